@@ -1,0 +1,7 @@
+// The door's use of the serial driver with the session's values.
+#pragma once
+#include <string>
+
+void OpenCommPort(const std::string& irqOption, const std::string& addrOption);
+bool CarrierPresent();
+void ComDrain();

@@ -1,0 +1,48 @@
+// The door session: configuration lines 1 to 4, the drop-file type, the
+// port options, network mode, the windows, the application's identity texts
+// and the time warnings given. One instance for the life of the program.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct DoorSession {
+  // Door configuration file lines 1 to 4, each whole.
+  std::string dropFilePath;
+  std::string boardName;
+  std::string sysopFirstName;
+  std::string sysopLastName;
+  std::string sysopFullName;
+
+  // "PCB14", "PCB121", "PCB122", "DOORSYS", "WILDCAT", "RBBS" or "LOCAL".
+  std::string dropFileType = "PCB14";
+  std::string irqOption;   // the word beginning "IRQ=", or empty
+  std::string addrOption;  // the word beginning "ADDR=&H", or empty
+  bool networkMode = false;
+
+  uint16_t videoSegment = 0xB800;
+  int currentWindow = 1;
+  std::string missingFileMessage = "File not found - Please report to sysop!";
+  int chatCredit = 0;  // minutes of sysop chat given back to the caller
+
+  // The configuration file, left open after line 4 for the application
+  // (a pc file handle; 0 when closed).
+  int configFile = 0;
+
+  // Set by the application at start: the status line's title and the
+  // farewell lines of CloseDoor.
+  std::string programName;
+  std::string programVersion;
+  std::string exitMessage;
+  int exitMessageColour = 0;
+  std::string makerNotice;
+  int makerNoticeColour = 0;
+
+  // The last time warning given: 0, then 5, 3, 1; 99 once time-up has begun.
+  int lastWarning = 0;
+};
+
+extern DoorSession doorSession;
+
+// Every door record (session, caller, output, input, windows) back to its
+// state at program start. For tests.
+void ResetDoorState();

@@ -1,0 +1,8 @@
+// The board's drop file written back at the end of the session.
+#pragma once
+
+void WritePcbSys14();
+void WritePcbSys12();
+void WriteDoorSys();
+void WriteCallInfo();
+void WriteDorInfo();

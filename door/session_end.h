@@ -1,0 +1,4 @@
+// The orderly end of every session.
+#pragma once
+
+[[noreturn]] void CloseDoor();

@@ -1,0 +1,2 @@
+// The store editor program.
+int main() { return 0; }

@@ -1,0 +1,70 @@
+// Interrupt vectors, the register block of register-based services, the
+// interrupt flag and safe points.
+//
+// A vector holds a far address (segment:offset). Handlers are C++ functions
+// given a far address of their own by RegisterEntry, so a driver can save a
+// vector, install its own handler and chain to the saved one exactly as on
+// DOS. A zero segment is never handed out.
+#pragma once
+#include <cstdint>
+
+namespace pc {
+
+struct Registers {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
+  bool carry = false;  // set by a service that failed
+
+  uint8_t al() const { return ax & 0xFF; }
+  uint8_t ah() const { return ax >> 8; }
+  uint8_t bl() const { return bx & 0xFF; }
+  uint8_t bh() const { return bx >> 8; }
+  uint8_t cl() const { return cx & 0xFF; }
+  uint8_t ch() const { return cx >> 8; }
+  uint8_t dl() const { return dx & 0xFF; }
+  uint8_t dh() const { return dx >> 8; }
+  void setAl(uint8_t v) { ax = (ax & 0xFF00) | v; }
+  void setAh(uint8_t v) { ax = (ax & 0x00FF) | (v << 8); }
+  void setBl(uint8_t v) { bx = (bx & 0xFF00) | v; }
+  void setBh(uint8_t v) { bx = (bx & 0x00FF) | (v << 8); }
+  void setCl(uint8_t v) { cx = (cx & 0xFF00) | v; }
+  void setCh(uint8_t v) { cx = (cx & 0x00FF) | (v << 8); }
+  void setDl(uint8_t v) { dx = (dx & 0xFF00) | v; }
+  void setDh(uint8_t v) { dx = (dx & 0x00FF) | (v << 8); }
+};
+
+struct FarPointer {
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+  bool operator==(const FarPointer&) const = default;
+};
+
+using InterruptHandler = void (*)(Registers& regs);
+
+// Gives a handler its own far address (the same one on every call for the
+// same function).
+FarPointer RegisterEntry(InterruptHandler handler);
+
+FarPointer GetVector(uint8_t number);
+void SetVector(uint8_t number, FarPointer entry);
+
+// Runs the handler at a far address; a far address no handler owns does
+// nothing (an IRET). Used to chain to a saved previous handler.
+void CallFar(FarPointer entry, Registers& regs);
+
+// Software interrupt: runs the handler in vector `number` with the register
+// block. A safe point.
+void Int(uint8_t number, Registers& regs);
+
+// The interrupt flag. Hardware interrupts (timer tick, PIC requests) are
+// delivered only at safe points while it is set; a hardware handler runs
+// with it clear until it returns or calls Sti().
+void Cli();
+void Sti();
+bool InterruptsEnabled();
+
+// Delivers whatever hardware interrupts are due: timer ticks whose time has
+// come and the PIC's highest-priority unmasked request. Called by every port
+// access, every BIOS/DOS service, every clock read and Idle().
+void SafePoint();
+
+}  // namespace pc

@@ -1,0 +1,50 @@
+// The machine as a whole: settings, boot, the program's exit chain and
+// program end.
+#pragma once
+#include <string>
+
+namespace pc {
+
+struct Settings {
+  std::string display = "tty";  // PC_DISPLAY: tty, none, or a terminal device path
+  std::string keys;             // PC_KEYS
+  std::string screenDump;       // PC_SCREEN_DUMP: file for the screen at program end
+  std::string clock;            // PC_CLOCK: HH:MM:SS or HH:MM:SS@R
+  std::string date;             // PC_DATE: YYYY-MM-DD
+  bool share = false;           // PC_SHARE=1
+  bool mono = false;            // PC_VIDEO=mono
+  std::string com[4];           // PC_COM1..PC_COM4
+  std::string shell;            // COMSPEC, then SHELL; empty: /bin/sh
+};
+
+Settings SettingsFromEnvironment();
+
+// Sets up memory, the BIOS data area, the vectors with the BIOS and DOS
+// handlers, the devices, the display and the keyboard. Boot again (tests)
+// starts from a fresh machine.
+void Boot(const Settings& settings);
+
+// A machine for unit tests: no display, no lines, a manual clock at
+// 12:00:00, fresh memory and vectors.
+void BootForTest(const Settings& settings = Settings{"none"});
+
+// The program's exit chain: functions run once, in reverse order of
+// registration, at program end (every way out: int 21h 4Ch/00h, int 20h,
+// a run-time error, a return from main, std::exit).
+void AtExit(void (*function)());
+
+// Runs a program's main routine on the machine: boots from the environment,
+// turns the command line into the DOS command tail, catches the program's
+// end and run-time errors (the message goes to the sysop's screen and to
+// standard error), runs the exit chain, writes PC_SCREEN_DUMP, restores the
+// terminal and gives the exit code.
+int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv);
+
+// The command tail as DOS passes it: the arguments joined by blanks.
+const std::string& CommandTail();
+
+// Runs the exit chain, writes the screen dump, flushes lines and restores
+// the terminal; only the first call does anything.
+void Shutdown();
+
+}  // namespace pc

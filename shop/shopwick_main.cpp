@@ -1,0 +1,2 @@
+// The door program.
+int main() { return 0; }
