@@ -1,0 +1,29 @@
+// How Boot and Shutdown reach the pieces of the machine. Boot calls the
+// boot functions in the order listed; Shutdown the shutdown ones.
+#pragma once
+#include <string>
+
+namespace pc {
+
+struct Settings;
+
+// BIOS video (int 10h handler, video memory, cursor, mode) and keyboard
+// buffer; PC_VIDEO decides the equipment word's display bits.
+void VideoBiosBoot(const Settings& settings);
+void KeyboardBoot(const Settings& settings);  // PC_KEYS into the buffer
+// The sysop's terminal (PC_DISPLAY): raw mode, its input as a poll source
+// feeding the keyboard decoder.
+void DisplayBoot(const Settings& settings);
+// Final draw, the screen dump (PC_SCREEN_DUMP) and the terminal restored.
+void DisplayShutdown(const std::string& screenDumpPath);
+
+// Around a child on the sysop's terminal (the DOS shell): the terminal back
+// in its normal mode, then raw again and fully redrawn. Suspend gives false
+// when there is no local terminal (the shell cannot start).
+bool DisplaySuspendTerminal();
+void DisplayResumeTerminal();
+
+// DOS files: every handle closed, faults cleared.
+void FilesReset();
+
+}  // namespace pc
