@@ -26,7 +26,8 @@ void Boot(const Settings& settings);
 
 // A machine for unit tests: no display, no lines, a manual clock at
 // 12:00:00, fresh memory and vectors.
-void BootForTest(const Settings& settings = Settings{"none"});
+void BootForTest();
+void BootForTest(const Settings& settings);
 
 // The program's exit chain: functions run once, in reverse order of
 // registration, at program end (every way out: int 21h 4Ch/00h, int 20h,
