@@ -1,0 +1,251 @@
+// The write-back of every drop-file format, byte for byte.
+#include "door/drop_file_writers.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "door/caller_record.h"
+#include "door/door_session.h"
+#include "door/drop_file_items.h"
+#include "pc/clock.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
+#include "pc/machine.h"
+
+namespace {
+
+class DropFileWriters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc::BootForTest();
+    ResetDoorState();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("shopwick-writers-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    pc::SetManualClock(12 * 3600.0);     // minute 720
+    callerRecord.sessionDeadline = 765;  // 45 minutes left
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  static void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0, end;
+    while ((end = text.find("\r\n", start)) != std::string::npos) {
+      lines.push_back(text.substr(start, end - start));
+      start = end + 2;
+    }
+    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+    return lines;
+  }
+  std::filesystem::path dir_, old_;
+};
+
+TEST_F(DropFileWriters, PcbSys14PatchesSwitchesRequestCreditAndPassword) {
+  std::string record(128, 'z');
+  record[78] = 5;  // the board's credit word: 5 minutes so far
+  record[79] = 0;
+  Write("PCBOARD.SYS", record + "tail beyond the record");
+  doorSession.dropFilePath = "PCBOARD.SYS";
+  callerRecord.displayFlag = -1;
+  callerRecord.printerFlag = 0;
+  callerRecord.pageBell = -1;
+  callerRecord.callerAlarm = 0;
+  callerRecord.exitAfterCall = -1;
+  callerRecord.sysopNext = -1;
+  callerRecord.password = "SECRET";
+  doorSession.chatCredit = 12;
+
+  WritePcbSys14();
+
+  std::string out = Read("PCBOARD.SYS");
+  ASSERT_EQ(out.size(), 128u + 22u) << "patched in place, nothing else touched";
+  EXPECT_EQ(out.substr(0, 8), "-10 -10 ");
+  EXPECT_EQ(out[8], 'X') << "exit after call wins over sysop next";
+  EXPECT_EQ(out[9], 'z');
+  EXPECT_EQ(out.substr(40, 12), "SECRET      ");
+  EXPECT_EQ(out[78], 17) << "the 12-minute chat adds 12";
+  EXPECT_EQ(out[79], 0);
+  EXPECT_EQ(out.substr(128), "tail beyond the record");
+}
+
+TEST_F(DropFileWriters, PcbSysRequestLetter) {
+  struct Case {
+    int16_t exitAfterCall, sysopNext;
+    char expected;
+  } cases[] = {{0, 0, ' '}, {0, -1, 'N'}, {-1, 0, 'X'}, {-1, -1, 'X'}};
+  for (const Case& c : cases) {
+    Write("PCBOARD.SYS", std::string(128, '.'));
+    doorSession.dropFilePath = "PCBOARD.SYS";
+    callerRecord.exitAfterCall = c.exitAfterCall;
+    callerRecord.sysopNext = c.sysopNext;
+    WritePcbSys12();
+    std::string out = Read("PCBOARD.SYS");
+    EXPECT_EQ(out.substr(8, 2), std::string(1, c.expected) + " ")
+        << c.exitAfterCall << " " << c.sysopNext;
+  }
+}
+
+TEST_F(DropFileWriters, PcbSys12GivesSecondsLeft) {
+  Write("PCBOARD.SYS", std::string(128, '.'));
+  doorSession.dropFilePath = "PCBOARD.SYS";
+  WritePcbSys12();
+  std::string out = Read("PCBOARD.SYS");
+  float seconds;
+  uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i)
+    bits |= static_cast<uint32_t>(static_cast<uint8_t>(out[76 + i])) << (8 * i);
+  std::memcpy(&seconds, &bits, 4);
+  EXPECT_EQ(seconds, 2700.0f);
+  EXPECT_EQ(out.substr(0, 8), "0 0 0 0 ");
+}
+
+TEST_F(DropFileWriters, DoorSysKeepsItsHeadAndWritesTimeLeft) {
+  Write("DOOR.SYS",
+        "COM2:\r\n2400\r\n8\r\n3\r\nY\r\n-1\r\n0\r\n-1\r\n0\r\nJOHN SMITH\r\nOld City, ST\r\n"
+        "old\r\nlines\r\n");
+  doorSession.dropFilePath = "DOOR.SYS";
+  callerRecord.callerName = "JOHN SMITH";
+  callerRecord.nodeNumber = 3;
+  callerRecord.city = "SPRINGFIELD";
+  callerRecord.security = 10;
+  callerRecord.graphics = 1;
+  callerRecord.carriedReal = 1.5f;
+  callerRecord.downBytes = 123456789.0;
+
+  WriteDoorSys();
+
+  std::vector<std::string> lines = Lines(Read("DOOR.SYS"));
+  ASSERT_EQ(lines.size(), 31u);
+  EXPECT_EQ(lines[0], "COM2:");
+  EXPECT_EQ(lines[1], " 2400 ");
+  EXPECT_EQ(lines[2], " 8 ");
+  EXPECT_EQ(lines[3], " 3 ");
+  EXPECT_EQ(lines[4], "Y");
+  EXPECT_EQ(lines[9], "JOHN SMITH");
+  EXPECT_EQ(lines[10], "SPRINGFIELD             ") << "24 characters";
+  EXPECT_EQ(lines[14], " 10 ");
+  EXPECT_EQ(lines[17], " 2700 ");
+  EXPECT_EQ(lines[18], " 45 ");
+  EXPECT_EQ(lines[19], "GR");
+  EXPECT_EQ(lines[25], " 1.5 ");
+  EXPECT_EQ(lines[29], " 123456789 ");
+}
+
+TEST_F(DropFileWriters, DoorSysGraphicsLine) {
+  struct Case {
+    int16_t graphics;
+    const char* dataBits;
+    const char* expected;
+  } cases[] = {{1, "7", "GR"}, {0, "7", "7E"}, {0, "8", "NG"}, {0, "5", "NG"}};
+  for (const Case& c : cases) {
+    Write("DOOR.SYS", std::string("COM1:\r\n2400\r\n") + c.dataBits + "\r\n1\r\nN\r\n");
+    doorSession.dropFilePath = "DOOR.SYS";
+    callerRecord.graphics = c.graphics;
+    WriteDoorSys();
+    std::vector<std::string> lines = Lines(Read("DOOR.SYS"));
+    ASSERT_EQ(lines.size(), 31u);
+    EXPECT_EQ(lines[19], c.expected) << c.graphics << " " << c.dataBits;
+  }
+}
+
+TEST_F(DropFileWriters, CallInfoLines) {
+  Write("CALLINFO.BBS", "JOHN SMITH\r\n3\r\nCITY\r\n10\r\n60\r\nCOLOR\r\nPW\r\nmore\r\n");
+  doorSession.dropFilePath = "CALLINFO.BBS";
+  callerRecord.callerName = "JOHN SMITH";
+  callerRecord.dataBits = 7;
+  callerRecord.comPort = 2;
+  callerRecord.connectSpeed = 9600;
+  callerRecord.expertFlag = "N";
+
+  WriteCallInfo();
+
+  std::vector<std::string> lines = Lines(Read("CALLINFO.BBS"));
+  ASSERT_EQ(lines.size(), 29u);
+  EXPECT_EQ(lines[0], "JOHN SMITH");
+  EXPECT_EQ(lines[1], " 3 ");
+  EXPECT_EQ(lines[4], " 45 ");
+  EXPECT_EQ(lines[5], "MONO");
+  EXPECT_EQ(lines[18], "NOVICE");
+  EXPECT_EQ(lines[26], " 7") << "a blank and the digits, no trailing blank";
+  EXPECT_EQ(lines[27], "REMOTE");
+  EXPECT_EQ(lines[28], "COM2");
+}
+
+TEST_F(DropFileWriters, DorInfoTwelveLines) {
+  Write("DORINFO1.DEF",
+        "BOARD\r\nSYSOP\r\nNAME\r\nCOM1\r\n2400 BAUD,N,8,1\r\n 0\r\nJOHN\r\nSMITH\r\nOLD CITY\r\n"
+        "1\r\n10\r\n60\r\n");
+  doorSession.dropFilePath = "DORINFO1.DEF";
+  callerRecord.city = "NEW CITY";
+  callerRecord.security = 20;
+
+  WriteDorInfo();
+
+  std::vector<std::string> lines = Lines(Read("DORINFO1.DEF"));
+  std::vector<std::string> expected = {"BOARD",
+                                       "SYSOP",
+                                       "NAME",
+                                       "COM1",
+                                       "2400 BAUD,N,8,1",
+                                       " 0 ",
+                                       "JOHN",
+                                       "SMITH",
+                                       "NEW CITY                ",
+                                       " 1 ",
+                                       " 20 ",
+                                       " 45 "};
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(DropFileWriters, TextFileReplacedWholeWhenTheWriteFails) {
+  std::string before = "COM1:\r\n2400\r\n8\r\n1\r\nN\r\n";
+  Write("DOOR.SYS", before);
+  doorSession.dropFilePath = "DOOR.SYS";
+  pc::InjectFileFault(pc::FileFault::Write, pc::kDosDiskFull);
+  EXPECT_THROW(WriteDoorSys(), pc::DosError);
+  pc::ClearFileFaults();
+  EXPECT_EQ(Read("DOOR.SYS"), before) << "a full disk leaves the board the old file";
+}
+
+TEST(DropFileItems, ItemsQuotesWholeLinesAndEarlyEnd) {
+  DropFileItems items =
+      DropFileItemsFromText("  A , \"b, c\" ,3\r\nwhole, line\r\nlast\x1Aignored");
+  EXPECT_EQ(NextItem(items), "A");
+  EXPECT_EQ(NextItem(items), "b, c");
+  EXPECT_EQ(NextNumber(items), 3);
+  EXPECT_EQ(NextWholeLine(items), "whole, line");
+  EXPECT_EQ(NextItem(items), "last");
+  EXPECT_EQ(NextItem(items), "") << "past the end: empty texts";
+  EXPECT_EQ(NextNumber(items), 0) << "and zeros";
+}
+
+TEST(DropFileItems, NumberTexts) {
+  EXPECT_EQ(DropNumberText(60), " 60 ");
+  EXPECT_EQ(DropNumberText(-1), "-1 ");
+  EXPECT_EQ(DropNumberText(0), " 0 ");
+  EXPECT_EQ(DropNumberText(2.5, true), " 2.5 ");
+}
+
+}  // namespace
