@@ -1,6 +1,8 @@
 // Output to the caller and the local screen, with colour codes and macros.
 #pragma once
+#include <cstddef>
 #include <string>
+#include <vector>
 
 constexpr int KeepColour = -5;
 
@@ -14,22 +16,63 @@ struct OutputState {
 
 extern OutputState outputState;
 
+// --- Printing to both sides -------------------------------------------------
 void PrintLine(const std::string& text, int beep, int newlines, int colour);
 void PrintCodes(const std::string& text);
 void NewLines(int count);
+void ClearScreen();
+void EraseLine();
+void CentreText(const std::string& text);
+
+// --- Colours ----------------------------------------------------------------
 std::string SetColor(int fg, int bg);
 std::string AnsiColor(int fg, int bg);
 int AnsiColorNumber(int n);
 void SetLocalColor(int fg, int bg);
+
+// --- One side only ----------------------------------------------------------
 void LocalPrint(const std::string& text, int newline);
 void RemoteSend(const std::string& text);
 int RemoteCharsWaiting();
 void RemoteGetChar(std::string& text);
-void ClearScreen();
-void EraseLine();
-void CentreText(const std::string& text);
 void LocateCursor(int row, int column);
 void PadToColumn(int column);
 int KeyPressed(std::string& key);  // an extended key comes as 0 + scan code
+
+// --- Waiting and the lost carrier -------------------------------------------
 void Pause(int seconds);
 [[noreturn]] void CarrierLost();
+
+// --- Reading door texts -----------------------------------------------------
+// One piece of a door text as PrintCodes reads it. Each piece takes exactly
+// its own characters, so the character after a code is always kept.
+enum class TextPieceKind {
+  Plain,           // ordinary characters up to the next "@"
+  Colour,          // "@X" + background digit + foreground digit
+  LocalAttribute,  // "@Xb" blink, "@Xi" inverse, "@Xn" normal: local screen only
+  Nothing,         // "@@", or a lone "@" with no second "@" after it
+  Macro,           // "@" name "@"
+};
+struct TextPiece {
+  TextPieceKind kind = TextPieceKind::Plain;
+  size_t length = 0;     // characters of the text the piece takes
+  int fg = 0, bg = 0;    // Colour
+  char attributeCode{};  // LocalAttribute: 'b', 'i' or 'n'
+};
+TextPiece ReadTextPiece(const std::string& text, size_t position);
+
+// Longest text handed to the transmit queue at once; longer texts go in
+// pieces.
+constexpr size_t kLongestRemoteWrite = 4095;
+
+// --- Test seam --------------------------------------------------------------
+// When set (tests only), a remote session talks to this instead of the
+// serial port: `writes` gets each text handed to the transmit queue,
+// `typed` is what the caller types (taken from the front), `carrier` is the
+// carrier detect line.
+struct RemoteTestLine {
+  std::vector<std::string> writes;
+  std::string typed;
+  bool carrier = true;
+};
+extern RemoteTestLine* remoteTestLine;

@@ -1,0 +1,301 @@
+// The door's output path: every text goes to the main window for the sysop
+// and, in a remote session, to the caller through the transmit queue, with
+// the door's "@X" colour codes and "@...@" macros translated on the way.
+#include "door/caller_output.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "door/caller_record.h"
+#include "door/comm_port.h"
+#include "door/display_files.h"
+#include "door/door_session.h"
+#include "door/local_windows.h"
+#include "door/session_end.h"
+#include "door/status_line.h"
+#include "pc/bios.h"
+#include "pc/idle.h"
+#include "serial/com_driver.h"
+
+OutputState outputState;
+RemoteTestLine* remoteTestLine = nullptr;
+
+namespace {
+
+constexpr long kSecondsPerDay = 86400;
+
+bool LocalSession() {
+  return callerRecord.connectSpeed == 1;
+}
+
+bool CarrierUp() {
+  return remoteTestLine ? remoteTestLine->carrier : CarrierPresent();
+}
+
+// A colour code's digit; anything that is not a hexadecimal digit counts
+// as 0, and so does a digit missing at the end of the text.
+int HexDigit(const std::string& text, size_t position) {
+  if (position >= text.size()) return 0;
+  char c = text[position];
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
+}
+
+// Hands one piece (at most kLongestRemoteWrite bytes) to the transmit
+// queue once there is room for it, then waits until it has gone out.
+void Transmit(const std::string& piece) {
+  if (remoteTestLine) {
+    remoteTestLine->writes.push_back(piece);
+    return;
+  }
+  int port = callerRecord.comPort;
+  for (;;) {
+    int sent = 0, queued = 0;
+    ComOutStatus(port, sent, queued);
+    if (static_cast<size_t>(queued) + piece.size() <= kLongestRemoteWrite) break;
+    pc::Idle();
+  }
+  ComWrite(port, piece);
+  ComDrain();
+}
+
+void SetAttributeCode(char code) {
+  int fg = outputState.currentFg, bg = outputState.currentBg;
+  if (code == 'b') SetLocalColor(fg + 16, bg);
+  if (code == 'i') SetLocalColor(bg, fg);
+  if (code == 'n') SetLocalColor(fg, bg);
+}
+
+}  // namespace
+
+TextPiece ReadTextPiece(const std::string& text, size_t position) {
+  TextPiece piece;
+  size_t rest = text.size() - position;
+  if (text[position] != '@') {
+    size_t next = text.find('@', position);
+    piece.length = (next == std::string::npos ? text.size() : next) - position;
+    return piece;
+  }
+  char second = rest > 1 ? text[position + 1] : '\0';
+  if (second == 'X') {
+    char third = rest > 2 ? text[position + 2] : '\0';
+    if (third == 'b' || third == 'i' || third == 'n') {
+      piece.kind = TextPieceKind::LocalAttribute;
+      piece.attributeCode = third;
+      piece.length = 3;
+      return piece;
+    }
+    piece.kind = TextPieceKind::Colour;
+    piece.bg = HexDigit(text, position + 2);
+    piece.fg = HexDigit(text, position + 3);
+    piece.length = std::min<size_t>(4, rest);
+    return piece;
+  }
+  if (second == '@') {
+    piece.kind = TextPieceKind::Nothing;
+    piece.length = 2;
+    return piece;
+  }
+  size_t closing = text.find('@', position + 1);
+  if (closing == std::string::npos) {
+    piece.kind = TextPieceKind::Nothing;  // a lone "@" is dropped
+    piece.length = 1;
+    return piece;
+  }
+  piece.kind = TextPieceKind::Macro;
+  piece.length = closing - position + 1;
+  return piece;
+}
+
+void PrintCodes(const std::string& text) {
+  ShowStatusLine();
+  for (size_t position = 0; position < text.size();) {
+    TextPiece piece = ReadTextPiece(text, position);
+    std::string part = text.substr(position, piece.length);
+    switch (piece.kind) {
+      case TextPieceKind::Plain:
+        if (LocalSession()) {
+          LocalPrint(part, 0);  // the same screen as one character at a time, faster
+        } else {
+          for (char c : part) {
+            RemoteSend(std::string(1, c));
+            LocalPrint(std::string(1, c), 0);
+          }
+        }
+        break;
+      case TextPieceKind::Colour:
+        RemoteSend(SetColor(piece.fg, piece.bg));
+        break;
+      case TextPieceKind::LocalAttribute:
+        SetAttributeCode(piece.attributeCode);
+        break;
+      case TextPieceKind::Nothing:
+        break;
+      case TextPieceKind::Macro: {
+        std::string expansion = ExpandMacro(part);
+        RemoteSend(expansion);
+        LocalPrint(expansion, 0);
+        break;
+      }
+    }
+    position += piece.length;
+  }
+}
+
+void PrintLine(const std::string& text, int beep, int newlines, int colour) {
+  // The time check comes first: a warning it prints sets its own colour,
+  // which must not become the colour of this line.
+  if (outputState.skipTimeCheck == "N") {
+    outputState.skipTimeCheck = "Y";
+  } else {
+    callerRecord.minutesLeft = MinutesLeft();
+    CheckTimeWarnings(callerRecord.minutesLeft);
+  }
+  RemoteSend(SetColor(colour, outputState.currentBg));
+  std::string shown = text;
+  if (outputState.centreIndent != 0) {
+    int row = 0, column = 0;
+    WinGetCursor(doorSession.currentWindow, row, column);
+    shown.insert(0, std::max(0, outputState.centreIndent - column), ' ');
+    outputState.centreIndent = 0;
+  }
+  PrintCodes(shown);
+  if (beep == 1) SoundBell();
+  if (newlines > 0) NewLines(newlines);
+}
+
+void NewLines(int count) {
+  if (outputState.lineCount > 23) outputState.lineCount = 0;
+  for (int i = 0; i < count; ++i) {
+    LocalPrint("", 1);
+    RemoteSend("\r\n");
+  }
+  outputState.lineCount += count;
+}
+
+std::string SetColor(int fg, int bg) {
+  if (fg == KeepColour) return "";
+  std::string sequence = AnsiColor(fg, bg);
+  SetLocalColor(fg, bg);
+  if (callerRecord.graphics == 0) sequence.clear();
+  outputState.currentFg = fg;
+  outputState.currentBg = bg;
+  return sequence;
+}
+
+std::string AnsiColor(int fg, int bg) {
+  int intensity = 0;
+  if (fg > 7) {
+    intensity = 1;
+    fg -= 8;
+  }
+  return "\x1b[" + std::to_string(intensity) + ";" + std::to_string(AnsiColorNumber(fg)) + ";" +
+         std::to_string(AnsiColorNumber(bg) + 10) + "m";
+}
+
+int AnsiColorNumber(int n) {
+  static constexpr int kAnsi[8] = {30, 34, 32, 36, 31, 35, 33, 37};
+  return n >= 0 && n <= 7 ? kAnsi[n] : n;
+}
+
+void SetLocalColor(int fg, int bg) {
+  WinSetAttribute(doorSession.currentWindow, ColorAttribute(fg, bg));
+}
+
+void LocalPrint(const std::string& text, int newline) {
+  WinWrite(doorSession.currentWindow, newline == 1 ? text + "\r\n" : text);
+}
+
+void RemoteSend(const std::string& text) {
+  if (LocalSession()) return;
+  if (!CarrierUp()) CarrierLost();
+  for (size_t start = 0; start < text.size(); start += kLongestRemoteWrite)
+    Transmit(text.substr(start, kLongestRemoteWrite));
+}
+
+int RemoteCharsWaiting() {
+  if (LocalSession()) return 0;
+  if (!CarrierUp()) CarrierLost();
+  if (remoteTestLine) return static_cast<int>(remoteTestLine->typed.size());
+  int count = 0;
+  ComInCount(callerRecord.comPort, count);
+  return count;
+}
+
+void RemoteGetChar(std::string& text) {
+  if (LocalSession()) return;
+  if (!CarrierUp()) CarrierLost();
+  if (remoteTestLine) {
+    if (remoteTestLine->typed.empty()) return;
+    text = remoteTestLine->typed.substr(0, 1);
+    remoteTestLine->typed.erase(0, 1);
+    return;
+  }
+  int count = 0;
+  ComInCount(callerRecord.comPort, count);
+  if (count <= 0) return;
+  std::string received;
+  ComRead(callerRecord.comPort, 1, received);
+  if (!received.empty()) text = received;
+}
+
+void ClearScreen() {
+  doorSession.currentWindow = MainWindow;
+  outputState.lineCount = 0;
+  SetColor(outputState.currentFg, outputState.currentBg);  // local attribute only
+  WinClear(MainWindow);
+  if (!LocalSession()) RemoteSend("\f");
+  ShowStatusLine();
+}
+
+void EraseLine() {
+  int row = 0, column = 0;
+  WinGetCursor(doorSession.currentWindow, row, column);
+  for (int i = 1; i < column; ++i) {
+    LocalPrint("\b \b", 0);
+    if (!LocalSession()) RemoteSend("\b \b");
+  }
+}
+
+void CentreText(const std::string& text) {
+  outputState.centreIndent = (80 - static_cast<int>(VisibleText(text).size())) / 2;
+}
+
+void LocateCursor(int row, int column) {
+  WinSetCursor(doorSession.currentWindow, row, column);
+}
+
+void PadToColumn(int column) {
+  int row = 0, current = 0;
+  WinGetCursor(doorSession.currentWindow, row, current);
+  if (current < column) LocalPrint(std::string(column - current, ' '), 0);
+}
+
+int KeyPressed(std::string& key) {
+  if (!pc::BiosKeyWaiting()) return 0;
+  uint16_t keystroke = pc::BiosReadKey();
+  char ascii = static_cast<char>(keystroke & 0xFF);
+  char scan = static_cast<char>(keystroke >> 8);
+  key = ascii == '\0' ? std::string{'\0', scan} : std::string(1, ascii);
+  return 1;
+}
+
+void Pause(int seconds) {
+  long start = CurrentSecondOfDay();
+  for (;;) {
+    long elapsed = (CurrentSecondOfDay() - start + kSecondsPerDay) % kSecondsPerDay;
+    if (elapsed >= seconds) return;
+    if (!LocalSession() && !CarrierUp()) CarrierLost();
+    pc::Idle();
+  }
+}
+
+void CarrierLost() {
+  SetLocalColor(12, 0);
+  LocalPrint("", 1);
+  LocalPrint("Carrier Dropped...", 1);
+  callerRecord.connectSpeed = 1;  // nothing more goes to the port
+  CloseDoor();
+}

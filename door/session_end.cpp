@@ -1,0 +1,41 @@
+// The orderly end of a session: the farewell lines, the drop file written
+// back for the board, the sharing retries restored, the port closed, and
+// the program ended with exit code 0.
+#include "door/session_end.h"
+
+#include "door/caller_output.h"
+#include "door/caller_record.h"
+#include "door/door_init.h"
+#include "door/door_session.h"
+#include "door/drop_file_writers.h"
+#include "pc/dos.h"
+#include "serial/com_driver.h"
+
+namespace {
+
+int FarewellColour(int colour, int fallback) {
+  return colour == 0 || colour > 15 ? fallback : colour;
+}
+
+void WriteDropFileBack() {
+  const std::string& type = doorSession.dropFileType;
+  if (type == "PCB14") WritePcbSys14();
+  if (type == "PCB121" || type == "PCB122") WritePcbSys12();
+  if (type == "DOORSYS") WriteDoorSys();
+  if (type == "WILDCAT") WriteCallInfo();
+  if (type == "RBBS") WriteDorInfo();
+}
+
+}  // namespace
+
+void CloseDoor() {
+  // After a lost carrier the session is already local: these lines show on
+  // the sysop's screen only.
+  PrintLine(doorSession.exitMessage, 0, 1, FarewellColour(doorSession.exitMessageColour, 10));
+  PrintLine(doorSession.makerNotice, 0, 1, FarewellColour(doorSession.makerNoticeColour, 13));
+  WriteDropFileBack();
+  if (doorSession.networkMode) SetShareRetry(3, 1);
+  // After a lost carrier the port is left to the driver's own clean-up.
+  if (callerRecord.connectSpeed != 1) ComClose(callerRecord.comPort);
+  pc::Exit(0);
+}

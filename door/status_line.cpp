@@ -1,0 +1,123 @@
+// The sysop's two-row status line at the foot of the local screen, and the
+// warnings as the caller's time runs out.
+#include "door/status_line.h"
+
+#include <string>
+
+#include "door/caller_output.h"
+#include "door/caller_record.h"
+#include "door/door_session.h"
+#include "door/line_input.h"
+#include "door/local_windows.h"
+#include "door/session_end.h"
+#include "pc/bios.h"
+#include "pc/memory.h"
+
+namespace {
+
+// BIOS cursor shapes: a start line with bit 5 set hides the cursor.
+constexpr uint8_t kCursorHidden = 0x20;
+
+bool On(int value) {
+  return value != 0;
+}
+
+std::string SignedNumber(int value) {
+  return (value >= 0 ? " " : "") + std::to_string(value);
+}
+
+// Colour, then blanks up to the column, then the text.
+void Piece(int column, int fg, int bg, const std::string& text) {
+  SetLocalColor(fg, bg);
+  PadToColumn(column);
+  LocalPrint(text, 0);
+}
+
+void DrawRow24() {
+  LocateCursor(24, 1);
+  if (doorSession.networkMode) {
+    std::string node = std::to_string(callerRecord.nodeNumber);
+    if (node.size() == 1) node += " ";
+    Piece(1, 14, 4, node);
+  } else {
+    Piece(1, 0, 7, "  ");
+  }
+  std::string speed =
+      callerRecord.connectSpeed == 1 ? "Local" : std::to_string(callerRecord.connectSpeed);
+  Piece(3, 0, 7, " (" + speed + ") " + callerRecord.callerName);
+
+  std::string switches = "(";
+  if (On(callerRecord.printerFlag)) switches += "P";
+  if (On(callerRecord.pageBell)) switches += "B";
+  if (On(callerRecord.callerAlarm)) switches += "A";
+  Piece(40, 0, 7, switches + ")");
+
+  const char* mode = callerRecord.graphics == 2 ? "AVT" : callerRecord.graphics == 0 ? "NGR" : "GR";
+  Piece(46, 0, 7, std::string("(") + mode + ")");
+  Piece(62, 0, 7, "Timeleft : " + SignedNumber(callerRecord.minutesLeft));
+  // Column 80 is left alone: a character there would wrap, and on the last
+  // row scroll the window.
+  Piece(80, 0, 7, "");
+}
+
+void DrawRow25() {
+  LocateCursor(25, 1);
+  Piece(1, 1, 7, " Lanternkit 4.0");
+  std::string title = doorSession.programName + " " + doorSession.programVersion;
+  int lead = (48 - static_cast<int>(title.size())) / 2;
+  Piece(16, 0, 7, std::string(lead > 0 ? lead : 0, ' ') + title);
+  Piece(68, 0, 7, callerRecord.startTime);
+
+  std::string requests;
+  if (On(callerRecord.exitAfterCall)) requests += "X";
+  if (On(callerRecord.sysopNext)) requests += "N";
+  SetLocalColor(23, 0);  // blinking light grey on black
+  LocalPrint(requests, 0);
+  SetLocalColor(0, 7);
+  if (requests.empty()) LocalPrint(" ", 0);
+  LocalPrint(ClockHhMm(), 0);
+  Piece(80, 0, 7, "");
+}
+
+void Warn(int level, const char* text) {
+  outputState.skipTimeCheck = "N";
+  NewLines(1);
+  PrintLine(text, 1, 1, 12);
+  doorSession.lastWarning = level;
+}
+
+}  // namespace
+
+void ShowStatusLine() {
+  int row = 0, column = 0;
+  WinGetCursor(doorSession.currentWindow, row, column);
+  uint16_t shape = pc::PeekWord(pc::kBiosDataSegment, pc::kBdaCursorShape);
+  pc::BiosSetCursorShape(kCursorHidden, 0);
+  doorSession.currentWindow = StatusWindow;
+
+  DrawRow24();
+  DrawRow25();
+
+  uint8_t start = shape >> 8, end = shape & 0xFF;
+  if (start & kCursorHidden) {  // never seen shown: the usual underline
+    start = 6;
+    end = 7;
+  }
+  pc::BiosSetCursorShape(start, end);
+  SetLocalColor(inputState.inputColour, outputState.currentBg);
+  doorSession.currentWindow = MainWindow;
+  WinSetCursor(MainWindow, row, column);
+}
+
+void CheckTimeWarnings(int minutes) {
+  if (doorSession.lastWarning != 5 && minutes == 5) Warn(5, "You have 5 minutes remaining.");
+  if (doorSession.lastWarning != 3 && minutes == 3) Warn(3, "You have 3 minutes remaining.");
+  if (doorSession.lastWarning != 1 && minutes == 1) Warn(1, "You have 1 minute remaining.");
+  if (doorSession.lastWarning != 99 && minutes <= 0) {
+    NewLines(2);
+    outputState.skipTimeCheck = "N";
+    doorSession.lastWarning = 99;
+    PrintLine("Sorry, but your time is up!", 1, 1, 12);
+    CloseDoor();
+  }
+}
