@@ -3,7 +3,14 @@
 // Names are matched without regard to case within their directory
 // ("order.inf" opens ORDER.INF); a new file gets the name as spelled. When
 // several files differ only by case, the first in byte order of their names
-// is taken. A failing service throws DosError (dos.h) naming the file.
+// is taken ("ORDER.INF" before "Order.inf" before "order.inf"), whatever the
+// spelling asked for, so every spelling reaches the same file as on DOS.
+// "\" and "/" both separate components; a drive prefix ("C:") is dropped.
+// A failing service throws DosError (dos.h) naming the file.
+//
+// Read-only: a file without write permission (or without any write bit,
+// which is how DOS's read-only attribute looks here) cannot be opened for
+// writing or deleted (access denied), even by root.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,42 +25,65 @@ enum class FileMode {
   Binary,  // bytes at positions, read and write; created when missing
 };
 
-// Opens a file and returns its handle (1 and up). `shared` opens for shared
-// reading (the door's network mode); on Linux it changes nothing.
+// A record number below 1, a negative position or count, or a record length
+// outside 1..32767.
+constexpr int kDosInvalidParameter = 87;
+
+// Opens a file and returns its handle (the lowest free one, 1 and up).
+// `shared` opens for shared reading (the door's network mode); on Linux it
+// changes nothing. Random and Binary fall back to reading only for a file
+// that cannot be written; a write through such a handle is access denied.
+// A service used on a handle of the wrong mode is access denied; a handle
+// that is not open is DosError 6.
 int FileOpen(const std::string& name, FileMode mode, int recordLength = 128, bool shared = false);
 void FileClose(int handle);
 void FileCloseAll();
 bool FileIsOpen(int handle);
 
-// Text files.
+// Text files. A line ends at LF; a CR just before it (or before the end)
+// is dropped; a last line without an end is still a line; a Ctrl-Z ends the
+// file. Writes go straight to the file (no buffer to lose).
 bool FileReadLine(int handle, std::string& line);  // false at the end
 bool FileAtEnd(int handle);
 void FileWrite(int handle, const std::string& bytes);  // Output / Append / Binary at end
 
 // Random-access files; records count from 1. A record read past the end
-// comes back as zero bytes, as BASIC's GET gives it.
+// comes back as zero bytes, as BASIC's GET gives it (a short last record is
+// filled up with zeros). A record written shorter than the record length is
+// filled up with zeros; a longer one is an invalid parameter. Writing past
+// the end extends the file (the gap reads as zeros).
 std::string FileReadRecord(int handle, long recordNumber);
 void FileWriteRecord(int handle, long recordNumber, const std::string& record);
 int FileRecordLength(int handle);
 
-// Binary files; positions count from 0.
+// Binary files (and Random ones); positions count from 0. A read near the
+// end gives only the bytes there are.
 std::string FileReadAt(int handle, long position, long count);
 void FileWriteAt(int handle, long position, const std::string& bytes);
 
+// The length as this program has seen and made it (kept up to date by its
+// own writes through any handle; no system call).
 long FileLength(int handle);
-void FileFlush(int handle);  // to the disk
+void FileFlush(int handle);  // to the disk (fsync)
 
 // Directory search with an attribute mask: 0 when an entry matches, else
-// the DOS error (2 file not found, 18 no more files, ...).
+// the DOS error: 2 when no entry has the name, 18 when entries match the
+// name but not the mask or a wildcard pattern matches nothing, 3 when the
+// directory is missing. Plain files always count; hidden ones (a name
+// beginning with ".") and directories only with their bits in the mask.
+// "*" and "?" work as wildcards in the last component ("*.*" is every name).
 int FindFirst(const std::string& name, uint8_t attributes);
 
 void FileDelete(const std::string& name);
 // DOS rename: fails with access denied when the new name exists.
 void FileRename(const std::string& oldName, const std::string& newName);
-// Puts `source` in the place of `target` in one step (flushed first), so a
-// crash leaves either the old target or the new one.
+// Puts `source` in the place of `target` in one step (flushed first, the
+// directory flushed after), so a crash leaves either the old target or the
+// new one. An existing target keeps its spelling.
 void FileReplace(const std::string& source, const std::string& target);
-// Writes a whole file crash-safe: beside it, flushed, then renamed over it.
+// Writes a whole file crash-safe: beside it (a hidden "." name in the same
+// directory), flushed, then renamed over it; on any failure the old file is
+// untouched and nothing is left beside it.
 void FileWriteWhole(const std::string& name, const std::string& bytes);
 
 // The host path a DOS name refers to (the existing file when one matches
@@ -61,7 +91,12 @@ void FileWriteWhole(const std::string& name, const std::string& bytes);
 std::string HostPath(const std::string& name);
 
 // Fault injection for tests: the next operation of the kind fails with the
-// DOS error given (after `skip` successful ones).
+// DOS error given (after `skip` successful ones), once, before it changes
+// anything. Each service call counts once: Open (FileOpen and the file
+// FileWriteWhole creates), Read (each line, record or ReadAt), Write (each
+// write service and FileWriteWhole's write), Flush (FileFlush and the
+// flushes of FileReplace and FileWriteWhole), Rename (FileRename and the
+// renames of FileReplace and FileWriteWhole), Delete (FileDelete).
 enum class FileFault { Open, Read, Write, Flush, Rename, Delete };
 void InjectFileFault(FileFault kind, int dosError, int skip = 0);
 void ClearFileFaults();
