@@ -23,6 +23,7 @@ struct DoorSession {
   int currentWindow = 1;
   std::string missingFileMessage = "File not found - Please report to sysop!";
   int chatCredit = 0;  // minutes of sysop chat given back to the caller
+  int multitaskerVersion = -1;  // MultitaskerPresent's answer; -1 until asked
 
   // The configuration file, left open after line 4 for the application
   // (a pc file handle; 0 when closed).

@@ -1,0 +1,486 @@
+// The local screen windows: two rectangles of text-mode video memory, each
+// with its own bounds, cursor and attribute, control characters, word wrap
+// and an ANSI interpreter, so that what an ANSI caller sees is mirrored on
+// the sysop's screen. Characters go straight into video memory; the BIOS
+// only moves the hardware cursor and scrolls or clears a rectangle.
+#include "door/local_windows.h"
+
+#include <algorithm>
+
+#include "pc/bios.h"
+#include "pc/interrupts.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
+#include "serial/com_driver.h"
+
+namespace {
+
+constexpr uint8_t kUndefined = 0xFF;  // top row of a window never defined
+constexpr int kAnsiParameters = 10;
+
+enum AnsiState : uint8_t { kAnsiIdle = 0, kAnsiEscape = 1, kAnsiSequence = 2 };
+
+// All positions are 0-based screen coordinates.
+struct WindowRecord {
+  uint8_t page = 0;
+  uint8_t top = kUndefined, left = 0, bottom = 0, right = 0;
+  uint8_t cursorRow = 0, cursorColumn = 0;
+  uint16_t columnsPerRow = 80;
+  uint16_t videoSegment = pc::kColourVideoSegment;
+  uint16_t pageOffset = 0;
+  uint16_t writeOffset = 0;
+  uint16_t statusPort = 0;  // CGA status port to wait on, 0 when no waiting
+  uint8_t attribute = 0x07;
+  uint8_t wrapMode = 0;  // 0 break at the edge, 1 word wrap
+  uint8_t tabWidth = 8;
+  bool ansi = false;
+  uint8_t ansiState = kAnsiIdle;
+  uint16_t ansiParameters[kAnsiParameters] = {};
+  uint8_t ansiIndex = 0;
+  uint8_t savedRow = 0, savedColumn = 0;
+};
+
+struct DisplaySettings {
+  bool segmentChosen = false;
+  uint16_t defaultSegment = pc::kColourVideoSegment;
+  bool noRetraceWait = false;
+  uint8_t bellMode = 1;
+  bool initialised = false;  // the driver's first-use initialisation ran
+};
+
+WindowRecord windows[2];
+DisplaySettings display;
+
+void FirstUse() {
+  if (display.initialised) return;
+  display.initialised = true;
+  ComInitialise();
+}
+
+WindowRecord* Lookup(int window) {
+  if (window != MainWindow && window != StatusWindow) return nullptr;
+  return &windows[window - 1];
+}
+
+bool Defined(const WindowRecord& w) {
+  return w.top != kUndefined;
+}
+
+void ComputeWriteOffset(WindowRecord& w) {
+  w.writeOffset =
+      static_cast<uint16_t>((w.cursorRow * w.columnsPerRow + w.cursorColumn) * 2 + w.pageOffset);
+}
+
+void MoveBiosCursor(WindowRecord& w) {
+  pc::BiosSetCursor(w.page, w.cursorRow, w.cursorColumn);
+  ComputeWriteOffset(w);
+}
+
+// On a CGA, touching video memory outside the horizontal retrace shows snow.
+// The waits are bounded so that a missing status port cannot hang the door.
+void WaitForRetrace(const WindowRecord& w) {
+  if (w.statusPort == 0) return;
+  for (int i = 0; i < 65536 && (pc::inp(w.statusPort) & 1) != 0; ++i) {
+  }
+  pc::Cli();
+  for (int i = 0; i < 65536 && (pc::inp(w.statusPort) & 1) == 0; ++i) {
+  }
+  pc::Sti();
+}
+
+uint16_t CellOffset(const WindowRecord& w, int row, int column) {
+  return static_cast<uint16_t>((row * w.columnsPerRow + column) * 2 + w.pageOffset);
+}
+
+void PutCell(const WindowRecord& w, uint16_t offset, uint8_t character, uint8_t attribute) {
+  WaitForRetrace(w);
+  pc::Poke(w.videoSegment, offset, character);
+  pc::Poke(w.videoSegment, static_cast<uint16_t>(offset + 1), attribute);
+}
+
+uint16_t GetCell(const WindowRecord& w, uint16_t offset) {
+  WaitForRetrace(w);
+  return pc::PeekWord(w.videoSegment, offset);
+}
+
+void ScrollUp(const WindowRecord& w) {
+  pc::BiosScrollUp(1, w.attribute, w.top, w.left, w.bottom, w.right);
+}
+
+// Down one row, scrolling the window at its bottom row.
+void LineFeed(WindowRecord& w) {
+  if (w.cursorRow < w.bottom) {
+    ++w.cursorRow;
+  } else {
+    ScrollUp(w);
+  }
+}
+
+void NextLine(WindowRecord& w) {
+  w.cursorColumn = w.left;
+  LineFeed(w);
+}
+
+// The word that ran past the right edge moves to the next row.
+void WrapWord(WindowRecord& w) {
+  int blank = -1;
+  for (int column = w.right; column >= w.left; --column) {
+    if ((GetCell(w, CellOffset(w, w.cursorRow, column)) & 0xFF) == ' ') {
+      blank = column;
+      break;
+    }
+  }
+  if (blank < 0) {
+    NextLine(w);
+    return;
+  }
+  uint16_t word[256];
+  const int length = w.right - blank;
+  for (int i = 0; i < length; ++i) {
+    const uint16_t offset = CellOffset(w, w.cursorRow, blank + 1 + i);
+    word[i] = GetCell(w, offset);
+    PutCell(w, offset, ' ', w.attribute);
+  }
+  NextLine(w);
+  for (int i = 0; i < length; ++i) {
+    PutCell(w, CellOffset(w, w.cursorRow, w.left + i), word[i] & 0xFF, word[i] >> 8);
+  }
+  w.cursorColumn = static_cast<uint8_t>(w.left + length);
+}
+
+// The plain writer: the character and attribute into the cursor's cell.
+void StoreCharacter(WindowRecord& w, uint8_t c) {
+  ComputeWriteOffset(w);
+  PutCell(w, w.writeOffset, c, w.attribute);
+  w.writeOffset = static_cast<uint16_t>(w.writeOffset + 2);
+  if (w.cursorColumn < w.right) {
+    ++w.cursorColumn;
+  } else if (w.wrapMode == 0 || c == ' ') {
+    NextLine(w);
+  } else {
+    WrapWord(w);
+  }
+}
+
+void Tab(WindowRecord& w) {
+  const int next = w.left + ((w.cursorColumn - w.left) / w.tabWidth + 1) * w.tabWidth;
+  if (next > w.right) {
+    NextLine(w);
+  } else {
+    w.cursorColumn = static_cast<uint8_t>(next);
+  }
+}
+
+// Two falling tones on the speaker through timer channel 2. On the PC the
+// tones were timed by busy loops sized for its speed; here a few accesses
+// are enough for the speaker to sound.
+void SpeakerTone(uint16_t divisor) {
+  pc::outp(0x43, 0xB6);  // channel 2, low then high byte, square wave
+  pc::outp(0x42, divisor & 0xFF);
+  pc::outp(0x42, divisor >> 8);
+  const uint8_t previous = pc::inp(0x61);
+  pc::outp(0x61, previous | 0x03);  // gate the timer to the speaker, speaker on
+  for (int i = 0; i < 4; ++i) pc::inp(0x61);
+  pc::outp(0x61, previous);
+}
+
+void SoundBell() {
+  if (display.bellMode == 1) {
+    SpeakerTone(0x0F00);
+    for (int i = 0; i < 4; ++i) pc::inp(0x61);
+    SpeakerTone(0x2800);
+  } else if (display.bellMode == 0) {
+    pc::BiosTeletype(0x07);
+  }
+}
+
+int Clamp(int value, int low, int high) {
+  return std::max(low, std::min(value, high));
+}
+
+void ClampedCursor(WindowRecord& w, int row, int column) {
+  w.cursorRow = static_cast<uint8_t>(Clamp(row, w.top, w.bottom));
+  w.cursorColumn = static_cast<uint8_t>(Clamp(column, w.left, w.right));
+  MoveBiosCursor(w);
+}
+
+void ClearWindow(WindowRecord& w) {
+  pc::BiosScrollUp(0, w.attribute, w.top, w.left, w.bottom, w.right);
+  w.cursorRow = w.top;
+  w.cursorColumn = w.left;
+  MoveBiosCursor(w);
+}
+
+// ANSI colour numbers in PC order (red and blue change places).
+constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void SelectGraphicRendition(WindowRecord& w) {
+  for (int i = 0; i <= w.ansiIndex; ++i) {
+    const int p = w.ansiParameters[i];
+    uint8_t& a = w.attribute;
+    if (p == 0) {
+      a = 0x07;
+    } else if (p == 1) {
+      a |= 0x08;
+    } else if (p == 2) {
+      a &= ~0x08;
+    } else if (p == 4) {
+      a = (a & ~0x07) | 0x01;
+    } else if (p == 5) {
+      a |= 0x80;
+    } else if (p == 7) {
+      a = (a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07);
+    } else if (p == 8) {
+      a = 0x00;
+    } else if (p >= 30 && p <= 37) {
+      a = (a & ~0x07) | kAnsiToPc[p - 30];
+    } else if (p >= 40 && p <= 47) {
+      a = (a & ~0x70) | (kAnsiToPc[p - 40] << 4);
+    }
+  }
+}
+
+// A final character of a control sequence; false when it is not one this
+// interpreter handles (the character is then written as it is).
+bool AnsiFinal(WindowRecord& w, uint8_t c) {
+  const uint16_t* p = w.ansiParameters;
+  const int count = std::max<int>(1, p[w.ansiIndex]);
+  switch (c) {
+    case 'A':
+      ClampedCursor(w, w.cursorRow - count, w.cursorColumn);
+      return true;
+    case 'B':
+      ClampedCursor(w, w.cursorRow + count, w.cursorColumn);
+      return true;
+    case 'C':
+      ClampedCursor(w, w.cursorRow, w.cursorColumn + count);
+      return true;
+    case 'D':
+      ClampedCursor(w, w.cursorRow, w.cursorColumn - count);
+      return true;
+    case 'H':
+    case 'f':
+      ClampedCursor(w, std::max<int>(1, p[0]) - 1, std::max<int>(1, p[1]) - 1);
+      return true;
+    case 's':
+      w.savedRow = w.cursorRow;
+      w.savedColumn = w.cursorColumn;
+      return true;
+    case 'u':
+      ClampedCursor(w, w.savedRow, w.savedColumn);
+      return true;
+    case 'J':
+      if (p[0] != 2) return false;
+      ClearWindow(w);
+      return true;
+    case 'K':
+      for (int column = w.cursorColumn; column <= w.right; ++column) {
+        PutCell(w, CellOffset(w, w.cursorRow, column), ' ', w.attribute);
+      }
+      return true;
+    case 'h':
+      if (p[0] == 7) w.wrapMode = 1;
+      return true;
+    case 'l':
+      w.wrapMode = 0;
+      return true;
+    case 'm':
+      SelectGraphicRendition(w);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The ANSI writer: consumes the characters of escape sequences and stores
+// every other one.
+void AnsiWrite(WindowRecord& w, uint8_t c) {
+  switch (w.ansiState) {
+    case kAnsiIdle:
+      if (c == 0x1B) {
+        w.ansiState = kAnsiEscape;
+        std::fill(std::begin(w.ansiParameters), std::end(w.ansiParameters), 0);
+        w.ansiIndex = 0;
+        return;
+      }
+      break;
+    case kAnsiEscape:
+      if (c == '[') {
+        w.ansiState = kAnsiSequence;
+        return;
+      }
+      w.ansiState = kAnsiIdle;
+      break;
+    case kAnsiSequence:
+      if (c == '=') return;
+      if (c >= '0' && c <= '9') {
+        uint16_t& parameter = w.ansiParameters[w.ansiIndex];
+        parameter = static_cast<uint16_t>(parameter * 10 + (c - '0'));
+        return;
+      }
+      if (c == ';') {
+        if (w.ansiIndex < kAnsiParameters - 1) ++w.ansiIndex;
+        return;
+      }
+      w.ansiState = kAnsiIdle;
+      if (AnsiFinal(w, c)) return;
+      break;
+  }
+  StoreCharacter(w, c);
+}
+
+}  // namespace
+
+int16_t WinDefine(int window, int page, int top, int left, int bottom, int right) {
+  FirstUse();
+  WindowRecord* w = Lookup(window);
+  if (!w) return kWinBadWindow;
+  if (page < 0 || page > 3) return kWinBadPage;
+  w->page = static_cast<uint8_t>(page);
+  w->top = static_cast<uint8_t>(top - 1);
+  w->left = static_cast<uint8_t>(left - 1);
+  w->bottom = static_cast<uint8_t>(bottom - 1);
+  w->right = static_cast<uint8_t>(right - 1);
+  w->columnsPerRow = pc::PeekWord(pc::kBiosDataSegment, pc::kBdaScreenWidth);
+
+  if (!display.segmentChosen) {
+    display.segmentChosen = true;
+    const uint16_t equipment = pc::PeekWord(pc::kBiosDataSegment, pc::kBdaEquipment);
+    if ((equipment & 0x30) == 0x30) {
+      display.defaultSegment = pc::kMonoVideoSegment;
+      display.noRetraceWait = true;
+    } else {
+      display.defaultSegment = pc::kColourVideoSegment;
+      // An EGA or better answers the EGA information call by changing BL.
+      pc::Registers regs;
+      regs.ax = 0x1200;
+      regs.bx = 0x0010;
+      pc::Int(0x10, regs);
+      display.noRetraceWait = regs.bl() != 0x10;
+    }
+  }
+
+  w->videoSegment = display.defaultSegment;
+  w->statusPort = 0;
+  if (w->videoSegment == pc::kMonoVideoSegment) {
+    w->page = 0;
+  } else if (!display.noRetraceWait) {
+    w->statusPort = static_cast<uint16_t>(pc::PeekWord(pc::kBiosDataSegment, pc::kBdaCrtPort) + 6);
+  }
+  w->pageOffset = static_cast<uint16_t>(w->page * 4096);
+  w->cursorRow = w->top;
+  w->cursorColumn = w->left;
+  MoveBiosCursor(*w);
+  return kWinOk;
+}
+
+int16_t WinAnsiOn(int window) {
+  FirstUse();
+  WindowRecord* w = Lookup(window);
+  if (!w) return kWinBadWindow;
+  w->ansi = true;
+  w->ansiState = kAnsiIdle;
+  return kWinOk;
+}
+
+int16_t WinSetVideoSegment(int window, uint16_t segment) {
+  FirstUse();
+  WindowRecord* w = Lookup(window);
+  if (!w) return kWinBadWindow;
+  w->videoSegment = segment;
+  display.defaultSegment = segment;
+  display.segmentChosen = true;
+  return kWinOk;
+}
+
+int16_t WinWrite(int window, const std::string& text) {
+  FirstUse();
+  WindowRecord* w = Lookup(window);
+  if (!w) return kWinBadWindow;
+  if (!Defined(*w)) return kWinUndefined;
+  if (text.empty()) return kWinOk;
+  for (const char ch : text) {
+    const uint8_t c = static_cast<uint8_t>(ch);
+    switch (c) {
+      case 0x0D:
+        w->cursorColumn = w->left;
+        break;
+      case 0x07:
+        SoundBell();
+        break;
+      case 0x08:
+        if (w->cursorColumn > w->left) --w->cursorColumn;
+        break;
+      case 0x09:
+        Tab(*w);
+        break;
+      case 0x0A:
+        LineFeed(*w);
+        break;
+      case 0x0C:
+        ClearWindow(*w);
+        break;
+      default:
+        if (w->ansi) {
+          AnsiWrite(*w, c);
+        } else {
+          StoreCharacter(*w, c);
+        }
+    }
+  }
+  MoveBiosCursor(*w);
+  return kWinOk;
+}
+
+int16_t WinGetCursor(int window, int& row, int& column) {
+  FirstUse();
+  WindowRecord* w = Lookup(window);
+  if (!w) return kWinBadWindow;
+  if (!Defined(*w)) return kWinUndefined;
+  row = w->cursorRow + 1;
+  column = w->cursorColumn + 1;
+  return kWinOk;
+}
+
+int16_t WinSetCursor(int window, int row, int column) {
+  FirstUse();
+  WindowRecord* w = Lookup(window);
+  if (!w) return kWinBadWindow;
+  if (!Defined(*w)) return kWinUndefined;
+  ClampedCursor(*w, row - 1, column - 1);
+  return kWinOk;
+}
+
+int16_t WinClear(int window) {
+  FirstUse();
+  WindowRecord* w = Lookup(window);
+  if (!w) return kWinBadWindow;
+  if (!Defined(*w)) return kWinUndefined;
+  ClearWindow(*w);
+  return kWinOk;
+}
+
+int16_t WinSetAttribute(int window, uint8_t attribute) {
+  FirstUse();
+  WindowRecord* w = Lookup(window);
+  if (!w) return kWinBadWindow;
+  w->attribute = attribute;
+  return kWinOk;
+}
+
+void WinSetBellMode(uint8_t mode) {
+  display.bellMode = mode;
+}
+
+uint8_t ColorAttribute(int fg, int bg) {
+  if (fg > 15) {
+    fg -= 16;
+    bg += 8;
+  }
+  return static_cast<uint8_t>(fg + 16 * bg);
+}
+
+void ResetWindows() {
+  for (WindowRecord& w : windows) w = WindowRecord();
+  display = DisplaySettings();
+}
