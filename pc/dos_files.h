@@ -5,7 +5,9 @@
 // several files differ only by case, the first in byte order of their names
 // is taken ("ORDER.INF" before "Order.inf" before "order.inf"), whatever the
 // spelling asked for, so every spelling reaches the same file as on DOS.
-// "\" and "/" both separate components; a drive prefix ("C:") is dropped.
+// "\" and "/" both separate components (empty ones are skipped); a drive
+// prefix ("C:") is dropped, and a name that then starts with a separator
+// starts at the root.
 // A failing service throws DosError (dos.h) naming the file.
 //
 // Read-only: a file without write permission (or without any write bit,
