@@ -1,0 +1,292 @@
+// Door start-up: the two local windows, the command line and configuration
+// lines 1 to 4, the drop-file type and options, file-sharing detection, the
+// hand-over to a drop-file reader or the local log-on; and the small
+// helpers the rest of the door uses.
+#include "door/door_init.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "door/caller_output.h"
+#include "door/caller_record.h"
+#include "door/door_session.h"
+#include "door/drop_file_readers.h"
+#include "door/line_input.h"
+#include "door/local_windows.h"
+#include "pc/bios.h"
+#include "pc/display.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
+#include "pc/interrupts.h"
+#include "pc/memory.h"
+#include "serial/com_driver.h"
+
+namespace {
+
+// The DESQview signature in CX and DX of its presence test.
+constexpr uint16_t kDesqviewCx = 0x4445;  // "DE"
+constexpr uint16_t kDesqviewDx = 0x5351;  // "SQ"
+
+constexpr int kLocalTimeAllowed = 500;  // minutes for a session at the console
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() &&
+         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// Start-up messages go straight to the local screen, never to the caller;
+// with no display to show them they go to standard error as well.
+void ConsoleLine(const std::string& text, int fg) {
+  WinSetAttribute(MainWindow, ColorAttribute(fg, 0));
+  WinWrite(MainWindow, text + "\r\n");
+  if (!pc::DisplayPresent()) {
+    std::fputs(text.c_str(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
+}
+
+[[noreturn]] void UsageAndEnd(const std::string& firstLine) {
+  ConsoleLine(firstLine, 12);
+  ConsoleLine("Example: DOOR DOORCONF.CFG        (for local or remote use)", 14);
+  ConsoleLine("         DOOR DOORCONF.CFG LOCAL  (for local mode use)", 14);
+  pc::Exit(1);
+}
+
+// Cuts the first `keyword` out of `line`; true when there was one.
+bool CutKeyword(std::string& line, const std::string& keyword) {
+  const size_t at = line.find(keyword);
+  if (at == std::string::npos) return false;
+  line = CutRange(line, static_cast<int>(at) + 1, static_cast<int>(at + keyword.size()));
+  return true;
+}
+
+// Cuts the word that begins with `keyword` (up to the next blank) and the
+// blank after it out of `line`, and gives the word.
+std::string CutOptionWord(std::string& line, const std::string& keyword) {
+  const size_t at = line.find(keyword);
+  if (at == std::string::npos) return "";
+  const size_t blank = line.find(' ', at);
+  const size_t end = blank == std::string::npos ? line.size() : blank;
+  const std::string word = line.substr(at, end - at);
+  line = CutRange(line, static_cast<int>(at) + 1, static_cast<int>(end) + 1);
+  return word;
+}
+
+// Reads one line of the console; the window's cursor then follows the
+// BIOS cursor that the line input moved, and a new line begins.
+std::string ConsoleAnswer(const std::string& prompt, int fg) {
+  WinSetAttribute(MainWindow, ColorAttribute(fg, 0));
+  WinWrite(MainWindow, prompt + "\r\n");
+  const std::string answer = pc::DosLineInput(79);
+  uint8_t row = 0, column = 0;
+  pc::BiosGetCursor(0, row, column);
+  WinSetCursor(MainWindow, row + 1, column + 1);
+  WinWrite(MainWindow, "\r\n");
+  return TrimBoth(answer);
+}
+
+void ReadConfigurationLine(int file, const std::string& name, std::string& line) {
+  if (pc::FileReadLine(file, line)) return;
+  pc::FileClose(file);
+  doorSession.configFile = 0;
+  ConsoleLine("Input past end of file: configuration file ( " + name + " ) has fewer than 4 lines!",
+              12);
+  pc::Exit(1);
+}
+
+}  // namespace
+
+StartupCommand ParseCommandTail(const std::string& commandTail) {
+  const size_t start = commandTail.find_first_not_of(' ');
+  const std::string line = UpperAscii(start == std::string::npos ? "" : commandTail.substr(start));
+
+  StartupCommand command;
+  const size_t blank = line.find(' ');
+  command.configName = blank == std::string::npos ? line : line.substr(0, blank);
+  std::string rest =
+      blank == std::string::npos ? "" : CutRange(line, 1, static_cast<int>(blank) + 1);
+
+  const std::string irq = CutOptionWord(rest, "IRQ=");
+  if (!irq.empty()) command.irqOption = irq;
+  const std::string addr = CutOptionWord(rest, "ADDR=&H");
+  if (!addr.empty()) command.addrOption = addr;
+  command.ps2 = CutKeyword(rest, "PS2");
+  for (const char* type : {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT"}) {
+    if (CutKeyword(rest, type)) command.dropFileType = type;
+  }
+  command.network = CutKeyword(rest, "NETWORK");
+  command.rest = rest;
+  return command;
+}
+
+std::string DropFileTypeFor(const std::string& dropFilePath) {
+  std::string type = "PCB14";
+  if (EndsWith(dropFilePath, "PCBOARD.SYS")) type = "PCB14";
+  if (EndsWith(dropFilePath, "DOOR.SYS")) type = "DOORSYS";
+  if (EndsWith(dropFilePath, "CALLINFO.BBS")) type = "WILDCAT";
+  if (dropFilePath.find("DORINFO") != std::string::npos) type = "RBBS";
+  return type;
+}
+
+void DoorInit(const std::string& commandTail) {
+  DoorSession& s = doorSession;
+
+  const uint8_t equipment = pc::Peek(pc::kBiosDataSegment, pc::kBdaEquipment);
+  s.videoSegment = (equipment & 0x30) == 0x30 ? pc::kMonoVideoSegment : pc::kColourVideoSegment;
+  const bool multitasker = MultitaskerPresent() != 0;
+  if (multitasker) s.videoSegment = MultitaskerVideoBuffer();
+
+  WinDefine(MainWindow, 0, 1, 1, 23, 80);
+  WinDefine(StatusWindow, 0, 24, 1, 25, 80);
+  WinAnsiOn(MainWindow);
+  WinAnsiOn(StatusWindow);
+  if (multitasker) {
+    WinSetVideoSegment(MainWindow, s.videoSegment);
+    WinSetVideoSegment(StatusWindow, s.videoSegment);
+  }
+  s.currentWindow = MainWindow;
+
+  s.dropFileType = "PCB14";
+  const StartupCommand command = ParseCommandTail(commandTail);
+  if (command.configName.empty()) UsageAndEnd("No configuration file given!");
+  if (command.configName == "LOCAL") {
+    UsageAndEnd("Must still include a configuration file for local mode use!");
+  }
+  if (!FileExists(command.configName)) {
+    ConsoleLine("Configuration file ( " + command.configName + " ) not found!", 12);
+    pc::Exit(1);
+  }
+
+  const int file = pc::FileOpen(command.configName, pc::FileMode::Input);
+  s.configFile = file;
+  ReadConfigurationLine(file, command.configName, s.dropFilePath);
+  ReadConfigurationLine(file, command.configName, s.boardName);
+  ReadConfigurationLine(file, command.configName, s.sysopFirstName);
+  ReadConfigurationLine(file, command.configName, s.sysopLastName);
+
+  s.dropFileType = DropFileTypeFor(s.dropFilePath);
+  if (!command.irqOption.empty()) s.irqOption = command.irqOption;
+  if (!command.addrOption.empty()) s.addrOption = command.addrOption;
+  if (command.ps2) ComUsePS2Ports();
+  if (!command.dropFileType.empty()) s.dropFileType = command.dropFileType;
+  s.networkMode = ShareLoaded() != 0;
+  if (s.networkMode) SetShareRetry(5, 2);
+  if (command.network) s.networkMode = true;
+
+  inputState.inputColour = 11;
+  inputState.allCharacters.clear();
+  for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
+  inputState.allowedChars = inputState.allCharacters;
+  inputState.keyboardTimeout = 300;
+
+  s.missingFileMessage = "File not found - Please report to sysop!";
+
+  if (s.dropFileType == "LOCAL") {
+    LocalLogon();
+  } else if (s.dropFileType.compare(0, 5, "PCB12") == 0) {
+    ReadPcbSys12(s.irqOption, s.addrOption);
+  } else if (s.dropFileType == "PCB14") {
+    ReadPcbSys14(s.irqOption, s.addrOption);
+  } else if (s.dropFileType == "DOORSYS") {
+    ReadDoorSys(s.irqOption, s.addrOption);
+  } else if (s.dropFileType == "RBBS") {
+    ReadDorInfo(s.irqOption, s.addrOption);
+  } else if (s.dropFileType == "WILDCAT") {
+    ReadCallInfo(s.irqOption, s.addrOption);
+  }
+
+  s.chatCredit = 0;
+}
+
+void LocalLogon() {
+  CallerRecord& c = callerRecord;
+  doorSession.sysopFullName = doorSession.sysopFirstName + " " + doorSession.sysopLastName;
+  c.connectSpeed = 1;
+  c.byteLimit = 999;
+
+  WinClear(StatusWindow);
+  WinClear(MainWindow);
+  c.callerName = UpperAscii(ConsoleAnswer("Please enter your full complete name", 14));
+  const size_t blank = c.callerName.find(' ');
+  c.firstName = c.callerName.substr(0, blank);
+  c.lastName = blank == std::string::npos ? "" : c.callerName.substr(blank + 1);
+
+  const std::string graphics = ConsoleAnswer("Do you want ANSI graphics (Y/N)", 10);
+  c.graphics = !graphics.empty() && (graphics[0] == 'Y' || graphics[0] == 'y') ? 1 : 0;
+
+  c.timeAllowed = kLocalTimeAllowed;
+  c.comPort = 0;
+  StartSessionClock();
+  c.pageBell = -1;
+  c.callerAlarm = -1;
+  c.displayFlag = 0;
+  c.printerFlag = 0;
+  c.nodeNumber = 1;
+
+  outputState.currentFg = 7;
+}
+
+bool FileExists(const std::string& path) {
+  const int error = pc::FindFirst(path, 0xFF);
+  // A missing directory means a missing file too.
+  return error != pc::kDosFileNotFound && error != pc::kDosNoMoreFiles &&
+         error != pc::kDosPathNotFound;
+}
+
+std::string CutRange(const std::string& text, int first, int last) {
+  const int length = static_cast<int>(text.size());
+  std::string result;
+  if (first > 1) result = text.substr(0, static_cast<size_t>(std::min(first - 1, length)));
+  if (last < length) result += text.substr(static_cast<size_t>(std::max(last, 0)));
+  return result;
+}
+
+std::string TrimBoth(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+int MultitaskerPresent() {
+  if (doorSession.multitaskerVersion >= 0) return doorSession.multitaskerVersion;
+  pc::Registers regs;
+  regs.ax = 0x2B01;
+  regs.cx = kDesqviewCx;
+  regs.dx = kDesqviewDx;
+  pc::Int(0x21, regs);
+  int version = 0;
+  if (regs.al() != 0xFF) version = regs.bx == 2 ? 200 : regs.bh() * 100 + regs.bl();
+  doorSession.multitaskerVersion = version;
+  return version;
+}
+
+uint16_t MultitaskerVideoBuffer() {
+  if (MultitaskerPresent() == 0) return 0;
+  pc::Registers regs;
+  regs.ax = 0x2B04;
+  regs.cx = kDesqviewCx;
+  regs.dx = kDesqviewDx;
+  pc::Int(0x21, regs);
+  return regs.dx;
+}
+
+int ShareLoaded() {
+  if ((pc::DosVersion() & 0xFF) < 3) return 0;
+  pc::Registers regs;
+  regs.ax = 0x1000;
+  pc::Int(0x2F, regs);
+  return regs.al() == 0xFF ? -1 : 0;
+}
+
+void SetShareRetry(int retries, int delay) {
+  pc::DosSetShareRetry(static_cast<uint16_t>(retries), static_cast<uint16_t>(delay));
+}
