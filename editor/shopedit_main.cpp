@@ -1,2 +1,7 @@
-// The store editor program.
-int main() { return 0; }
+// The store editor program: runs the editor on the machine.
+#include "editor/store_selection.h"
+#include "pc/machine.h"
+
+int main(int argc, char** argv) {
+  return pc::RunProgram(RunEditor, argc, argv);
+}

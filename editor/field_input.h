@@ -1,0 +1,45 @@
+// The editor's keyboard fields: the one-key command prompt, the yes/no
+// prompt, the text field, the description line field with its back and
+// overflow signals, the price field with its number picture, the short tone
+// and the timed pause after messages.
+#pragma once
+#include <optional>
+#include <string>
+
+// 0 while a line is edited on its own; 1 to 7 while line 1 to 7 of a new
+// product is entered. The line field sets it to kStepBack or kOverflow.
+extern int DescriptionLineMode;
+constexpr int kStepBack = 98;
+constexpr int kOverflow = 99;
+
+// What the editor does on each pass of a timed wait (pauses, the tone):
+// idle the machine. A test on a manual clock steps that clock here.
+extern void (*editorWaitStep)();
+
+constexpr char kEscKey = 27;
+
+// Reads keys until one of `keys` (after a-z became A-Z) and gives it.
+char GetCommandKey(int row, int column, const std::string& keys);
+// Y or N; any other key is ignored.
+bool AskYesNo(int row, int column);
+// 1 to `maximum` printable characters, ended by Enter.
+std::string InputField(int row, int column, int maximum, const std::string& initial);
+// The entered line (may be empty). With the back signal (nullopt) when
+// Backspace is typed on an empty line 2 to 7 of a new product; with
+// maximum + 1 characters when a key is typed on a full line 1 to 6 of a new
+// product (the extra one is that key, not shown).
+std::optional<std::string> InputDescriptionLine(int row, int column, int maximum,
+                                                const std::string& initial);
+// A value from `lowest` to `highest`, typed with up to digits + 3
+// characters and shown through the number picture.
+float InputPrice(int row, int column, float lowest, float highest, int digits, float initial);
+// The value as the price picture shows it: `digits` places before the
+// point with a comma between groups of three, two decimals, right-aligned
+// in the picture's width. A value too wide for the picture is shown in
+// full, wider than the picture.
+std::string PriceText(double value, int digits);
+// Waits 1.5 seconds for n of 1 or less, else (2n + 1) half-seconds. Keys
+// typed meanwhile stay in the keyboard buffer.
+void MessageWait(int n);
+// A high note of about 0.2 seconds on the speaker.
+void ShortTone();

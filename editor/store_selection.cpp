@@ -1,0 +1,157 @@
+// Start-up, the main command loop and store selection.
+#include "editor/store_selection.h"
+
+#include "editor/editor_screen.h"
+#include "editor/field_input.h"
+#include "editor/product_editing.h"
+#include "editor/screen_text.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
+
+namespace {
+
+std::string UpperCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+bool NoStoreOpen() {
+  return editorState.CurrentStore == kNoStore;
+}
+
+void CloseStoreFiles() {
+  if (StoreIsOpen(editorState.files)) StoreClose(editorState.files);
+}
+
+void OpenStoreCommand() {
+  std::string name;
+  if (!InputStoreName(2, 51, name)) return;  // refused: the open store stays
+  CloseStoreFiles();
+  editorState.CurrentStore = name;
+  OpenCurrentStore();
+}
+
+void EditCommand() {
+  if (NoStoreOpen()) {
+    EditorColor(12, 0);
+    EditorPrintAt(6, kMessageColumn, "You must open a Store First!");
+    MessageWait(3);
+    ClearMessageArea();
+    return;
+  }
+  if (editorState.TotalProducts > 0) {
+    if (editorState.CurrentProduct == 0) editorState.CurrentProduct = 1;
+    ShowProduct(editorState.CurrentProduct);
+  }
+  EditProducts(editorState.CurrentProduct);
+}
+
+void QuitCommand() {
+  EditorColor(12, 0);
+  EditorPrintAt(6, kMessageColumn, "Quit Shopwick Editor? ");
+  bool yes = AskYesNo(6, 52);
+  MessageWait(1);
+  if (yes) QuitEditor();
+  ClearMessageArea();
+}
+
+}  // namespace
+
+int RunEditor(const std::string& commandTail) {
+  EditorTextWindow(1, 25);
+  EditorColor(7, 0);
+  EditorClearScreen();
+  size_t start = commandTail.find_first_not_of(' ');
+  std::string name = start == std::string::npos ? "" : UpperCase(commandTail.substr(start));
+  editorState.CurrentStore = name.empty() ? kNoStore : name;
+  DrawEditorScreen();
+  DrawNoticeBar();
+  EditorColor(7, 0);
+  if (!NoStoreOpen()) {
+    ShowStore();
+    OpenCurrentStore();
+  }
+  ShowStore();
+  for (;;) {
+    switch (GetCommandKey(kCommandRow, kCommandColumn, std::string("OEQ") + kEscKey)) {
+      case kEscKey:
+        QuitEditor();
+      case 'O':
+        OpenStoreCommand();
+        break;
+      case 'E':
+        EditCommand();
+        break;
+      case 'Q':
+        QuitCommand();
+        break;
+    }
+  }
+}
+
+bool StoreFileExists(const std::string& fileName) {
+  int handle = pc::FileOpen(fileName, pc::FileMode::Random, 1);
+  long length = pc::FileLength(handle);
+  pc::FileClose(handle);
+  if (length > 0) return true;
+  pc::FileDelete(fileName);
+  return false;
+}
+
+void OpenStore() {
+  CloseStoreFiles();
+  StoreOpen(editorState.CurrentStore, editorState.files);
+  editorState.TotalProducts = StoreProductCount(editorState.files);
+  if (StoreLengthsValid(editorState.files)) return;
+  EditorColor(12, 0);
+  ClearMessageArea();
+  EditorPrintAt(6, kMessageColumn, "Data and/or Index File Corrupted. ");
+  EditorPrintAt(7, kMessageColumn, "Cannot Load this Store!");
+  editorState.CurrentStore = kNoStore;
+  editorState.TotalProducts = 0;
+  MessageWait(4);
+  ClearMessageArea();
+  CloseStoreFiles();
+}
+
+void OpenCurrentStore() {
+  bool indexExists = StoreFileExists(editorState.CurrentStore + ".IDX");
+  bool dataExists = StoreFileExists(editorState.CurrentStore + ".DAT");
+  if (indexExists || dataExists) {
+    editorState.CurrentProduct = 1;
+    OpenStore();
+    if (!NoStoreOpen()) ShowStore();
+    return;
+  }
+  ClearMessageArea();
+  EditorColor(12, 0);
+  EditorPrintAt(6, kMessageColumn,
+                "[" + editorState.CurrentStore + "] Store does not Exist, Create? ");
+  EditorColor(14, 0);
+  bool yes = AskYesNo(EditorCursorRow(), EditorCursorColumn());
+  MessageWait(2);
+  if (yes) {
+    OpenStore();
+  } else {
+    // No store is open now, so none of its products can be counted or shown.
+    editorState.CurrentStore = kNoStore;
+    editorState.TotalProducts = 0;
+  }
+  ShowStore();
+}
+
+bool InputStoreName(int row, int column, std::string& name) {
+  std::string typed = UpperCase(InputField(row, column, 8, ""));
+  for (char c : typed)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  name = typed;
+  return true;
+}
+
+void QuitEditor() {
+  CloseStoreFiles();
+  EditorTextWindow(1, 25);
+  EditorClearScreen();
+  pc::Exit(0);
+}
