@@ -19,20 +19,27 @@ namespace {
 constexpr long kProducts = 32767;
 constexpr int kRecordLength = 82;
 
-// A scratch directory holding a full index file, made once.
-const std::string& IndexPath() {
-  static std::string path = [] {
+// A scratch directory holding a full index file, made once, removed at exit.
+const std::string& ScratchDirectory() {
+  static const std::string* dir = [] {
     char pattern[] = "/tmp/dos_files_bench_XXXXXX";
-    std::string dir = mkdtemp(pattern);
-    std::string file = dir + "/BIG.IDX";
+    if (!mkdtemp(pattern)) std::abort();
+    auto* made = new std::string(pattern);  // outlives the exit handler
+    std::atexit([] { std::filesystem::remove_all(ScratchDirectory()); });
+    return made;
+  }();
+  return *dir;
+}
+
+const std::string& IndexPath() {
+  static const std::string path = [] {
+    std::string file = ScratchDirectory() + "/BIG.IDX";
     std::string bytes(kProducts * kRecordLength, 'r');
     int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
       std::abort();
     }
     close(fd);
-    std::atexit(
-        [] { std::filesystem::remove_all(std::filesystem::path(IndexPath()).parent_path()); });
     return file;
   }();
   return path;
@@ -85,7 +92,7 @@ BENCHMARK(BM_ReadRecordsAtRandom)->Unit(benchmark::kMillisecond);
 // The sort's temporary index: emptied, then written record by record.
 void BM_WriteRecordsToANewFile(benchmark::State& state) {
   pc::FilesReset();
-  std::string temp = std::filesystem::path(IndexPath()).parent_path() / "Tmp!!!";
+  std::string temp = ScratchDirectory() + "/Tmp!!!";
   std::string record(kRecordLength, 'w');
   for (auto _ : state) {
     pc::FileClose(pc::FileOpen(temp, pc::FileMode::Output));
@@ -98,7 +105,7 @@ void BM_WriteRecordsToANewFile(benchmark::State& state) {
 BENCHMARK(BM_WriteRecordsToANewFile)->Unit(benchmark::kMillisecond);
 
 void BM_BarePwriteToANewFile(benchmark::State& state) {
-  std::string temp = std::filesystem::path(IndexPath()).parent_path() / "Tmp!!!";
+  std::string temp = ScratchDirectory() + "/Tmp!!!";
   std::string record(kRecordLength, 'w');
   for (auto _ : state) {
     int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
