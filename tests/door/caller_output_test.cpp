@@ -1,0 +1,238 @@
+// The output path: colour sequences, the embedded codes and macros on both
+// sides, line breaks and their counter, clearing and erasing, centring, long
+// texts, the local keyboard and the lost carrier.
+#include "door/caller_output.h"
+
+#include <gtest/gtest.h>
+
+#include "door/display_files.h"
+#include "door_test_session.h"
+
+namespace {
+
+using doortest::DoorTest;
+
+const std::string kEsc = "\x1b";
+
+TEST(AnsiColor, SequencesForColourPairs) {
+  struct Case {
+    int fg, bg;
+    std::string sequence;
+  } cases[] = {
+      {12, 0, kEsc + "[1;31;40m"},  // bright forms set the intensity
+      {7, 1, kEsc + "[0;37;44m"},  {0, 0, kEsc + "[0;30;40m"},  {14, 4, kEsc + "[1;33;41m"},
+      {3, 6, kEsc + "[0;36;43m"},  {15, 8, kEsc + "[1;37;18m"},  // background 8 is not translated
+      {9, 5, kEsc + "[1;34;45m"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AnsiColor(c.fg, c.bg), c.sequence) << c.fg << " on " << c.bg;
+}
+
+class CallerOutput : public DoorTest {};
+
+// What one text does on both sides: the bytes the caller receives, what the
+// local row shows, and the attribute of its first character.
+TEST_F(CallerOutput, CodesAndMacrosOnBothSides) {
+  struct Case {
+    std::string text;
+    std::string sent;
+    std::string shown;
+    uint8_t firstAttribute;
+  } cases[] = {
+      {"@X0CHello", kEsc + "[1;31;40mHello", "Hello", 0x0C},
+      {"@X1fAb", kEsc + "[1;37;44mAb", "Ab", 0x1F},  // lower-case hex digits
+      {"@X7", kEsc + "[0;30;47m", "", 0},            // missing digit at the end counts as 0
+      {"@X", kEsc + "[0;30;40m", "", 0},
+      {"@XZZab", kEsc + "[0;30;40mab", "ab", 0x00},  // not hex: 0; four characters taken
+      {"@X8F!", kEsc + "[1;37;18m!", "!", 0x8F},
+      {"@XbA", "A", "A", 0x9E},  // blink: local only
+      {"@XiA", "A", "A", 0xE1},  // inverse: local only
+      {"@XnA", "A", "A", 0x1E},
+      {"@XBA", kEsc + "[1;32;21m", "", 0},  // capital B is a background digit
+      {"a@@b", "ab", "ab", 0x1E},
+      {"@@", "", "", 0},
+      {"mail@home", "mailhome", "mailhome", 0x1E},
+      {"trailing @", "trailing ", "trailing", 0x1E},
+      {"Hi @USER@!", "Hi JOHN SMITH!", "Hi JOHN SMITH!", 0x1E},
+      {"@user@x", "x", "x", 0x1E},  // not a macro: nothing
+      {"a@b@c", "ac", "ac", 0x1E},
+      {"@X0C@FIRST@@X0E.", kEsc + "[1;31;40mJohn" + kEsc + "[1;33;40m.", "John.", 0x0C},
+  };
+  MakeRemote();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ClearScreen();
+    SetColor(14, 1);
+    line_.writes.clear();
+    PrintCodes(c.text);
+    EXPECT_EQ(Sent(), c.sent);
+    EXPECT_EQ(Row(1), c.shown);
+    if (!c.shown.empty()) {
+      EXPECT_EQ(AttributeAt(1, 1), c.firstAttribute);
+    }
+  }
+}
+
+TEST_F(CallerOutput, WithoutGraphicsColourCodesChangeOnlyTheLocalScreen) {
+  MakeRemote();
+  callerRecord.graphics = 0;
+  PrintLine("@X0CRed", 0, 0, 14);
+  EXPECT_EQ(Sent(), "Red");
+  EXPECT_EQ(AttributeAt(1, 1), 0x0C);
+  EXPECT_EQ(outputState.currentFg, 12);
+}
+
+TEST_F(CallerOutput, PrintLineSendsColourTextBellAndLineBreaks) {
+  MakeRemote();
+  struct Case {
+    std::string text;
+    int beep, newlines, colour;
+    std::string sent;
+  } cases[] = {
+      {"Hi", 0, 1, 14, kEsc + "[1;33;40mHi\r\n"},
+      {"Hi", 1, 2, 10, kEsc + "[1;32;40mHi\a\r\n\r\n"},
+      {"Hi", 0, 0, KeepColour, "Hi"},
+  };
+  for (const Case& c : cases) {
+    line_.writes.clear();
+    PrintLine(c.text, c.beep, c.newlines, c.colour);
+    EXPECT_EQ(Sent(), c.sent) << c.text << " " << c.colour;
+  }
+}
+
+TEST_F(CallerOutput, NewLinesCountsAndStartsAgainAbove23) {
+  outputState.lineCount = 23;
+  NewLines(2);
+  EXPECT_EQ(outputState.lineCount, 25);
+  NewLines(1);
+  EXPECT_EQ(outputState.lineCount, 1);
+}
+
+TEST_F(CallerOutput, ClearScreenSendsOnlyAFormFeedAndOnlyToARemoteCaller) {
+  PrintLine("local text", 0, 1, 14);
+  remoteTestLine = &line_;  // attached, but the session is local
+  ClearScreen();
+  EXPECT_TRUE(line_.writes.empty());
+  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(outputState.lineCount, 0);
+
+  MakeRemote();
+  PrintLine("remote text", 0, 3, 14);
+  line_.writes.clear();
+  ClearScreen();
+  EXPECT_EQ(Sent(), "\f");
+  EXPECT_EQ(outputState.lineCount, 0);
+  int row, column;
+  Cursor(row, column);
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(column, 1);
+}
+
+TEST_F(CallerOutput, EraseLineTakesTheLineBackToColumnOne) {
+  MakeRemote();
+  PrintLine("abc", 0, 0, 14);
+  line_.writes.clear();
+  EraseLine();
+  EXPECT_EQ(Sent(), "\b \b\b \b\b \b");
+  EXPECT_EQ(Row(1), "");
+  int row, column;
+  Cursor(row, column);
+  EXPECT_EQ(column, 1);
+}
+
+TEST_F(CallerOutput, CentredLineStartsAfterTheIndentMinusTheCursorColumn) {
+  CentreText("@X0CHello @USER@!");  // 17 visible characters: indent 31
+  EXPECT_EQ(outputState.centreIndent, 31);
+  PrintLine("@X0CHello @USER@!", 0, 1, 14);
+  EXPECT_EQ(Row(1), std::string(30, ' ') + "Hello JOHN SMITH!");
+  EXPECT_EQ(outputState.centreIndent, 0);
+  PrintLine("next", 0, 0, 14);  // the indent is used once
+  EXPECT_EQ(Row(2), "next");
+}
+
+TEST_F(CallerOutput, LongTextReachesTheQueueInPiecesWithNothingLost) {
+  MakeRemote();
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += static_cast<char>('a' + i % 26);
+  RemoteSend(text);
+  ASSERT_EQ(line_.writes.size(), 3u);
+  for (const std::string& piece : line_.writes) EXPECT_LE(piece.size(), kLongestRemoteWrite);
+  EXPECT_EQ(Sent(), text);
+}
+
+TEST_F(CallerOutput, RemoteOperationsDoNothingInALocalSession) {
+  remoteTestLine = &line_;
+  line_.typed = "x";
+  line_.carrier = false;  // not even looked at
+  RemoteSend("text");
+  EXPECT_EQ(RemoteCharsWaiting(), 0);
+  std::string key = "unchanged";
+  RemoteGetChar(key);
+  EXPECT_EQ(key, "unchanged");
+  EXPECT_TRUE(line_.writes.empty());
+}
+
+TEST_F(CallerOutput, CallerCharactersOneAtATime) {
+  MakeRemote();
+  line_.typed = "ab";
+  EXPECT_EQ(RemoteCharsWaiting(), 2);
+  std::string key;
+  RemoteGetChar(key);
+  EXPECT_EQ(key, "a");
+  RemoteGetChar(key);
+  EXPECT_EQ(key, "b");
+  key = "left alone";
+  RemoteGetChar(key);
+  EXPECT_EQ(key, "left alone");
+}
+
+TEST_F(CallerOutput, KeyPressedGivesLocalKeysAndExtendedKeysAsZeroAndScanCode) {
+  std::string key = "none";
+  EXPECT_EQ(KeyPressed(key), 0);
+  EXPECT_EQ(key, "none");
+  pc::BiosPushKey(pc::KeystrokeFor('q'));
+  pc::BiosPushKey(0x3D00);  // F3
+  EXPECT_EQ(KeyPressed(key), 1);
+  EXPECT_EQ(key, "q");
+  EXPECT_EQ(KeyPressed(key), 1);
+  EXPECT_EQ(key, std::string("\0\x3D", 2));
+}
+
+TEST_F(CallerOutput, LostCarrierEndsTheSessionOnTheLocalScreenOnly) {
+  struct Case {
+    const char* name;
+    void (*operation)();
+  } cases[] = {
+      {"PrintLine", [] { PrintLine("never sent", 0, 1, 14); }},
+      {"RemoteCharsWaiting", [] { RemoteCharsWaiting(); }},
+      {"RemoteGetChar",
+       [] {
+         std::string key;
+         RemoteGetChar(key);
+       }},
+      {"Pause", [] { Pause(5); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Boot();
+    doorSession.exitMessage = "Goodbye";
+    MakeRemote();
+    line_ = RemoteTestLine{};
+    line_.carrier = false;
+    EXPECT_EQ(ExitCodeOf(c.operation), 0);
+    EXPECT_TRUE(line_.writes.empty());
+    EXPECT_EQ(callerRecord.connectSpeed, 1);
+    EXPECT_EQ(Row(2), "Carrier Dropped...");
+    EXPECT_EQ(AttributeAt(2, 1), 0x0C);
+    EXPECT_EQ(Row(3), "Goodbye");  // the farewell follows, locally
+  }
+}
+
+TEST_F(CallerOutput, PauseWaitsTheSecondsAcrossMidnight) {
+  pc::SetManualClock(86398);  // 23:59:58
+  ClockRunsAtEachWait(1);
+  Pause(5);
+  EXPECT_EQ(CurrentSecondOfDay(), 3);
+}
+
+}  // namespace

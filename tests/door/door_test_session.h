@@ -1,0 +1,177 @@
+// Shared set-up for the door output, input, display-file, status-line and
+// session-end tests: a fresh machine with a manual clock at 12:00:00, the two
+// windows as start-up defines them, a local caller, a temporary working
+// directory, and a script of keys that arrive while the door waits.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "door/caller_output.h"
+#include "door/caller_record.h"
+#include "door/door_session.h"
+#include "door/line_input.h"
+#include "door/local_windows.h"
+#include "pc/bios.h"
+#include "pc/clock.h"
+#include "pc/display.h"
+#include "pc/dos.h"
+#include "pc/idle.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+
+namespace doortest {
+
+// What the door meets at its waits (each pc::Idle), one step per wait: a key
+// on the local keyboard, characters from the caller, or the clock moving on.
+struct Step {
+  enum Kind { LocalKey, CallerText, Advance } kind;
+  uint16_t key = 0;
+  std::string text;
+  double seconds = 0;
+};
+
+class DoorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("shopwick-doorb-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    Boot();
+  }
+  void TearDown() override {
+    if (hook_ >= 0) pc::RemoveIdleHook(hook_);
+    remoteTestLine = nullptr;
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The machine and the door records from scratch, with a local caller who
+  // has 60 minutes left.
+  void Boot() {
+    if (hook_ >= 0) pc::RemoveIdleHook(hook_);
+    pc::BootForTest();
+    ResetDoorState();
+    remoteTestLine = nullptr;
+    script_.clear();
+    WinDefine(MainWindow, 0, 1, 1, 23, 80);
+    WinDefine(StatusWindow, 0, 24, 1, 25, 80);
+    WinAnsiOn(MainWindow);
+    WinAnsiOn(StatusWindow);
+    doorSession.currentWindow = MainWindow;
+    doorSession.dropFileType = "LOCAL";
+    doorSession.sysopFullName = "SAM SYSOP";
+    callerRecord.callerName = "JOHN SMITH";
+    callerRecord.firstName = "JOHN";
+    callerRecord.lastName = "SMITH";
+    callerRecord.connectSpeed = 1;
+    callerRecord.graphics = 1;
+    callerRecord.nodeNumber = 1;
+    callerRecord.startTime = "12:00";
+    callerRecord.sessionDeadline = 780;  // 13:00
+    outputState.currentFg = 7;
+    inputState.allCharacters.clear();
+    for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
+    inputState.allowedChars = inputState.allCharacters;
+    hook_ = pc::AddIdleHook(&DoorTest::AtWait, this);
+  }
+
+  // A remote caller at 2400 bit/s on the test line.
+  void MakeRemote() {
+    callerRecord.connectSpeed = 2400;
+    callerRecord.comPort = 1;
+    remoteTestLine = &line_;
+  }
+  std::string Sent() const {
+    std::string all;
+    for (const std::string& write : line_.writes) all += write;
+    return all;
+  }
+
+  // Local keys in the keyboard script form ("ab{ENTER}{F10}").
+  void Type(const std::string& script) {
+    for (uint16_t key : pc::ParseKeyScript(script))
+      if (key != 0) script_.push_back({Step::LocalKey, key, "", 0});
+  }
+  void CallerTypes(const std::string& bytes) { script_.push_back({Step::CallerText, 0, bytes, 0}); }
+  void Later(double seconds) { script_.push_back({Step::Advance, 0, "", seconds}); }
+  // Once the script is used up, every wait moves the clock on this far.
+  void ClockRunsAtEachWait(double seconds) { secondsPerWait_ = seconds; }
+
+  // Screen rows are 1-based here, as the door counts them.
+  static std::string Row(int row) {
+    std::string text = pc::ScreenRowText(row - 1);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  static std::string RawRow(int row) { return pc::ScreenRowText(row - 1); }
+  static uint8_t AttributeAt(int row, int column) {
+    return pc::CaptureFrame().cells[row - 1][column - 1].attribute;
+  }
+  static void Cursor(int& row, int& column) { WinGetCursor(MainWindow, row, column); }
+
+  static void WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+
+  // Runs something that must end the program; gives the exit code.
+  template <typename F>
+  static int ExitCodeOf(F f) {
+    try {
+      f();
+    } catch (const pc::ProgramEnd& end) {
+      return end.code;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return -1;
+  }
+
+  RemoteTestLine line_;
+  std::filesystem::path dir_, old_;
+
+ private:
+  static void AtWait(void* self) { static_cast<DoorTest*>(self)->NextStep(); }
+
+  void NextStep() {
+    if (script_.empty()) {
+      if (secondsPerWait_ > 0) {
+        pc::AdvanceClock(secondsPerWait_);
+        return;
+      }
+      // A door that keeps waiting with nothing left to come would hang the test.
+      if (++idleWaits_ > 100000) throw std::runtime_error("the door waits, but no key is left");
+      return;
+    }
+    idleWaits_ = 0;
+    Step& step = script_.front();
+    switch (step.kind) {
+      case Step::LocalKey:
+        if (pc::BiosPeekKey() != 0) return;  // the last one is not taken yet
+        pc::BiosPushKey(step.key);
+        break;
+      case Step::CallerText:
+        if (!line_.typed.empty()) return;
+        line_.typed = step.text;
+        break;
+      case Step::Advance:
+        pc::AdvanceClock(step.seconds);
+        break;
+    }
+    script_.pop_front();
+  }
+
+  std::deque<Step> script_;
+  double secondsPerWait_ = 0;
+  int idleWaits_ = 0;
+  int hook_ = -1;
+};
+
+}  // namespace doortest

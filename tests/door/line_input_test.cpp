@@ -1,0 +1,188 @@
+// Line input: the allowed-character filter, single keys, length limits,
+// backspace, echo to both sides, the keyboard time-out, the sysop's keys and
+// the sysop chat with its word wrap and time credit.
+#include "door/line_input.h"
+
+#include <gtest/gtest.h>
+
+#include "door_test_session.h"
+
+namespace {
+
+using doortest::DoorTest;
+
+const std::string kEsc = "\x1b";
+
+class LineInput : public DoorTest {};
+
+TEST_F(LineInput, FilterLimitsBackspaceAndSingleKeys) {
+  struct Case {
+    std::string allowed;  // empty: every character
+    int maxLength;
+    bool upcase;
+    std::string keys;
+    std::string text;
+    std::string row;
+  } cases[] = {
+      {"ABC", 0, false, "aA{ENTER}", "A", "Name: A"},  // the test is exact
+      {"YN", -1, false, "yY", "Y", "Name: Y"},         // the first allowed key ends it
+      {"YN", -1, false, "yn{ENTER}", "", "Name:"},     // lower case is not taken
+      {"", 8, false, "123456789{ENTER}", "12345678", "Name: 12345678"},
+      {"", 8, false, "123456789{BS}{BS}xy{ENTER}", "123456xy", "Name: 123456xy"},
+      {"", 0, false, "{BS}ab{BS}c{ENTER}", "ac", "Name: ac"},  // backspace on nothing does nothing
+      {"", 0, true, "abc{ENTER}", "ABC", "Name: abc"},
+      {"", 0, false, "{ENTER}", "", "Name:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Boot();
+    if (!c.allowed.empty()) inputState.allowedChars = c.allowed;
+    inputState.upcaseOnEnter = c.upcase;
+    Type(c.keys);
+    InputLine("Name: ", c.maxLength, 14);
+    EXPECT_EQ(inputState.inputText, c.text);
+    EXPECT_EQ(Row(1), c.row);
+    int row, column;
+    Cursor(row, column);
+    EXPECT_EQ(row, 2);  // Enter's line break
+    EXPECT_EQ(column, 1);
+  }
+}
+
+TEST_F(LineInput, PromptInItsColourTypingInTheInputColour) {
+  inputState.inputColour = 11;
+  Type("ab{ENTER}");
+  InputLine("Name: ", 0, 14);
+  EXPECT_EQ(AttributeAt(1, 1), 0x0E);
+  EXPECT_EQ(AttributeAt(1, 7), 0x0B);
+}
+
+TEST_F(LineInput, EchoOffShowsAndErasesNothing) {
+  inputState.echoOff = true;
+  Type("secret{BS}{ENTER}");
+  InputLine("Word: ", 0, 14);
+  EXPECT_EQ(inputState.inputText, "secre");
+  EXPECT_EQ(Row(1), "Word:");
+}
+
+TEST_F(LineInput, NoNewlineOnEnterIsUsedOnce) {
+  inputState.noNewlineOnEnter = true;
+  Type("ok{ENTER}");
+  InputLine("Go: ", 0, 14);
+  EXPECT_EQ(inputState.inputText, "ok");
+  int row, column;
+  Cursor(row, column);
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(column, 7);
+  EXPECT_FALSE(inputState.noNewlineOnEnter);
+}
+
+TEST_F(LineInput, BothSidesTypeIntoOneLineEchoedWithoutColourSequences) {
+  MakeRemote();
+  Type("ab");
+  CallerTypes("cd\r");
+  InputLine("Name: ", 0, 14);
+  EXPECT_EQ(inputState.inputText, "abcd");
+  EXPECT_EQ(Row(1), "Name: abcd");
+  EXPECT_EQ(Sent(), kEsc + "[1;33;40mName: " + kEsc + "[1;36;40m" + kEsc + "[1;36;40mabcd\r\n");
+}
+
+TEST_F(LineInput, ExtendedKeysGoToTheSysopKeys) {
+  Type("{F3}{F1}x{ENTER}");
+  InputLine("", 0, 14);
+  EXPECT_EQ(callerRecord.printerFlag, -1);
+  EXPECT_EQ(inputState.inputText, "x");
+}
+
+TEST_F(LineInput, KeyboardTimeOutComesTheSecondAfterTheLimitAlsoAcrossMidnight) {
+  struct Case {
+    double start;
+    long end;
+  } cases[] = {
+      {12 * 3600.0, 12 * 3600 + 200 + 301},
+      {86400 - 100.0, 100 + 301},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    Boot();
+    pc::SetManualClock(c.start);
+    callerRecord.sessionDeadline = (CurrentMinuteOfDay() + 60) % 1440;
+    Later(200);
+    Type("a");  // an accepted key starts the 300 seconds again
+    ClockRunsAtEachWait(1);
+    EXPECT_EQ(ExitCodeOf([] { InputLine("Name: ", 0, 14); }), 0);
+    EXPECT_EQ(CurrentSecondOfDay(), c.end);
+    EXPECT_EQ(Row(1), "Name: aSorry, but your keyboard time has expired!");
+    EXPECT_EQ(AttributeAt(1, 8), 0x0C);
+  }
+}
+
+// A chat in an input of 8 characters: long chat lines, each side's colour
+// before each of its characters, the limit and the line typed before the
+// chat back afterwards, and the chat's whole minutes given back.
+TEST_F(LineInput, ChatInsideAnInput) {
+  MakeRemote();
+  Type("abc{F10}hello");
+  CallerTypes("hi");
+  Later(240);
+  CallerTypes(" ");
+  Later(240);
+  Type(" ");
+  Later(179);  // 10 minutes 59 seconds in all
+  Type("{ESC}defghijk{ENTER}");
+  InputLine("Name: ", 8, 14);
+
+  EXPECT_EQ(inputState.inputText, "abcdefgh");
+  EXPECT_EQ(Row(1), "Name: abc");
+  EXPECT_EQ(Row(4), "Sysop started chat at 12:00");
+  EXPECT_EQ(Row(6), "Hello, JOHN SMITH. This is SAM SYSOP. hellohi");
+  EXPECT_EQ(Row(9), "Sysop ended chat at 12:10");
+  EXPECT_EQ(Row(12), "Name: abcdefgh");
+  EXPECT_EQ(AttributeAt(4, 1), 0x0F);
+  EXPECT_EQ(AttributeAt(6, 1), 0x0A);
+  EXPECT_EQ(AttributeAt(6, 39), 0x0A);  // the sysop's words in light green
+  EXPECT_EQ(AttributeAt(6, 44), 0x0B);  // the caller's in the input colour
+
+  std::string sysop = kEsc + "[1;32;40m", caller = kEsc + "[1;36;40m";
+  EXPECT_NE(Sent().find(sysop + "h" + sysop + "e" + sysop + "l" + sysop + "l" + sysop + "o" +
+                        caller + "h" + caller + "i"),
+            std::string::npos);
+  EXPECT_EQ(callerRecord.sessionDeadline, 790);
+  EXPECT_EQ(doorSession.chatCredit, 10);
+}
+
+TEST_F(LineInput, ChatLinesWrapAtColumn79) {
+  // The greeting is 38 characters; 40 more bring the cursor to column 79.
+  Type("{F10}" + std::string(40, 'x') + "{ENTER}" + std::string(78, 'y') + "z{ESC}{ENTER}");
+  InputLine("", 0, 14);
+  EXPECT_EQ(Row(6), "Hello, JOHN SMITH. This is SAM SYSOP.");
+  EXPECT_EQ(Row(7), std::string(40, 'x'));  // the word moved to a new line
+  EXPECT_EQ(Row(8), std::string(78, 'y'));  // no blank: the line stays, a new one starts
+  EXPECT_EQ(Row(9), "z");
+  EXPECT_EQ(Row(12), "Sysop ended chat at 12:00");
+  EXPECT_EQ(inputState.inputText, "");
+}
+
+TEST_F(LineInput, ChatCreditGivesWholeMinutesAcrossMidnight) {
+  struct Case {
+    long start;
+    double now;
+    int deadline;
+    int minutes;
+    int newDeadline;
+  } cases[] = {
+      {36000, 36000 + 659, 700, 10, 710},
+      {85800, 300, 1435, 15, 10},  // 23:50:00 to 00:05:00
+      {43200, 43259, 800, 0, 800},
+  };
+  for (const Case& c : cases) {
+    pc::SetManualClock(c.now);
+    callerRecord.sessionDeadline = c.deadline;
+    doorSession.chatCredit = 4;
+    CreditChatTime(c.start);
+    EXPECT_EQ(callerRecord.sessionDeadline, c.newDeadline) << c.start;
+    EXPECT_EQ(doorSession.chatCredit, 4 + c.minutes) << c.start;
+  }
+}
+
+}  // namespace
