@@ -33,8 +33,15 @@ Frame CaptureFrame();
 // attributes as colours (bright, blink), only the cells that changed.
 std::string RenderFrame(const Frame& previous, const Frame& next);
 
-// Draws what changed on the sysop's terminal now (nothing without one).
+// Draws what changed on the sysop's terminal (nothing without one). Idle()
+// calls it; a draw follows the previous one no sooner than
+// kDisplayIntervalNanos, and a change held back for that asks the machine to
+// wake in time to draw it.
 void DisplayFlush();
+// The same from the busy path (video services, keyboard checks): draws only
+// when the interval since the last draw has passed.
+void DisplayFlushIfDue();
+constexpr uint64_t kDisplayIntervalNanos = 8'000'000;
 // Forgets what the terminal shows, so the next flush redraws all of it
 // (after a shell gave the terminal back).
 void DisplayInvalidate();
@@ -47,8 +54,19 @@ std::string ScreenText();
 std::string ScreenRowText(int row);  // 0-based, CP437 bytes, 80 characters
 
 // Code page 437.
+// A text: ASCII, control characters included, passes unchanged; 80h-FFh
+// become their glyphs. For text sent to a terminal.
 std::string Cp437ToUtf8(const std::string& bytes);
+// The glyph of any code as the screen draws it (00h a blank, 01h a smiley).
 std::string Cp437CharToUtf8(uint8_t c);
-std::string Utf8ToCp437(const std::string& text);  // unknown characters become '?'
+char32_t Cp437Glyph(uint8_t c);
+// Back from UTF-8: ASCII unchanged, the glyphs of 80h-FFh to their codes;
+// anything else, and every byte of a malformed sequence, becomes '?'.
+std::string Utf8ToCp437(const std::string& text);
+// The code of a glyph: ASCII as itself, 80h-FFh by the table; -1 for none.
+int Cp437FromCodePoint(char32_t cp);
+// One UTF-8 sequence at `at`: its length (code point in `cp`), 0 when the
+// text ends inside it, -1 when it is malformed.
+int DecodeUtf8(const std::string& text, size_t at, char32_t& cp);
 
 }  // namespace pc
