@@ -1,0 +1,80 @@
+// The door's main routine and the main menu: "QUIT", "HELP" or a store.
+#include "shop/main_menu.h"
+
+#include "door/caller_output.h"
+#include "door/caller_record.h"
+#include "door/display_files.h"
+#include "door/door_init.h"
+#include "door/door_session.h"
+#include "door/line_input.h"
+#include "door/session_end.h"
+#include "shop/order_form.h"
+#include "shop/shop_settings.h"
+#include "shop/shop_text.h"
+#include "shop/store_browsing.h"
+
+namespace {
+
+// A store name: at most 8 of these, so no drive, path or extension can be
+// typed.
+const char* const kStoreNameChars =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890abcdefghijklmnopqrstuvwxyz_";
+
+}  // namespace
+
+std::string StorePrompt(int minutesLeft) {
+  return std::string(16, ' ') + "[@X0C" + std::to_string(minutesLeft) +
+         "@X04 Minutes Left@X0E] @X0B Command or Store Name: @X03";
+}
+
+void ResetShopState() {
+  CloseOpenStore();
+  shopSettings = ShopSettings{};
+  orderForm = OrderForm{};
+}
+
+void ShowHelp() {
+  ClearScreen();
+  PrintLine(std::string("[ Shopwick - Version 1.0 - ") + kHelpMakerNotice + " [HELP FILE] ]@X0E", 0,
+            1, 11);
+  doorSession.missingFileMessage = "Sorry, No help is Available";
+  ShowFile("SHOPWICK.HLP", 0, 1, 1);
+  NewLines(1);
+}
+
+void MainMenu() {
+  for (;;) {
+    ClearScreen();
+    doorSession.missingFileMessage = "No Menu is Available!";
+    ShowFile("Mainm", 1, 1, 0);
+    inputState.allowedChars = kStoreNameChars;
+    inputState.inputColour = 10;
+    InputLine(StorePrompt(MinutesLeft()), 8, 14);
+    inputState.allowedChars = inputState.allCharacters;
+    std::string answer = UpperCase(inputState.inputText);
+
+    if (answer == "QUIT") {
+      NewLines(2);
+      CloseDoor();
+    }
+    if (answer == "HELP") {
+      ShowHelp();
+      answer.clear();
+    }
+    if (answer.empty()) continue;
+    if (FileExists(answer + ".DAT") && FileExists(answer + ".IDX")) {
+      shopSettings.storeName = answer;
+      BrowseStore();
+    }
+  }
+}
+
+void RunShop(const std::string& commandTail) {
+  DoorInit(commandTail);
+  SetIdentityTexts();
+  ClearScreen();
+  ReadShopSettings(ParseCommandTail(commandTail).configName);
+  ClearScreen();
+  if (FileExists("Welcome")) ShowFile("Welcome", 1, 1, 1);
+  MainMenu();
+}

@@ -1,0 +1,133 @@
+// The printed order form: lines, totals, address columns, and the View and
+// Receive ways of printing it.
+#include "shop/order_printout.h"
+
+#include "door/caller_output.h"
+#include "door/caller_record.h"
+#include "door/display_files.h"
+#include "door/door_init.h"
+#include "door/door_session.h"
+#include "door/line_input.h"
+#include "shop/order_form.h"
+#include "shop/shop_settings.h"
+#include "shop/shop_text.h"
+#include "shop/store_browsing.h"
+
+namespace {
+
+std::string Framed(char left, const std::string& middle, char right) {
+  return std::string(" ") + left + middle + right;
+}
+
+std::string TotalsLine(const std::string& left, const std::string& right, const char* label,
+                       float amount) {
+  return std::string(" ") + kBoxVertical + " @X0F" + left + "   @X0F" + right + "@X0A" + label +
+         " @X0F" + FormatPrice(amount) + "@X0E " + kBoxVertical;
+}
+
+}  // namespace
+
+std::string OrderFormTitle(const std::string& boardName, const std::string& storeName) {
+  std::string title = (boardName + " - " + storeName + " Order Form").substr(0, kTitleWidth);
+  title = std::string((kTitleWidth - title.size()) / 2, ' ') + title;
+  return FixedText(title, kTitleWidth);
+}
+
+void CloseColumnGaps(std::string column[kColumnLines]) {
+  for (int k = 0; k < kColumnLines - 1; ++k) {
+    if (TrimRight(column[k]).empty()) {
+      column[k] = column[k + 1];
+      column[k + 1] = std::string(kRemitWidth, ' ');
+    }
+  }
+}
+
+std::vector<std::string> OrderFormLines(const std::string& title,
+                                        const std::vector<StoreIndexRecord>& products,
+                                        const OrderTotals& totals, float shippingCharge,
+                                        const std::string left[kColumnLines],
+                                        const std::string right[kColumnLines]) {
+  const std::string bar(1, kBoxVertical);
+  std::vector<std::string> lines;
+  lines.push_back(Framed(kBoxTopLeft, BoxLine(76), kBoxTopRight));
+  lines.push_back(" " + bar + "  @X0B" + title + "@X0E  " + bar);
+  lines.push_back(Framed(kBoxLeftTee,
+                         BoxLine(8) + kBoxDownTee + BoxLine(57) + kBoxDownTee + BoxLine(9),
+                         kBoxRightTee));
+  lines.push_back(" " + bar + "@X0B ORDER#" + "@X0E " + bar + "@X0B DESCRIPTION" +
+                  std::string(45, ' ') + "@X0E" + bar + "  @X0B PRICE" + "@X0E " + bar);
+  lines.push_back(" " + bar + std::string(8, ' ') + bar + std::string(57, ' ') + bar +
+                  std::string(9, ' ') + bar);
+  for (const StoreIndexRecord& product : products)
+    lines.push_back("@X0E " + bar + " @X0C" + product.referenceId + "@X0E " + bar + "  @X0D" +
+                    product.shortDescription + "@X0E " + bar + "@X0F" + FormatPrice(product.price) +
+                    "@X0E " + bar);
+  std::string dashes;
+  for (int i = 0; i < 4; ++i) dashes += std::string(" ") + kBoxHorizontal;
+  lines.push_back(Framed(
+      kBoxLeftTee, BoxLine(8) + kBoxUpTee + BoxLine(57) + kBoxUpTee + dashes + " ", kBoxRightTee));
+  lines.push_back(TotalsLine(left[0], right[0], "   SUB-TOTAL", totals.subTotal));
+  lines.push_back(TotalsLine(left[1], right[1], "         TAX", totals.tax));
+  lines.push_back(TotalsLine(left[2], right[2], "    SHIPPING", shippingCharge));
+  lines.push_back(" " + bar + " @X0F" + left[3] + "   @X0F" + right[3] + "@X0E" +
+                  std::string(22, ' ') + bar);
+  lines.push_back(TotalsLine(left[4], right[4], "       TOTAL", totals.total));
+  lines.push_back(Framed(kBoxBottomLeft, BoxLine(76), kBoxBottomRight));
+  return lines;
+}
+
+void PrintOrderForm(bool capture) {
+  if (capture) NewLines(2);
+  std::vector<StoreIndexRecord> products;
+  std::vector<float> prices;
+  for (int i = 0; i < orderForm.entryCount; ++i) {
+    products.push_back(StoreReadProduct(openStore.files, orderForm.entries[i]));
+    prices.push_back(products.back().price);
+  }
+  OrderTotals totals = ComputeTotals(prices.data(), static_cast<int>(prices.size()),
+                                     shopSettings.taxRate, shopSettings.shippingCharge);
+
+  std::string left[kColumnLines], right[kColumnLines];
+  for (int k = 0; k < kRemitLines; ++k)
+    left[k] = FixedText(shopSettings.remitAddress[k], kRemitWidth);
+  left[5] = std::string(kRemitWidth, ' ');
+  right[0] = FixedText("SHIP TO:  ", kShipWidth);
+  right[1] = FixedText(orderForm.shipName, kShipWidth);
+  right[2] = FixedText(orderForm.shipStreet, kShipWidth);
+  right[3] = FixedText(orderForm.shipStreet2, kShipWidth);
+  right[4] = FixedText(orderForm.shipCityStateZip, kShipWidth);
+  right[5] = std::string(kShipWidth, ' ');
+  CloseColumnGaps(left);
+  CloseColumnGaps(right);
+
+  std::vector<std::string> lines =
+      OrderFormLines(OrderFormTitle(doorSession.boardName, shopSettings.storeName), products,
+                     totals, shopSettings.shippingCharge, left, right);
+
+  if (!capture) ClearScreen();
+  int shown = 0;
+  bool continuous = capture;
+  for (const std::string& line : lines) {
+    PrintLine(line, 0, 1, 14);
+    ++shown;
+    // On the screen a long form stops every screenful; a capture never does.
+    if (!continuous && shown % kViewLinesPerScreen == 0 && shown < static_cast<int>(lines.size())) {
+      MorePrompt();
+      if (inputState.inputText == "N") break;
+      if (inputState.inputText == "C") continuous = true;
+    }
+  }
+  if (capture && FileExists("Order.Inf")) ShowFile("order.inf", 0, 0, 0);
+  if (!capture) PressAnyKey();
+  if (capture) NewLines(1);
+}
+
+void ReceiveOrderForm() {
+  int16_t graphics = callerRecord.graphics;
+  callerRecord.graphics = 0;  // no colour sequences into the capture
+  InputLine("Turn your Capture on and then Press Any Key to Continue", -1, 11);
+  EraseLine();
+  PrintOrderForm(true);
+  InputLine("Turn your Capture Off and then Press Any Key to Continue ", -1, 11);
+  callerRecord.graphics = graphics;
+}

@@ -1,0 +1,108 @@
+// The shop's settings from the door configuration file, and the identity
+// texts the door session shows.
+#include "shop/shop_settings.h"
+
+#include <cstdio>
+
+#include "door/caller_record.h"
+#include "door/door_init.h"
+#include "door/door_session.h"
+#include "door/local_windows.h"
+#include "pc/display.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
+#include "shop/shop_text.h"
+#include "store/number_text.h"
+
+ShopSettings shopSettings;
+
+const char* const kProgramName = "Shopwick";
+const char* const kProgramVersion = "1.0B /F";
+const char* const kExitMessage = "Exiting the @X0CShopwick @X0ESystem...";
+const char* const kMakerNotice = "@X07Shopwick, a shopping door for your board. Come back soon!";
+const char* const kHelpMakerNotice = "Shopwick shopping door";
+
+void SetIdentityTexts() {
+  doorSession.programName = kProgramName;
+  doorSession.programVersion = kProgramVersion;
+  doorSession.exitMessage = kExitMessage;
+  doorSession.exitMessageColour = 14;
+  doorSession.makerNotice = kMakerNotice;
+  doorSession.makerNoticeColour = 14;
+}
+
+namespace {
+
+// One field of a comma-separated line from `position`: blanks around it are
+// dropped, and a field that opens with a double quote runs to the closing
+// one (commas inside it included). Leaves `position` after the comma.
+std::string ReadField(const std::string& line, size_t& position) {
+  while (position < line.size() && line[position] == ' ') ++position;
+  std::string field;
+  if (position < line.size() && line[position] == '"') {
+    size_t close = line.find('"', position + 1);
+    if (close == std::string::npos) close = line.size();
+    field = line.substr(position + 1, close - position - 1);
+    position = close + 1;
+    size_t comma = line.find(',', std::min(position, line.size()));
+    position = comma == std::string::npos ? line.size() : comma + 1;
+    return field;
+  }
+  size_t comma = line.find(',', position);
+  size_t end = comma == std::string::npos ? line.size() : comma;
+  field = TrimBoth(line.substr(position, end - position));
+  position = comma == std::string::npos ? line.size() : comma + 1;
+  return field;
+}
+
+// Like the door's own start-up failures: on the local screen only (the
+// caller has not been greeted yet), and on standard error when there is no
+// screen to show it.
+[[noreturn]] void MissingLine(const std::string& configName, int lineNumber) {
+  std::string message = "Input past end of file: configuration file ( " + configName +
+                        " ) has no line " + std::to_string(lineNumber) +
+                        " (the shop needs lines 5 to 12)!";
+  WinSetAttribute(MainWindow, ColorAttribute(12, 0));
+  WinWrite(MainWindow, message + "\r\n");
+  if (!pc::DisplayPresent()) {
+    std::fputs((message + "\n").c_str(), stderr);
+    std::fflush(stderr);
+  }
+  pc::Exit(1);
+}
+
+}  // namespace
+
+void ParseTaxLine(const std::string& line, std::string& taxState, std::string& taxPercent) {
+  size_t position = 0;
+  taxState = ReadField(line, position);
+  taxPercent = ReadField(line, position);
+}
+
+float TaxRateFromPercent(const std::string& percent) {
+  return static_cast<float>(NumberValue(percent) * 0.01);
+}
+
+float StartingTaxRate(const std::string& taxState, const std::string& taxPercent) {
+  if (taxState == "N" || taxPercent.empty()) return 0;
+  return TaxRateFromPercent(taxPercent);
+}
+
+void ReadShopSettings(const std::string& configName) {
+  std::string lines[8];  // configuration lines 5 to 12
+  for (int i = 0; i < 8; ++i) {
+    if (doorSession.configFile == 0 || !pc::FileReadLine(doorSession.configFile, lines[i]))
+      MissingLine(configName, 5 + i);
+  }
+  pc::FileClose(doorSession.configFile);
+  doorSession.configFile = 0;
+
+  for (int i = 0; i < kRemitLines; ++i) shopSettings.remitAddress[i] = lines[1 + i];
+  ParseTaxLine(lines[6], shopSettings.taxState, shopSettings.taxPercent);
+  shopSettings.shippingCharge = static_cast<float>(NumberValue(lines[7]));
+
+  shopSettings.taxState = UpperCase(shopSettings.taxState);
+  shopSettings.taxRate = StartingTaxRate(shopSettings.taxState, shopSettings.taxPercent);
+  for (std::string& line : shopSettings.remitAddress) line = FixedText(line, kRemitWidth);
+  if (!doorSession.sysopFullName.empty()) doorSession.sysopFullName = lines[0];
+}

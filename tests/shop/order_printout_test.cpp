@@ -1,0 +1,212 @@
+// The printed order form: its lines and totals, the title, the address
+// columns with their gaps closed, View with its pauses, and Receive with the
+// capture prompts and the ordering instructions.
+#include "shop/order_printout.h"
+
+#include "pc/display.h"
+#include "shop/order_form.h"
+#include "shop_test_session.h"
+
+namespace {
+
+using shoptest::Product;
+using shoptest::ShopTest;
+
+std::string Pad(const std::string& text, size_t width) {
+  std::string result = text.substr(0, width);
+  result.resize(width, ' ');
+  return result;
+}
+
+// `count` horizontal box lines, as UTF-8.
+std::string H(int count) {
+  std::string line;
+  for (int i = 0; i < count; ++i) line += "─";
+  return line;
+}
+
+TEST(CloseColumnGaps, MovesLinesUpOncePerBlankLine) {
+  struct Case {
+    std::vector<std::string> column, closed;
+  };
+  const Case cases[] = {
+      {{"A", "", "C", "D", "E", ""}, {"A", "C", "D", "E", "", ""}},
+      {{"A", "", "", "D", "E", ""}, {"A", "", "D", "E", "", ""}},
+      {{"SHIP TO:", "JANE", "1 ELM ST", "", "TOWN/IL/1", ""},
+       {"SHIP TO:", "JANE", "1 ELM ST", "TOWN/IL/1", "", ""}},
+      {{"A", "B", "C", "D", "E", ""}, {"A", "B", "C", "D", "E", ""}},
+      {{"", "", "", "", "E", ""}, {"", "", "", "E", "", ""}},
+  };
+  for (const Case& c : cases) {
+    std::string column[6];
+    for (int k = 0; k < 6; ++k) column[k] = Pad(c.column[k], 25);
+    CloseColumnGaps(column);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(column[k], Pad(c.closed[k], 25)) << c.column[0] << k;
+  }
+}
+
+TEST(OrderFormTitle, IsCentredInSeventyTwoAndCutWhenLonger) {
+  EXPECT_EQ(OrderFormTitle("The Lamplight BBS", "GIFTS"),
+            std::string(18, ' ') + Pad("The Lamplight BBS - GIFTS Order Form", 54));
+  std::string fits(49, 'B');  // 49 + 3 + 8 + 11 = 71 characters
+  EXPECT_EQ(OrderFormTitle(fits, "STATIONS"), " " + fits + " - STATIONS Order Form");
+  std::string longName(60, 'L');
+  EXPECT_EQ(OrderFormTitle(longName, "STATIONS"), longName + " - STATIO");
+  EXPECT_EQ(OrderFormTitle(longName, "STATIONS").size(), 72u);
+}
+
+class PrintOrderFormTest : public ShopTest {
+ protected:
+  void SetUp() override {
+    ShopTest::SetUp();
+    Configure();
+  }
+  void Configure() {
+    const char* remit[5] = {"Lamplight Goods", "", "12 Wick Lane", "Candleford, IL 60001", "USA"};
+    for (int k = 0; k < 5; ++k) shopSettings.remitAddress[k] = Pad(remit[k], 25);
+    shopSettings.storeName = "GIFTS";
+    shopSettings.shippingCharge = 4.5f;
+    shopSettings.taxRate = 0.0725f;
+    orderForm.shipName = Pad("JANE DOE", 25);
+    orderForm.shipStreet = Pad("1 ELM ST", 25);
+    orderForm.shipStreet2 = Pad("", 25);
+    orderForm.shipCityStateZip = Pad("SPRINGFIELD/IL/62701", 25);
+  }
+  // The lines of the screen or capture that holds the form's top.
+  std::vector<std::string> FormLines(const std::string& text) {
+    std::vector<std::string> lines = Lines(text);
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].rfind(" \xDA", 0) == 0) return {lines.begin() + i, lines.end()};
+    return {};
+  }
+  static size_t Count(const std::string& text, const std::string& piece) {
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+      ++count;
+    return count;
+  }
+};
+
+TEST_F(PrintOrderFormTest, ViewShowsEveryLineWithTotals) {
+  MakeStore("GIFTS", {{"LAMP01", "Brass storm lantern", 24.5f},
+                      {"CANDL2", "Beeswax candles, box of 12", 8}});
+  EnterStore("GIFTS");
+  AddOrderEntry(1);
+  AddOrderEntry(2);
+  Type("x");
+  PrintOrderForm(false);
+  std::vector<std::string> lines = FormLines(Screens().back());
+  // 32.50 at 7.25% is 2.35625, rounded up to 2.36625; the total keeps the
+  // unrounded tax and is cut to 39.36.
+  const std::string expected[] = {
+      " ┌" + H(76) + "┐",
+      " │  " + std::string(18, ' ') + Pad("The Lamplight BBS - GIFTS Order Form", 54) + "  │",
+      " ├" + H(8) + "┬" + H(57) + "┬" + H(9) + "┤",
+      " │ ORDER# │ DESCRIPTION" + std::string(45, ' ') + "│   PRICE │",
+      " │        │" + std::string(57, ' ') + "│         │",
+      " │ LAMP01 │  " + Pad("Brass storm lantern", 54) + " │   24.50 │",
+      " │ CANDL2 │  " + Pad("Beeswax candles, box of 12", 54) + " │    8.00 │",
+      " ├" + H(8) + "┴" + H(57) + "┴ ─ ─ ─ ─ ┤",
+      " │ " + Pad("Lamplight Goods", 25) + "   " + Pad("SHIP TO:", 25) + "   SUB-TOTAL    32.50 │",
+      " │ " + Pad("12 Wick Lane", 25) + "   " + Pad("JANE DOE", 25) + "         TAX     2.36 │",
+      " │ " + Pad("Candleford, IL 60001", 25) + "   " + Pad("1 ELM ST", 25) +
+          "    SHIPPING     4.50 │",
+      " │ " + Pad("USA", 25) + "   " + Pad("SPRINGFIELD/IL/62701", 25) + std::string(22, ' ') + "│",
+      " │ " + Pad("", 25) + "   " + Pad("", 25) + "       TOTAL    39.36 │",
+      " └" + H(76) + "┘",
+  };
+  ASSERT_GE(lines.size(), 14u);
+  for (int i = 0; i < 14; ++i) {
+    EXPECT_EQ(pc::Cp437ToUtf8(lines[i]), expected[i]) << "line " << i + 1;
+    EXPECT_EQ(lines[i].size(), 79u) << "line " << i + 1;
+  }
+  EXPECT_TRUE(Contains(Sent(), "Press [ANY KEY] to continue:"));
+  EXPECT_TRUE(AllTyped());
+}
+
+TEST_F(PrintOrderFormTest, AnEmptyFormChargesOnlyShipping) {
+  MakeStore("GIFTS", NumberedProducts(1));
+  EnterStore("GIFTS");
+  Type("x");
+  PrintOrderForm(false);
+  std::vector<std::string> lines = FormLines(Screens().back());
+  ASSERT_GE(lines.size(), 12u);
+  EXPECT_TRUE(Contains(lines[6], "SUB-TOTAL     0.00"));
+  EXPECT_TRUE(Contains(lines[7], "TAX     0.00"));
+  EXPECT_TRUE(Contains(lines[10], "TOTAL     4.50"));
+}
+
+TEST_F(PrintOrderFormTest, ViewPausesEveryTwentyTwoLines) {
+  struct Case {
+    int entries;
+    const char* answers;  // at the More prompts, then the key at the end
+    size_t pauses;
+    bool totalsShown;
+  };
+  const Case cases[] = {
+      {10, "x", 0, true},    // 22 lines: nothing left to pause for
+      {12, "Yx", 1, true},   // 24 lines
+      {34, "YYx", 2, true},  // 46 lines
+      {34, "Cx", 1, true},   // the rest without pauses
+      {12, "Nx", 1, false},  // the rest not shown
+  };
+  for (const Case& c : cases) {
+    Boot();
+    Configure();
+    MakeStore("GIFTS", NumberedProducts(c.entries));
+    EnterStore("GIFTS");
+    for (int n = 1; n <= c.entries; ++n) AddOrderEntry(n);
+    Type(c.answers);
+    PrintOrderForm(false);
+    std::string sent = Sent();
+    EXPECT_EQ(Count(sent, "More ["), c.pauses) << c.entries << " " << c.answers;
+    EXPECT_EQ(Contains(sent, "TOTAL"), c.totalsShown) << c.entries << " " << c.answers;
+    EXPECT_TRUE(AllTyped()) << c.entries << " " << c.answers;
+    if (c.pauses > 0) {
+      std::vector<std::string> lines = FormLines(sent);
+      EXPECT_TRUE(Contains(lines.at(22), "More [")) << c.entries;
+    }
+  }
+}
+
+TEST_F(PrintOrderFormTest, ReceiveSendsThePlainFormBetweenTheCapturePrompts) {
+  MakeStore("GIFTS", NumberedProducts(12));
+  EnterStore("GIFTS");
+  for (int n = 1; n <= 12; ++n) AddOrderEntry(n);
+  WriteFile("ORDER.INF", "Mail this form to @X0Fus@X07.\r\nWe ship within a week.\r\n");
+  callerRecord.graphics = 1;
+  Type("xy");
+  ReceiveOrderForm();
+  EXPECT_TRUE(AllTyped());
+  EXPECT_EQ(callerRecord.graphics, 1);
+  std::string sent = Sent();
+  size_t on = sent.find("Turn your Capture on and then Press Any Key to Continue");
+  size_t off = sent.find("Turn your Capture Off and then Press Any Key to Continue ");
+  ASSERT_NE(on, std::string::npos);
+  ASSERT_NE(off, std::string::npos);
+  std::string capture = sent.substr(on, off - on);
+  EXPECT_EQ(capture.find('\x1B'), std::string::npos);  // no colour sequences
+  EXPECT_EQ(capture.find('\f'), std::string::npos);    // no clear screen
+  EXPECT_EQ(Count(capture, "More ["), 0u);             // 24 lines without a pause
+  std::vector<std::string> lines = FormLines(capture);
+  ASSERT_GE(lines.size(), 27u);
+  EXPECT_TRUE(Contains(lines[5], "P00001"));
+  EXPECT_TRUE(Contains(lines[16], "P00012"));
+  EXPECT_TRUE(Contains(lines[22], "TOTAL    88.16"));  // 78 + 5.665 + 4.50, cut
+  EXPECT_EQ(lines[24], "Mail this form to us.");
+  EXPECT_EQ(lines[25], "We ship within a week.");
+  EXPECT_EQ(lines[26], "");
+}
+
+TEST_F(PrintOrderFormTest, ReceiveWithoutOrderInstructions) {
+  MakeStore("GIFTS", NumberedProducts(1));
+  EnterStore("GIFTS");
+  AddOrderEntry(1);
+  Type("xy");
+  ReceiveOrderForm();
+  std::string sent = Sent();
+  EXPECT_FALSE(Contains(sent, "File not found"));
+  EXPECT_TRUE(Contains(sent, "TOTAL"));
+}
+
+}  // namespace

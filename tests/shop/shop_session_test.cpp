@@ -1,0 +1,111 @@
+// A whole visit in a local session, from the door's start-up to QUIT: the
+// log-on, the welcome screen, a store, two products viewed and ordered, the
+// name and address with the sales tax asked, the form received with the
+// ordering instructions, and the screen checked while the form is on it.
+#include <gtest/gtest.h>
+
+#include "shop/main_menu.h"
+#include "shop_test_session.h"
+
+namespace {
+
+using shoptest::ShopTest;
+
+std::string Pad(const std::string& text, size_t width) {
+  std::string result = text.substr(0, width);
+  result.resize(width, ' ');
+  return result;
+}
+
+std::string H(int count) {
+  std::string line;
+  for (int i = 0; i < count; ++i) line += "─";
+  return line;
+}
+
+std::string TrimRight(const std::string& text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  for (size_t end; (end = screen.find('\n', start)) != std::string::npos; start = end + 1)
+    rows.push_back(screen.substr(start, end - start));
+  if (start < screen.size()) rows.push_back(screen.substr(start));
+  return rows;
+}
+
+class ShopSession : public ShopTest {
+ protected:
+  void SetUp() override {
+    ShopTest::SetUp();
+    WriteFile("SHOP.CFG",
+              "C:\\PCB\\PCBOARD.SYS\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\nSam Sysop\r\n"
+              "Lamplight Goods\r\n\r\n12 Wick Lane\r\nCandleford, IL 60001\r\nUSA\r\n"
+              "IL,\r\n4.50\r\n");
+    WriteFile("WELCOME", "Welcome to the Lamplight shops!\r\n");
+    WriteFile("MAINM", "Stores: GIFTS\r\n");
+    WriteFile("ORDER.INF", "Mail this form to us.\r\n");
+    MakeStore("GIFTS",
+              {{"LAMP01", "Brass storm lantern", 24.5f, {1}},
+               {"CANDL2", "Beeswax candles, box of 12", 8}},
+              {"Solid brass, glass chimney."});
+  }
+};
+
+TEST_F(ShopSession, AWholeOrderFromStartUpToQuit) {
+  TypeLocal(
+      "Jane Tester\rn\r"
+      "x");  // log-on, welcome
+  TypeLocal(
+      "gifts\r"
+      "1\rO"
+      "2\rO");  // two products ordered
+  TypeLocal(
+      "O"
+      "FJane Tester\r1 Elm St\r\rSpringfield\rIL\r62701\r6.25\ry");
+  TypeLocal(
+      "Rx"
+      "y"
+      "Q"
+      "Q\rY"
+      "quit\r");  // receive, leave, quit
+  SnapshotWhenShown("Turn your Capture Off");
+  int code = ExitCodeOf([] { RunShop("shop.cfg LOCAL"); });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(AllTyped());
+  EXPECT_TRUE(pc::ScreenText().find("Exiting the Shopwick System...") != std::string::npos);
+
+  std::vector<std::string> rows = Rows(Snapshot());
+  size_t top = 0;
+  while (top < rows.size() && rows[top].rfind(" ┌", 0) != 0) ++top;
+  ASSERT_LT(top + 17, rows.size()) << Snapshot();
+  EXPECT_EQ(TrimRight(rows[top - 3]), "Turn your Capture on and then Press Any Key to Continuex")
+      << Snapshot();
+  // 32.50 at 6.25% is 2.03125, rounded up to 2.04125.
+  const std::string expected[] = {
+      " ┌" + H(76) + "┐",
+      " │  " + std::string(18, ' ') + Pad("The Lamplight BBS - GIFTS Order Form", 54) + "  │",
+      " ├" + H(8) + "┬" + H(57) + "┬" + H(9) + "┤",
+      " │ ORDER# │ DESCRIPTION" + std::string(45, ' ') + "│   PRICE │",
+      " │        │" + std::string(57, ' ') + "│         │",
+      " │ LAMP01 │  " + Pad("Brass storm lantern", 54) + " │   24.50 │",
+      " │ CANDL2 │  " + Pad("Beeswax candles, box of 12", 54) + " │    8.00 │",
+      " ├" + H(8) + "┴" + H(57) + "┴ ─ ─ ─ ─ ┤",
+      " │ " + Pad("Lamplight Goods", 25) + "   " + Pad("SHIP TO:", 25) + "   SUB-TOTAL    32.50 │",
+      " │ " + Pad("12 Wick Lane", 25) + "   " + Pad("JANE TESTER", 25) + "         TAX     2.04 │",
+      " │ " + Pad("Candleford, IL 60001", 25) + "   " + Pad("1 ELM ST", 25) +
+          "    SHIPPING     4.50 │",
+      " │ " + Pad("USA", 25) + "   " + Pad("SPRINGFIELD/IL/62701", 25) + std::string(22, ' ') + "│",
+      " │ " + Pad("", 25) + "   " + Pad("", 25) + "       TOTAL    39.04 │",
+      " └" + H(76) + "┘",
+      "Mail this form to us.",
+      "",
+      "Turn your Capture Off and then Press Any Key to Continue",
+  };
+  for (int i = 0; i < 17; ++i) EXPECT_EQ(rows[top + i], expected[i]) << "form line " << i + 1;
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// Shared set-up for the shop tests: a fresh machine with a manual clock, the
+// door's windows, a remote caller without ANSI on the door's test line (so
+// everything the caller receives is plain text to read back), a temporary
+// shop directory, store fixtures, and keys that the caller types one at a
+// time while the door waits.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "door/caller_output.h"
+#include "door/caller_record.h"
+#include "door/door_session.h"
+#include "door/line_input.h"
+#include "door/local_windows.h"
+#include "pc/bios.h"
+#include "pc/clock.h"
+#include "pc/display.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
+#include "pc/idle.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "shop/main_menu.h"
+#include "shop/shop_settings.h"
+#include "shop/store_browsing.h"
+#include "store/store_files.h"
+
+namespace shoptest {
+
+struct Product {
+  Product(std::string reference, std::string description, float cost,
+          std::vector<int16_t> lines = {})
+      : referenceId(std::move(reference)),
+        shortDescription(std::move(description)),
+        price(cost),
+        lineNumbers(std::move(lines)) {}
+  std::string referenceId;
+  std::string shortDescription;
+  float price = 0;
+  std::vector<int16_t> lineNumbers;  // up to 7; the rest are 0
+  bool deleted = false;
+};
+
+class ShopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("shopwick-shop-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    Boot();
+  }
+  void TearDown() override {
+    if (hook_ >= 0) pc::RemoveIdleHook(hook_);
+    remoteTestLine = nullptr;
+    ResetShopState();
+    pc::FileCloseAll();
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  void Boot() {
+    if (hook_ >= 0) pc::RemoveIdleHook(hook_);
+    script_.clear();
+    line_ = RemoteTestLine{};
+    ResetShopState();
+    pc::BootForTest();
+    ResetDoorState();
+    WinDefine(MainWindow, 0, 1, 1, 23, 80);
+    WinDefine(StatusWindow, 0, 24, 1, 25, 80);
+    WinAnsiOn(MainWindow);
+    WinAnsiOn(StatusWindow);
+    doorSession.currentWindow = MainWindow;
+    doorSession.dropFileType = "LOCAL";
+    doorSession.boardName = "The Lamplight BBS";
+    doorSession.sysopFullName = "SAM SYSOP";
+    callerRecord.callerName = "JOHN SMITH";
+    callerRecord.firstName = "JOHN";
+    callerRecord.lastName = "SMITH";
+    callerRecord.connectSpeed = 2400;
+    callerRecord.comPort = 1;
+    callerRecord.graphics = 0;
+    callerRecord.nodeNumber = 1;
+    callerRecord.startTime = "12:00";
+    callerRecord.sessionDeadline = 1200;  // 20:00, long after any test
+    outputState.currentFg = 7;
+    inputState.allCharacters.clear();
+    for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
+    inputState.allowedChars = inputState.allCharacters;
+    inputState.inputColour = 10;
+    remoteTestLine = &line_;
+    for (std::string& line : shopSettings.remitAddress) line = std::string(25, ' ');
+    hook_ = pc::AddIdleHook(&ShopTest::AtWait, this);
+  }
+
+  // The caller types these characters, one at each wait of the door.
+  void Type(const std::string& keys) {
+    for (char c : keys) script_.push_back({false, c});
+  }
+  // The same typed at the local keyboard.
+  void TypeLocal(const std::string& keys) {
+    for (char c : keys) script_.push_back({true, c});
+  }
+  bool AllTyped() const {
+    return script_.empty() && line_.typed.empty() && pc::BiosKeyCount() == 0;
+  }
+  // The screen as it stood at the first wait at which it showed `text`.
+  void SnapshotWhenShown(const std::string& text) {
+    snapshotWhen_ = text;
+    snapshot_.clear();
+  }
+  const std::string& Snapshot() const { return snapshot_; }
+
+  // Everything the caller has received, and the same cut into screens at
+  // each clear-screen (form feed).
+  std::string Sent() const {
+    std::string all;
+    for (const std::string& write : line_.writes) all += write;
+    return all;
+  }
+  std::vector<std::string> Screens() const { return Split(Sent(), "\f"); }
+  static std::vector<std::string> Lines(const std::string& text) { return Split(text, "\r\n"); }
+  static bool Contains(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+  }
+
+  // A store's two files, written through the store code.
+  static void MakeStore(const std::string& name, const std::vector<Product>& products,
+                        const std::vector<std::string>& dataLines = {}) {
+    std::filesystem::remove(name + ".IDX");
+    std::filesystem::remove(name + ".DAT");
+    StoreFiles files;
+    StoreOpen(name, files);
+    long number = 0;
+    for (const Product& product : products) {
+      StoreIndexRecord record;
+      record.referenceId = product.referenceId;
+      record.shortDescription = product.shortDescription;
+      record.price = product.price;
+      for (size_t k = 0; k < product.lineNumbers.size() && k < 7; ++k)
+        record.lineNumbers[k] = product.lineNumbers[k];
+      if (product.deleted) MarkDeleted(record);
+      StoreWriteProduct(files, ++number, record);
+    }
+    for (size_t i = 0; i < dataLines.size(); ++i) StoreWriteLine(files, i + 1, dataLines[i]);
+    StoreClose(files);
+  }
+  // Products P00001, P00002, ... costing 1, 2, ... dollars.
+  static std::vector<Product> NumberedProducts(int count) {
+    std::vector<Product> products;
+    for (int n = 1; n <= count; ++n)
+      products.push_back({Reference(n), "Product number " + std::to_string(n), float(n)});
+    return products;
+  }
+  static std::string Reference(int n) {
+    std::string digits = std::to_string(n);
+    return "P" + std::string(5 - digits.size(), '0') + digits;
+  }
+  static void WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+
+  // Opens a store as browsing does, without the list.
+  static void EnterStore(const std::string& name) {
+    shopSettings.storeName = name;
+    ASSERT_TRUE(OpenStoreFiles());
+  }
+
+  // Runs something that must end the program; gives the exit code.
+  template <typename F>
+  static int ExitCodeOf(F f) {
+    try {
+      f();
+    } catch (const pc::ProgramEnd& end) {
+      return end.code;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return -1;
+  }
+
+  RemoteTestLine line_;
+  std::filesystem::path dir_, old_;
+
+ private:
+  static std::vector<std::string> Split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (;;) {
+      size_t end = text.find(separator, start);
+      pieces.push_back(text.substr(start, end - start));
+      if (end == std::string::npos) return pieces;
+      start = end + separator.size();
+    }
+  }
+
+  static void AtWait(void* self) { static_cast<ShopTest*>(self)->NextStep(); }
+
+  // A wait with the last key not yet taken is a pause: time passes. With
+  // every key typed, time passes too, so a door still waiting for an answer
+  // ends by its keyboard time-out.
+  void NextStep() {
+    if (!snapshotWhen_.empty() && snapshot_.empty()) {
+      std::string screen = pc::ScreenText();
+      if (screen.find(snapshotWhen_) != std::string::npos) snapshot_ = screen;
+    }
+    bool keyWaiting = !line_.typed.empty() || pc::BiosPeekKey() != 0;
+    if (keyWaiting || script_.empty()) {
+      pc::AdvanceClock(0.5);
+      if (script_.empty() && ++idleWaits_ > 100000)
+        throw std::runtime_error("the door waits, but no key is left");
+      return;
+    }
+    idleWaits_ = 0;
+    Key key = script_.front();
+    script_.pop_front();
+    if (key.local)
+      pc::BiosPushKey(
+          key.character == '\r' ? 0x1C0D : pc::KeystrokeFor(static_cast<uint8_t>(key.character)));
+    else
+      line_.typed = std::string(1, key.character);
+  }
+
+  struct Key {
+    bool local;
+    char character;
+  };
+  std::deque<Key> script_;
+  std::string snapshotWhen_, snapshot_;
+  int idleWaits_ = 0;
+  int hook_ = -1;
+};
+
+}  // namespace shoptest
