@@ -1,8 +1,307 @@
-// Placeholder until the drop-file readers land.
+// The five drop-file readers: PCBOARD.SYS of PCBoard 14 and 12 (binary),
+// DOOR.SYS, CALLINFO.BBS and the DORINFO file (text). Each fills the caller
+// record, opens the port for a remote caller and starts the session clock.
 #include "door/drop_file_readers.h"
 
-void ReadPcbSys14(const std::string&, const std::string&) {}
-void ReadPcbSys12(const std::string&, const std::string&) {}
-void ReadDoorSys(const std::string&, const std::string&) {}
-void ReadCallInfo(const std::string&, const std::string&) {}
-void ReadDorInfo(const std::string&, const std::string&) {}
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "door/caller_output.h"
+#include "door/caller_record.h"
+#include "door/comm_port.h"
+#include "door/door_init.h"
+#include "door/door_session.h"
+#include "door/drop_file_items.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
+#include "store/number_text.h"
+
+namespace {
+
+constexpr int kPcbRecordLength = 128;
+
+// A value read from the file into a 16-bit or 32-bit field: rounded, as
+// BASIC assigns to an integer, and held within the field's range so that a
+// damaged file cannot overflow it.
+template <typename Int>
+Int Whole(double value) {
+  if (std::isnan(value)) return 0;
+  double limitLow = std::numeric_limits<Int>::min(), limitHigh = std::numeric_limits<Int>::max();
+  value = std::round(value);
+  if (value < limitLow) return std::numeric_limits<Int>::min();
+  if (value > limitHigh) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(value);
+}
+int16_t Int16(double value) {
+  return Whole<int16_t>(value);
+}
+int32_t Int32(double value) {
+  return Whole<int32_t>(value);
+}
+
+// The whole part (INT: towards minus infinity).
+double WholePart(double value) {
+  return std::floor(value);
+}
+
+std::string TrimTrailingBlanks(const std::string& text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+// The character at a 1-based position as a one-character text (empty past
+// the end), as MID$(text, position, 1) gives it.
+std::string CharacterAt(const std::string& text, size_t position) {
+  return position >= 1 && position <= text.size() ? text.substr(position - 1, 1) : "";
+}
+
+void MarkLocal() {
+  callerRecord.connectSpeed = 1;
+  callerRecord.comPort = 0;
+}
+
+// The first 128 bytes of a PCBOARD.SYS; a shorter file reads as zeros
+// beyond its end.
+std::string ReadPcbRecord(const std::string& path) {
+  int handle = pc::FileOpen(path, pc::FileMode::Random, kPcbRecordLength);
+  std::string record = pc::FileReadRecord(handle, 1);
+  pc::FileClose(handle);
+  record.resize(kPcbRecordLength, '\0');
+  return record;
+}
+
+double FieldNumber(const std::string& record, size_t offset, size_t length) {
+  return NumberValue(record.substr(offset, length));
+}
+
+int16_t FieldInt16(const std::string& record, size_t offset) {
+  return static_cast<int16_t>(static_cast<uint8_t>(record[offset]) |
+                              static_cast<uint8_t>(record[offset + 1]) << 8);
+}
+
+float FieldSingle(const std::string& record, size_t offset) {
+  uint32_t bits = 0;
+  for (int i = 3; i >= 0; --i) bits = bits << 8 | static_cast<uint8_t>(record[offset + i]);
+  return std::bit_cast<float>(bits);
+}
+
+void ReadSwitches(const std::string& record) {
+  CallerRecord& c = callerRecord;
+  c.displayFlag = Int16(FieldNumber(record, 0, 2));
+  c.printerFlag = Int16(FieldNumber(record, 2, 2));
+  c.pageBell = Int16(FieldNumber(record, 4, 2));
+  c.callerAlarm = Int16(FieldNumber(record, 6, 2));
+}
+
+// The sysop's request the board left at offset 8: next call local, or exit.
+void ReadSysopRequest(char request) {
+  if (request == 'N') callerRecord.sysopNext = -1;
+  if (request == 'X') callerRecord.exitAfterCall = -1;
+}
+
+void SplitCallerName() {
+  CallerRecord& c = callerRecord;
+  size_t blank = c.callerName.find(' ');
+  if (blank == std::string::npos) {
+    c.firstName = c.callerName;
+    c.lastName.clear();
+  } else {
+    c.firstName = c.callerName.substr(0, blank);
+    c.lastName = c.callerName.substr(blank + 1);
+  }
+}
+
+// The steps every reader shares around its own part.
+void ReadDropFile(const std::string& irqOption, const std::string& addrOption,
+                  void (*readFormat)(const std::string& path), bool fullName,
+                  bool boardKeepsNoSwitches) {
+  CallerRecord& c = callerRecord;
+  doorSession.sysopFullName = doorSession.sysopFirstName + " " + doorSession.sysopLastName;
+  c.dataBits = 8;
+  const std::string& path = doorSession.dropFilePath;
+  if (!FileExists(path)) {
+    SetLocalColor(12, 0);
+    LocalPrint("Could not find ( " + path + " )!", 1);
+    pc::Exit(1);
+  }
+  readFormat(path);
+  if (fullName) SplitCallerName();
+  if (c.connectSpeed != 1) OpenCommPort(irqOption, addrOption);
+  StartSessionClock();
+  if (boardKeepsNoSwitches) {
+    c.pageBell = 0;
+    c.callerAlarm = 0;
+    c.nodeNumber = 1;
+  }
+  outputState.currentFg = 7;
+}
+
+void ReadPcb14Format(const std::string& path) {
+  CallerRecord& c = callerRecord;
+  std::string record = ReadPcbRecord(path);
+  ReadSwitches(record);
+  ReadSysopRequest(record[8]);
+  c.graphics = 0;
+  if (record[11] == 'Y') c.graphics = 1;
+  if (record[11] == '7') c.dataBits = 7;
+  double speed = FieldNumber(record, 13, 5);
+  if (speed == 0) speed = FieldNumber(record, 18, 5);
+  c.connectSpeed = record[18] == 'L' ? 1 : Int32(speed);
+  c.password = FixedText(record.substr(40, 12), 12);
+  c.byteLimit = FieldInt16(record, 63);
+  c.callerName = TrimTrailingBlanks(record.substr(84, 25));
+  c.timeAllowed = FieldInt16(record, 109);
+  c.nodeNumber = static_cast<uint8_t>(record[111]);
+  c.comName = std::string("COM") + record[125] + ":";
+  c.comPort = c.comName == "COM1:" ? 1 : 2;
+  if (c.comName == "COM0:" || c.comName == "COM :") MarkLocal();
+}
+
+void ReadPcb12Format(const std::string& path) {
+  CallerRecord& c = callerRecord;
+  std::string record = ReadPcbRecord(path);
+  ReadSwitches(record);
+  // Offsets 8 and 56 are two-character fields: their first character holds
+  // the switch.
+  ReadSysopRequest(record[8]);
+  c.connectSpeed = record[10] == 'L' ? 1 : Int32(FieldNumber(record, 10, 4));
+  c.callerName = TrimTrailingBlanks(record.substr(14, 27));
+  float seconds = FieldSingle(record, 76);
+  c.timeAllowed = Int16(WholePart(std::isfinite(seconds) ? seconds / 60.0 : 0.0));
+  c.comName = doorSession.dropFileType == "PCB121" ? "COM1:" : "COM2:";
+  c.comPort = c.comName == "COM1:" ? 1 : 2;
+  c.graphics = record[56] == 'Y' ? 1 : 0;
+  c.nodeNumber = 0;
+}
+
+void ReadDoorSysFormat(const std::string& path) {
+  CallerRecord& c = callerRecord;
+  DropFileItems items = LoadDropFileItems(path);
+  std::string port = NextItem(items);
+  bool local = port.compare(0, 4, "COM0") == 0;
+  if (local)
+    MarkLocal();
+  else
+    c.comPort = Int16(NumberValue(CharacterAt(port, 4)));
+  double speed = NextNumber(items);
+  if (!local) c.connectSpeed = Int32(speed);
+  c.dataBits = Int16(NextNumber(items));
+  c.nodeNumber = Int16(NextNumber(items));
+  if (NextItem(items) == "Y" && c.connectSpeed != 1) c.connectSpeed = 19200;
+  c.displayFlag = Int16(NextNumber(items));
+  c.printerFlag = Int16(NextNumber(items));
+  c.pageBell = Int16(NextNumber(items));
+  c.callerAlarm = Int16(NextNumber(items));
+  c.callerName = NextItem(items);
+  c.city = FixedText(NextWholeLine(items), 24);
+  c.homePhone = FixedText(NextItem(items), 13);
+  c.dataPhone = FixedText(NextItem(items), 13);
+  c.password = FixedText(NextItem(items), 12);
+  c.security = Int16(NextNumber(items));
+  c.timesOn = Int16(NextNumber(items));
+  c.lastDateOn = FixedText(NextItem(items), 20);
+  NextNumber(items);  // seconds left: the door keeps its own time
+  c.timeAllowed = Int16(NextNumber(items));
+  c.graphics = NextItem(items) == "GR" ? 1 : 0;
+  c.carriedNumber1 = Int16(NextNumber(items));
+  c.expertFlag = FixedText(NextItem(items), 1);
+  c.carriedText50 = FixedText(NextItem(items), 50);
+  c.carriedNumber2 = Int16(NextNumber(items));
+  c.carriedText10b = FixedText(NextItem(items), 10);
+  c.carriedReal = static_cast<float>(NextNumber(items));
+  c.carriedText5 = FixedText(NextItem(items), 5);
+  c.upFiles = Int16(NextNumber(items));
+  c.downFiles = Int16(NextNumber(items));
+  c.downBytes = NextNumber(items);
+  c.byteLimit = NextNumber(items);
+}
+
+void ReadCallInfoFormat(const std::string& path) {
+  CallerRecord& c = callerRecord;
+  DropFileItems items = LoadDropFileItems(path);
+  c.callerName = NextItem(items);
+  double code = NextNumber(items);
+  if (code == 0) c.connectSpeed = 2400;
+  if (code == 1) c.connectSpeed = 300;
+  if (code == 2) c.connectSpeed = 1200;
+  if (code == 3) c.connectSpeed = 9600;
+  c.city = FixedText(NextWholeLine(items), 24);
+  c.security = Int16(NextNumber(items));
+  c.timeAllowed = Int16(NextNumber(items));
+  c.graphics = NextItem(items) == "COLOR" ? 1 : 0;
+  c.password = FixedText(NextItem(items), 12);
+  c.carriedReal = static_cast<float>(NextNumber(items));
+  c.carriedNumber3 = Int16(NextNumber(items));
+  c.carriedTime1 = FixedText(NextItem(items), 5);
+  c.carriedTime2 = FixedText(NextItem(items), 5);
+  c.carriedText50 = FixedText(NextItem(items), 50);
+  c.carriedNumber4 = Int16(NextNumber(items));
+  c.carriedDouble = NextNumber(items);
+  c.byteLimit = NextNumber(items);
+  c.downBytes = NextNumber(items);
+  c.homePhone = FixedText(NextItem(items), 13);
+  c.lastDateOn = FixedText(NextItem(items), 20);
+  c.expertFlag = NextItem(items) == "NOVICE" ? "N" : "Y";
+  c.carriedText5 = FixedText(NextItem(items), 5);
+  c.carriedText10a = FixedText(NextItem(items), 10);
+  c.timesOn = Int16(NextNumber(items));
+  c.carriedNumber1 = Int16(NextNumber(items));
+  c.carriedNumber5 = Int16(NextNumber(items));
+  c.upFiles = Int16(NextNumber(items));
+  c.downFiles = Int16(NextNumber(items));
+  c.dataBits = NextItem(items) == "7" ? 7 : 8;
+  bool local = NextItem(items) == "LOCAL";
+  if (local) MarkLocal();
+  std::string port = NextItem(items);
+  if (!local) c.comPort = Int16(NumberValue(port.empty() ? "" : port.substr(port.size() - 1)));
+}
+
+void ReadDorInfoFormat(const std::string& path) {
+  CallerRecord& c = callerRecord;
+  DropFileItems items = LoadDropFileItems(path);
+  for (int line = 1; line <= 3; ++line) NextWholeLine(items);
+  c.comPort = Int16(NumberValue(CharacterAt(NextWholeLine(items), 4)));
+  // "2400 BAUD,N,8,1": the speed before the first blank, the data bits
+  // eight characters after it. A line with no blank is all speed.
+  std::string format = NextWholeLine(items);
+  size_t blank = format.find(' ');
+  if (blank == std::string::npos) {
+    c.connectSpeed = Int32(WholePart(NumberValue(format)));
+  } else {
+    c.connectSpeed = Int32(WholePart(NumberValue(format.substr(0, blank))));
+    c.dataBits = Int16(NumberValue(CharacterAt(format, blank + 1 + 8)));
+  }
+  NextNumber(items);  // line 6
+  c.firstName = NextWholeLine(items);
+  c.lastName = NextWholeLine(items);
+  c.city = FixedText(NextWholeLine(items), 24);
+  c.graphics = Int16(NextNumber(items));
+  c.security = Int16(NextNumber(items));
+  c.timeAllowed = Int16(NextNumber(items));
+  c.callerName = c.firstName + " " + c.lastName;
+  if (c.connectSpeed == 0) MarkLocal();
+}
+
+}  // namespace
+
+void ReadPcbSys14(const std::string& irqOption, const std::string& addrOption) {
+  ReadDropFile(irqOption, addrOption, ReadPcb14Format, true, false);
+}
+
+void ReadPcbSys12(const std::string& irqOption, const std::string& addrOption) {
+  ReadDropFile(irqOption, addrOption, ReadPcb12Format, true, false);
+}
+
+void ReadDoorSys(const std::string& irqOption, const std::string& addrOption) {
+  ReadDropFile(irqOption, addrOption, ReadDoorSysFormat, true, false);
+}
+
+void ReadCallInfo(const std::string& irqOption, const std::string& addrOption) {
+  ReadDropFile(irqOption, addrOption, ReadCallInfoFormat, true, true);
+}
+
+void ReadDorInfo(const std::string& irqOption, const std::string& addrOption) {
+  ReadDropFile(irqOption, addrOption, ReadDorInfoFormat, false, true);
+}

@@ -1,9 +1,314 @@
-// Placeholder until the UART model lands: no COM port has a UART.
+// The 8250/16450 UART: its registers at eight ports, the interrupt
+// identification in the chip's priority order, DLAB, the modem control and
+// status registers, and OUT2 gating the interrupt onto the PIC. No FIFO.
 #include "pc/uart.h"
 
-namespace pc {
+#include <memory>
+#include <vector>
 
-void WireComPorts(const Settings&) {}
-void ShutdownComPorts() {}
+#include "pc/clock.h"
+#include "pc/idle.h"
+#include "pc/pic.h"
+#include "pc/ports.h"
+
+namespace pc {
+namespace {
+
+// IER: which conditions may interrupt.
+constexpr uint8_t kIerReceived = 0x01;       // received data available
+constexpr uint8_t kIerTransmitEmpty = 0x02;  // transmit holding register empty
+constexpr uint8_t kIerLineStatus = 0x04;     // overrun, parity, framing, break
+constexpr uint8_t kIerModemStatus = 0x08;    // a delta bit in MSR
+
+// IIR: the highest-priority pending condition (bit 0 set: none).
+constexpr uint8_t kIirNone = 0x01;
+constexpr uint8_t kIirModemStatus = 0x00;
+constexpr uint8_t kIirTransmitEmpty = 0x02;
+constexpr uint8_t kIirReceived = 0x04;
+constexpr uint8_t kIirLineStatus = 0x06;
+
+constexpr uint8_t kLcrDlab = 0x80;  // divisor latch access
+
+constexpr uint8_t kMcrDtr = 0x01;
+constexpr uint8_t kMcrRts = 0x02;
+constexpr uint8_t kMcrOut2 = 0x08;  // gates INTR onto the bus
+constexpr uint8_t kMcrMask = 0x1F;
+
+constexpr uint8_t kLsrDataReady = 0x01;
+constexpr uint8_t kLsrErrors = 0x1E;        // overrun, parity, framing, break
+constexpr uint8_t kLsrThrEmpty = 0x20;      // THRE: the holding register is free
+constexpr uint8_t kLsrTransmitIdle = 0x40;  // TEMT: holding and shift register free
+
+constexpr uint8_t kMsrDeltaCts = 0x01;
+constexpr uint8_t kMsrDeltaDsr = 0x02;
+constexpr uint8_t kMsrTrailingRi = 0x04;  // RI went from on to off
+constexpr uint8_t kMsrDeltaDcd = 0x08;
+constexpr uint8_t kMsrDeltas = 0x0F;
+constexpr uint8_t kMsrInputs = 0xF0;
+
+constexpr uint64_t kNanosPerSecond = 1000000000;
+constexpr uint64_t kDivisorClock = 115200;  // 1.8432 MHz / 16
+
+struct Uart {
+  uint16_t base = 0;
+  int irq = 0;
+  UartLine line;
+  bool paced = false;
+
+  uint8_t rbr = 0, thr = 0, ier = 0, iir = kIirNone, lcr = 0, mcr = 0;
+  uint8_t lsr = kLsrThrEmpty | kLsrTransmitIdle, msr = 0, dll = 0, dlm = 0, scr = 0;
+
+  // The chip remembers that the holding register became empty until the
+  // interrupt has been identified once (IIR read) or THR is written again;
+  // software cannot read this latch, but without it a THRE interrupt would
+  // be reported for as long as the register stays empty.
+  bool thrEmptyInterrupt = false;
+
+  // A paced transmitter's shift register is busy with a byte until then
+  // (0: the shift register is free).
+  uint64_t shiftBusyUntil = 0;
+
+  bool intr = false;  // INTR gated by OUT2, as driven onto the IRQ line
+};
+
+std::vector<std::unique_ptr<Uart>> uarts;
+uint64_t (*deviceClock)() = nullptr;
+
+uint16_t Divisor(const Uart& u) {
+  return static_cast<uint16_t>(u.dlm << 8 | u.dll);
+}
+
+uint64_t ByteNanos(const Uart& u) {
+  uint64_t divisor = Divisor(u) ? Divisor(u) : 65536;
+  return 10 * divisor * kNanosPerSecond / kDivisorClock;  // start, 8 bits, stop
+}
+
+// The IRQ line is shared by every UART set to it (COM1 and COM3 both use
+// IRQ 4): it is high while any of them drives it.
+void DriveIrqLine(int irq) {
+  bool level = false;
+  for (auto& other : uarts)
+    if (other->irq == irq && other->intr) level = true;
+  PicSetLine(irq, level);
+}
+
+// The only place IIR is set: the pending conditions in the chip's order.
+void UpdateInterrupt(Uart& u) {
+  uint8_t iir = kIirNone;
+  if ((u.ier & kIerLineStatus) && (u.lsr & kLsrErrors))
+    iir = kIirLineStatus;
+  else if ((u.ier & kIerReceived) && (u.lsr & kLsrDataReady))
+    iir = kIirReceived;
+  else if ((u.ier & kIerTransmitEmpty) && u.thrEmptyInterrupt)
+    iir = kIirTransmitEmpty;
+  else if ((u.ier & kIerModemStatus) && (u.msr & kMsrDeltas))
+    iir = kIirModemStatus;
+  u.iir = iir;
+  bool intr = iir != kIirNone && (u.mcr & kMcrOut2);
+  if (intr != u.intr) {
+    u.intr = intr;
+    DriveIrqLine(u.irq);
+  }
+}
+
+// Moves the holding register into the shift register (and on to the line)
+// when both are ready.
+void ShiftOut(Uart& u) {
+  if (u.shiftBusyUntil) {
+    uint64_t now = DeviceNanos();
+    if (now < u.shiftBusyUntil) {
+      WakeAt(u.shiftBusyUntil);
+      return;
+    }
+    u.shiftBusyUntil = 0;
+    NoteActivity();
+  }
+  if (u.lsr & kLsrThrEmpty) {
+    u.lsr |= kLsrTransmitIdle;
+    return;
+  }
+  if (!u.line.transmit(u.line.context, u.thr)) return;  // a slow caller holds it
+  u.lsr |= kLsrThrEmpty;
+  u.thrEmptyInterrupt = true;
+  if (u.paced) {
+    u.shiftBusyUntil = DeviceNanos() + ByteNanos(u);
+    WakeAt(u.shiftBusyUntil);
+  } else {
+    u.lsr |= kLsrTransmitIdle;
+  }
+}
+
+// Takes the line's next byte into the receive buffer when it is free.
+void ReceiveIn(Uart& u) {
+  if (u.lsr & kLsrDataReady) return;
+  uint8_t byte = 0;
+  if (!u.line.receive(u.line.context, byte)) return;
+  u.rbr = byte;
+  u.lsr |= kLsrDataReady;
+  NoteActivity();
+}
+
+void SampleModemInputs(Uart& u) {
+  uint8_t now = u.line.modemInputs(u.line.context) & kMsrInputs;
+  uint8_t before = u.msr & kMsrInputs;
+  if (now == before) return;
+  uint8_t changed = now ^ before;
+  if (changed & kModemCts) u.msr |= kMsrDeltaCts;
+  if (changed & kModemDsr) u.msr |= kMsrDeltaDsr;
+  if ((before & kModemRi) && !(now & kModemRi)) u.msr |= kMsrTrailingRi;
+  if (changed & kModemDcd) u.msr |= kMsrDeltaDcd;
+  u.msr = (u.msr & kMsrDeltas) | now;
+  NoteActivity();
+}
+
+// Brings the chip up to date with its line and the time.
+void Refresh(Uart& u) {
+  if (!(u.lsr & kLsrThrEmpty) || u.shiftBusyUntil) ShiftOut(u);
+  ReceiveIn(u);
+  SampleModemInputs(u);
+  UpdateInterrupt(u);
+}
+
+uint8_t ReadRegister(void* device, uint16_t offset) {
+  Uart& u = *static_cast<Uart*>(device);
+  uint8_t value = 0xFF;
+  switch (offset) {
+    case kUartData:
+      if (u.lcr & kLcrDlab) return u.dll;
+      value = u.rbr;
+      u.lsr &= ~kLsrDataReady;
+      ReceiveIn(u);
+      UpdateInterrupt(u);
+      return value;
+    case kUartIer:
+      return (u.lcr & kLcrDlab) ? u.dlm : u.ier;
+    case kUartIir:
+      Refresh(u);
+      value = u.iir;
+      if (value == kIirTransmitEmpty) {
+        u.thrEmptyInterrupt = false;
+        UpdateInterrupt(u);
+      }
+      return value;
+    case kUartLcr:
+      return u.lcr;
+    case kUartMcr:
+      return u.mcr;
+    case kUartLsr:
+      Refresh(u);
+      value = u.lsr;
+      u.lsr &= ~kLsrErrors;
+      UpdateInterrupt(u);
+      return value;
+    case kUartMsr:
+      Refresh(u);
+      value = u.msr;
+      u.msr &= kMsrInputs;
+      UpdateInterrupt(u);
+      return value;
+    case kUartScr:
+      return u.scr;
+  }
+  return value;
+}
+
+void WriteRegister(void* device, uint16_t offset, uint8_t value) {
+  Uart& u = *static_cast<Uart*>(device);
+  switch (offset) {
+    case kUartData:
+      if (u.lcr & kLcrDlab) {
+        u.dll = value;
+        return;
+      }
+      u.thr = value;
+      u.lsr &= ~(kLsrThrEmpty | kLsrTransmitIdle);
+      u.thrEmptyInterrupt = false;
+      NoteActivity();
+      ShiftOut(u);
+      UpdateInterrupt(u);
+      return;
+    case kUartIer: {
+      if (u.lcr & kLcrDlab) {
+        u.dlm = value;
+        return;
+      }
+      bool wasEnabled = u.ier & kIerTransmitEmpty;
+      u.ier = value & 0x0F;
+      // Enabling the interrupt with the holding register empty raises it.
+      if (!wasEnabled && (u.ier & kIerTransmitEmpty) && (u.lsr & kLsrThrEmpty))
+        u.thrEmptyInterrupt = true;
+      UpdateInterrupt(u);
+      return;
+    }
+    case kUartIir:
+      return;  // the FIFO control register of a 16550; the 8250 has none
+    case kUartLcr:
+      u.lcr = value;
+      if (!(value & kLcrDlab) && u.line.lineSettings)
+        u.line.lineSettings(u.line.context, Divisor(u), value);
+      return;
+    case kUartMcr: {
+      uint8_t before = u.mcr;
+      u.mcr = value & kMcrMask;
+      if (((before ^ u.mcr) & (kMcrDtr | kMcrRts)) && u.line.modemOutputs)
+        u.line.modemOutputs(u.line.context, u.mcr & kMcrDtr, u.mcr & kMcrRts);
+      UpdateInterrupt(u);
+      return;
+    }
+    case kUartScr:
+      u.scr = value;
+      return;
+  }
+  // LSR and MSR are not written (factory test only).
+}
+
+}  // namespace
+
+uint64_t DeviceNanos() {
+  return deviceClock ? deviceClock() : MonotonicNanos();
+}
+
+void SetDeviceClockForTest(uint64_t (*now)()) {
+  deviceClock = now;
+}
+
+int UartAttach(uint16_t base, int irq, const UartLine& line, bool paced) {
+  auto u = std::make_unique<Uart>();
+  u->base = base;
+  u->irq = irq;
+  u->line = line;
+  u->paced = paced;
+  // As a board leaves the port: 9600 bit/s 8N1, DTR and RTS up, no IRQ.
+  u->dll = 12;
+  u->lcr = 0x03;
+  u->mcr = kMcrDtr | kMcrRts;
+  u->msr = line.modemInputs(line.context) & kMsrInputs;
+  MapPorts(base, 8, PortDevice{ReadRegister, WriteRegister, u.get()});
+  uarts.push_back(std::move(u));
+  return static_cast<int>(uarts.size()) - 1;
+}
+
+void UartDetachAll() {
+  for (auto& u : uarts) {
+    UnmapPorts(u->base, 8);
+    if (u->intr) {
+      u->intr = false;
+      DriveIrqLine(u->irq);
+    }
+  }
+  uarts.clear();
+}
+
+void UartLineChanged(int uart) {
+  if (uart >= 0 && uart < UartCount()) Refresh(*uarts[uart]);
+}
+
+void UartTick(int uart) {
+  UartLineChanged(uart);
+}
+
+int UartCount() {
+  return static_cast<int>(uarts.size());
+}
 
 }  // namespace pc

@@ -1,0 +1,229 @@
+// Wiring PC_COM1..PC_COM4 to UARTs and lines: the values taken apart, the
+// standard addresses and IRQs, the BIOS data area's COM words, the board's
+// hang-up signals, and the idle work of every line.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "pc/idle.h"
+#include "pc/line.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/terminal.h"
+
+namespace pc {
+namespace {
+
+constexpr uint16_t kStandardBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr int kStandardIrq[4] = {4, 3, 4, 3};
+
+std::vector<std::unique_ptr<Line>> lines;
+int idleHook = -1;
+bool signalsInstalled = false;
+bool lineOnTerminal = false;
+
+// Set by SIGHUP / SIGTERM; the lines drop their carrier at the next safe
+// point that looks at them (a UART status read or idle).
+volatile sig_atomic_t hangUpSignal = 0;
+
+void OnHangUp(int) {
+  hangUpSignal = 1;
+}
+// Writing to a caller who closed the pipe gives EPIPE instead of ending
+// the door. A handler, not SIG_IGN, so the sysop's shell gets the default.
+void OnBrokenPipe(int) {}
+
+void InstallSignals() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnHangUp;
+  sigaction(SIGHUP, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  action.sa_handler = OnBrokenPipe;
+  sigaction(SIGPIPE, &action, nullptr);
+  signalsInstalled = true;
+}
+
+void RestoreSignals() {
+  if (!signalsInstalled) return;
+  signal(SIGHUP, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+  signalsInstalled = false;
+}
+
+void IdleLines(void*) {
+  for (auto& line : lines) {
+    LineIdle(*line);
+    UartTick(line->uart);
+  }
+}
+
+bool ParseHex(const std::string& text, uint16_t& value) {
+  std::string digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    digits = digits.substr(2);
+  if (digits.empty() || digits.size() > 4) return false;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(digits.c_str(), &end, 16);
+  if (*end) return false;
+  value = static_cast<uint16_t>(v);
+  return true;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+void UnwireAll() {
+  for (auto& line : lines) LineClose(*line);
+  lines.clear();
+  UartDetachAll();
+  if (idleHook >= 0) RemoveIdleHook(idleHook);
+  idleHook = -1;
+  lineOnTerminal = false;
+  SetTerminalClaimedByLine(false);
+}
+
+}  // namespace
+
+bool HangUpSignalled() {
+  return hangUpSignal != 0;
+}
+
+bool ParseLineSpec(const std::string& value, int comIndex, LineSpec& spec, std::string& error) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = value.find(',', start);
+    words.push_back(value.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  const std::string& kind = words[0];
+  spec = LineSpec{};
+  spec.base = kStandardBase[comIndex];
+  spec.irq = kStandardIrq[comIndex];
+  if (kind == "stdio") {
+    spec.kind = LineKind::Stdio;
+  } else if (StartsWith(kind, "fd:")) {
+    spec.kind = LineKind::Fd;
+    spec.target = kind.substr(3);
+  } else if (StartsWith(kind, "tcp:")) {
+    spec.kind = LineKind::Tcp;
+    spec.target = kind.substr(4);
+  } else if (StartsWith(kind, "tcp-listen:")) {
+    spec.kind = LineKind::TcpListen;
+    spec.target = kind.substr(11);
+    spec.telnet = true;
+  } else if (StartsWith(kind, "tty:")) {
+    spec.kind = LineKind::Tty;
+    spec.target = kind.substr(4);
+  } else {
+    error = "unknown line \"" + kind +
+            "\" (stdio, fd:N, tcp:HOST:PORT, tcp-listen:HOST:PORT, tty:PATH)";
+    return false;
+  }
+  if (spec.kind != LineKind::Stdio && spec.target.empty()) {
+    error = "\"" + kind + "\" names nothing to connect to";
+    return false;
+  }
+  for (size_t i = 1; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w == "telnet") {
+      spec.telnet = true;
+    } else if (w == "notelnet") {
+      spec.telnet = false;
+    } else if (w == "utf8") {
+      spec.utf8 = true;
+    } else if (w == "baud") {
+      spec.paced = true;
+    } else if (StartsWith(w, "addr=")) {
+      if (!ParseHex(w.substr(5), spec.base)) {
+        error = "addr= needs a hexadecimal port address, not \"" + w.substr(5) + "\"";
+        return false;
+      }
+    } else if (StartsWith(w, "irq=")) {
+      char* end = nullptr;
+      long irq = std::strtol(w.c_str() + 4, &end, 10);
+      if (w.size() == 4 || *end || irq < 0 || irq > 15) {
+        error = "irq= needs a number from 0 to 15, not \"" + w.substr(4) + "\"";
+        return false;
+      }
+      spec.irq = static_cast<int>(irq);
+    } else {
+      error = "unknown modifier \"" + w + "\" (telnet, notelnet, utf8, baud, addr=HEX, irq=N)";
+      return false;
+    }
+  }
+  return true;
+}
+
+void WireComPorts(const Settings& settings) {
+  UnwireAll();
+  hangUpSignal = 0;
+  for (int i = 0; i < 4; ++i) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, 0);
+  bool any = false;
+  for (int i = 0; i < 4; ++i) {
+    const std::string& value = settings.com[i];
+    if (value.empty()) continue;
+    LineSpec spec;
+    std::string error;
+    if (!ParseLineSpec(value, i, spec, error)) {
+      std::fprintf(stderr, "PC_COM%d: %s; COM%d has no UART\n", i + 1, error.c_str(), i + 1);
+      continue;
+    }
+    if (!any) InstallSignals();  // before a tcp-listen wait, so a hang-up ends it
+    any = true;
+    auto line = std::make_unique<Line>();
+    line->telnet = spec.telnet;
+    line->utf8 = spec.utf8;
+    bool connected = false;
+    switch (spec.kind) {
+      case LineKind::Stdio:
+        connected = OpenStdioLine(*line, error);
+        if (connected && line->rawFd >= 0) {
+          lineOnTerminal = true;
+          SetTerminalClaimedByLine(true);
+        }
+        break;
+      case LineKind::Fd:
+        connected = OpenFdLine(*line, spec.target, error);
+        break;
+      case LineKind::Tcp:
+        connected = OpenTcpLine(*line, spec.target, error);
+        break;
+      case LineKind::TcpListen:
+        connected = OpenListenLine(*line, spec.target, error);
+        break;
+      case LineKind::Tty:
+        connected = OpenTtyLine(*line, spec.target, error);
+        break;
+    }
+    // A line that could not be connected is a UART with no carrier.
+    if (!connected)
+      std::fprintf(stderr, "PC_COM%d: %s; no carrier on COM%d\n", i + 1, error.c_str(), i + 1);
+    if (connected) LineConnect(*line);
+    line->uart = UartAttach(spec.base, spec.irq, LineBackend(*line), spec.paced);
+    if (spec.base == kStandardBase[i]) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, spec.base);
+    lines.push_back(std::move(line));
+  }
+  if (any)
+    idleHook = AddIdleHook(IdleLines, nullptr);
+  else
+    RestoreSignals();
+}
+
+void ShutdownComPorts() {
+  for (auto& line : lines) LineClose(*line);
+}
+
+bool LineUsesTerminal() {
+  return lineOnTerminal;
+}
+
+}  // namespace pc

@@ -1,0 +1,330 @@
+// The common part of every caller's line: collected output written in
+// large non-blocking writes, input through the telnet and UTF-8 filters,
+// the carrier, and the hang-up limit for a caller that takes nothing.
+#include "pc/line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "pc/display.h"
+#include "pc/idle.h"
+
+namespace pc {
+namespace {
+
+size_t PendingOutput(const Line& l) {
+  return l.out.size() - l.outWritten;
+}
+size_t PendingInput(const Line& l) {
+  return l.in.size() - l.inTaken;
+}
+
+uint64_t RealNanos() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + now.tv_nsec;
+}
+
+// CP437 characters 80h-FFh as UTF-8, for a utf8 line.
+const std::string& Utf8Of(uint8_t byte) {
+  static std::string table[128];
+  static bool filled = false;
+  if (!filled) {
+    for (int i = 0; i < 128; ++i) table[i] = Cp437CharToUtf8(static_cast<uint8_t>(0x80 + i));
+    filled = true;
+  }
+  return table[byte - 0x80];
+}
+
+// The length of the UTF-8 sequence a lead byte starts; 0 for a byte that
+// cannot start one.
+size_t Utf8Length(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// A received data byte from a UTF-8 terminal, into CP437.
+void TakeUtf8Byte(Line& l, uint8_t byte) {
+  std::string& seq = l.utf8Pending;
+  if (!seq.empty()) {
+    if ((byte & 0xC0) == 0x80) {
+      seq.push_back(static_cast<char>(byte));
+      if (seq.size() == Utf8Length(static_cast<uint8_t>(seq[0]))) {
+        l.in += Utf8ToCp437(seq);
+        seq.clear();
+      }
+      return;
+    }
+    l.in.push_back('?');  // a sequence cut short
+    seq.clear();
+  }
+  if (byte < 0x80) {
+    l.in.push_back(static_cast<char>(byte));
+  } else if (Utf8Length(byte)) {
+    seq.push_back(static_cast<char>(byte));
+  } else {
+    l.in.push_back('?');
+  }
+}
+
+void AppendOutput(Line& l, uint8_t byte) {
+  if (l.utf8 && byte >= 0x80) {
+    l.out += Utf8Of(byte);  // UTF-8 never holds FFh: nothing to double
+  } else if (l.telnet) {
+    TelnetSend(l.out, byte);
+  } else {
+    l.out.push_back(static_cast<char>(byte));
+  }
+}
+
+ssize_t WriteSome(Line& l, const char* bytes, size_t count) {
+  if (l.socket) return send(l.outFd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (l.nonBlocking) return write(l.outFd, bytes, count);
+  // A descriptor we share with the board: non-blocking only for this write.
+  int flags = fcntl(l.outFd, F_GETFL);
+  if (flags >= 0) fcntl(l.outFd, F_SETFL, flags | O_NONBLOCK);
+  ssize_t written = write(l.outFd, bytes, count);
+  int saved = errno;
+  if (flags >= 0) fcntl(l.outFd, F_SETFL, flags);
+  errno = saved;
+  return written;
+}
+
+void InputReady(void* context, short revents);
+void OutputReady(void* context, short revents);
+
+void WatchInput(Line& l, bool on) {
+  if (on && l.inSource < 0 && l.carrier) {
+    l.inSource = AddPollSource(PollSource{l.inFd, POLLIN, InputReady, &l});
+  } else if (!on && l.inSource >= 0) {
+    RemovePollSource(l.inSource);
+    l.inSource = -1;
+  }
+}
+
+void WatchOutput(Line& l, bool on) {
+  if (on && l.outSource < 0 && l.carrier) {
+    l.outSource = AddPollSource(PollSource{l.outFd, POLLOUT, OutputReady, &l});
+  } else if (!on && l.outSource >= 0) {
+    RemovePollSource(l.outSource);
+    l.outSource = -1;
+  }
+}
+
+void TakeInput(Line& l, const uint8_t* bytes, size_t count) {
+  std::string data, reply;
+  const uint8_t* text = bytes;
+  if (l.telnet) {
+    TelnetReceive(l.telnetState, bytes, count, data, reply);
+    text = reinterpret_cast<const uint8_t*>(data.data());
+    count = data.size();
+  }
+  if (l.utf8) {
+    for (size_t i = 0; i < count; ++i) TakeUtf8Byte(l, text[i]);
+  } else {
+    l.in.append(reinterpret_cast<const char*>(text), count);
+  }
+  if (!reply.empty()) {
+    l.out += reply;
+    LineFlush(l);
+  }
+}
+
+void InputReady(void* context, short) {
+  Line& l = *static_cast<Line*>(context);
+  if (!l.carrier) return;
+  uint8_t buffer[16384];
+  ssize_t n = l.socket ? recv(l.inFd, buffer, sizeof buffer, MSG_DONTWAIT)
+                       : read(l.inFd, buffer, sizeof buffer);
+  if (n > 0) {
+    TakeInput(l, buffer, static_cast<size_t>(n));
+    if (PendingInput(l) >= kLineInputLimit) WatchInput(l, false);
+  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    LineLoseCarrier(l);  // end of file, hang-up or reset
+  }
+  NoteActivity();
+  UartLineChanged(l.uart);
+}
+
+void OutputReady(void* context, short revents) {
+  Line& l = *static_cast<Line*>(context);
+  LineFlush(l);
+  if (l.carrier && PendingOutput(l) && (revents & (POLLHUP | POLLERR)) && !(revents & POLLOUT))
+    LineLoseCarrier(l);
+  if (l.holding && (!l.carrier || PendingOutput(l) < kLineHoldAt)) l.holding = false;
+  NoteActivity();
+  UartLineChanged(l.uart);
+}
+
+// --- The UART's side ---------------------------------------------------------
+
+bool Receive(void* context, uint8_t& byte) {
+  Line& l = *static_cast<Line*>(context);
+  if (!l.carrier || PendingInput(l) == 0) return false;
+  byte = static_cast<uint8_t>(l.in[l.inTaken++]);
+  if (l.inTaken == l.in.size()) {
+    l.in.clear();
+    l.inTaken = 0;
+  } else if (l.inTaken >= 4096 && l.inTaken * 2 >= l.in.size()) {
+    l.in.erase(0, l.inTaken);
+    l.inTaken = 0;
+  }
+  if (l.inSource < 0 && PendingInput(l) < kLineInputLimit / 2) WatchInput(l, true);
+  return true;
+}
+
+bool Transmit(void* context, uint8_t byte) {
+  Line& l = *static_cast<Line*>(context);
+  if (!l.carrier) return true;  // shifted out into nothing
+  if (PendingOutput(l) >= kLineHoldAt) {
+    LineFlush(l);
+    if (!l.carrier) return true;
+    if (PendingOutput(l) >= kLineHoldAt) {
+      l.holding = true;
+      return false;
+    }
+  }
+  AppendOutput(l, byte);
+  if (PendingOutput(l) >= kLineFlushAt) LineFlush(l);
+  return true;
+}
+
+uint8_t ModemInputs(void* context) {
+  Line& l = *static_cast<Line*>(context);
+  if (l.carrier && HangUpSignalled()) LineLoseCarrier(l);
+  uint8_t inputs = l.deviceModem ? l.deviceInputs : kModemDcd | kModemDsr | kModemCts;
+  if (!l.carrier) inputs &= ~kModemDcd;
+  return inputs;
+}
+
+}  // namespace
+
+UartLine LineBackend(Line& line) {
+  UartLine backend;
+  backend.context = &line;
+  backend.receive = Receive;
+  backend.transmit = Transmit;
+  backend.modemInputs = ModemInputs;
+  if (line.kind == LineKind::Tty) {
+    backend.modemOutputs = TtyModemOutputs;
+    backend.lineSettings = TtyLineSettings;
+  }
+  return backend;
+}
+
+void LineConnect(Line& l) {
+  l.carrier = true;
+  WatchInput(l, true);
+  if (l.deviceModem) l.deviceInputs = TtyReadModemInputs(l);
+  if (l.telnet) {
+    l.out += TelnetGreeting(l.telnetState);
+    LineFlush(l);
+  }
+}
+
+void LineLoseCarrier(Line& l) {
+  if (!l.carrier) return;
+  l.carrier = false;
+  l.in.clear();
+  l.inTaken = 0;
+  l.out.clear();
+  l.outWritten = 0;
+  l.utf8Pending.clear();
+  l.holding = false;
+  l.stalledSince = 0;
+  WatchInput(l, false);
+  WatchOutput(l, false);
+  NoteActivity();
+}
+
+void LineFlush(Line& l) {
+  while (l.carrier && PendingOutput(l) > 0) {
+    ssize_t n = WriteSome(l, l.out.data() + l.outWritten, PendingOutput(l));
+    if (n > 0) {
+      l.outWritten += static_cast<size_t>(n);
+      l.stalledSince = 0;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!l.stalledSince) l.stalledSince = DeviceNanos();
+      if (l.outWritten >= kLineHoldAt) {
+        l.out.erase(0, l.outWritten);
+        l.outWritten = 0;
+      }
+      WatchOutput(l, true);
+      return;
+    }
+    LineLoseCarrier(l);  // EPIPE, ECONNRESET, EIO: the caller is gone
+    return;
+  }
+  l.out.clear();
+  l.outWritten = 0;
+  WatchOutput(l, false);
+}
+
+void LineIdle(Line& l) {
+  if (!l.carrier) return;
+  if (HangUpSignalled()) {
+    LineLoseCarrier(l);
+    return;
+  }
+  LineFlush(l);
+  if (l.holding && (!l.carrier || PendingOutput(l) < kLineHoldAt)) l.holding = false;
+  if (l.carrier && PendingOutput(l) && l.stalledSince &&
+      DeviceNanos() - l.stalledSince >= kLineStallNanos)
+    LineLoseCarrier(l);
+  // A serial device's modem lines, read a few dozen times a second.
+  if (l.carrier && l.deviceModem && DeviceNanos() - l.deviceInputsReadAt >= 20000000) {
+    l.deviceInputs = TtyReadModemInputs(l);
+    l.deviceInputsReadAt = DeviceNanos();
+  }
+}
+
+void LineClose(Line& l) {
+  // What the door said last still reaches a caller that takes it; one
+  // that takes nothing for ten seconds is given up.
+  uint64_t lastProgress = RealNanos();
+  while (l.carrier && PendingOutput(l) > 0) {
+    size_t before = PendingOutput(l);
+    LineFlush(l);
+    if (!l.carrier || PendingOutput(l) == 0) break;
+    if (PendingOutput(l) < before) lastProgress = RealNanos();
+    if (RealNanos() - lastProgress > 10000000000ull) break;
+    pollfd wait{l.outFd, POLLOUT, 0};
+    poll(&wait, 1, 100);
+  }
+  WatchInput(l, false);
+  WatchOutput(l, false);
+  if (l.rawFd >= 0) {
+    tcsetattr(l.rawFd, TCSANOW, &l.savedTermios);
+    l.rawFd = -1;
+  }
+  if (l.ownsFds) {
+    if (l.inFd >= 0) close(l.inFd);
+    if (l.outFd >= 0 && l.outFd != l.inFd) close(l.outFd);
+  }
+  l.inFd = l.outFd = -1;
+  l.carrier = false;
+}
+
+bool LineMakeRaw(Line& l, int fd) {
+  struct termios raw {};
+  if (tcgetattr(fd, &l.savedTermios) != 0) return false;
+  raw = l.savedTermios;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) return false;
+  l.rawFd = fd;
+  return true;
+}
+
+}  // namespace pc

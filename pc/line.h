@@ -1,0 +1,107 @@
+// A caller's line: what a UART's far side is on Linux. The common part
+// (line.cpp) collects output and writes it in large non-blocking writes,
+// takes input through the telnet and UTF-8 filters, follows the carrier and
+// gives up on a caller that accepts nothing for 300 seconds. The kinds
+// (line_stdio.cpp, line_socket.cpp, line_tty.cpp) open the descriptors.
+#pragma once
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+
+#include "pc/telnet.h"
+#include "pc/uart.h"
+
+namespace pc {
+
+enum class LineKind { Stdio, Fd, Tcp, TcpListen, Tty };
+
+// A PC_COMn value taken apart.
+struct LineSpec {
+  LineKind kind = LineKind::Stdio;
+  std::string target;  // fd:N the number, tcp: HOST:PORT, tty: the path
+  bool telnet = false;
+  bool utf8 = false;
+  bool paced = false;
+  uint16_t base = 0;
+  int irq = 0;
+};
+
+// Parses "kind[,modifier...]" for COM port `comIndex` (0-3); its standard
+// address and IRQ unless addr= / irq= move it. False with a message when
+// the value is not understood.
+bool ParseLineSpec(const std::string& value, int comIndex, LineSpec& spec, std::string& error);
+
+// Output is written once this much is pending (and at idle, and at exit).
+constexpr size_t kLineFlushAt = 4096;
+// With this much unwritten the transmitter is held (THRE stays clear).
+constexpr size_t kLineHoldAt = 65536;
+// Received bytes beyond this wait in the kernel until the UART takes some.
+constexpr size_t kLineInputLimit = 65536;
+// A caller that accepts no byte for this long has hung up.
+constexpr uint64_t kLineStallNanos = 300ull * 1000000000ull;
+
+struct Line {
+  LineKind kind = LineKind::Stdio;
+  int inFd = -1, outFd = -1;
+  bool ownsFds = false;      // opened by us: closed at the end
+  bool socket = false;       // send()/recv() with MSG_DONTWAIT
+  bool nonBlocking = false;  // our own file description, O_NONBLOCK set
+  bool telnet = false, utf8 = false;
+  bool carrier = false;
+  int uart = -1;
+
+  std::string in;  // received data bytes waiting for the UART
+  size_t inTaken = 0;
+  std::string out;  // bytes for the caller, ready to write
+  size_t outWritten = 0;
+  bool holding = false;       // the UART's transmitter waits for room
+  uint64_t stalledSince = 0;  // when output last could not be written; 0 flowing
+
+  TelnetState telnetState;
+  std::string utf8Pending;  // a UTF-8 sequence split across reads
+
+  int inSource = -1, outSource = -1;  // poll source ids
+
+  // A terminal put in raw mode, restored at the end.
+  int rawFd = -1;
+  struct termios savedTermios {};
+
+  // A serial device's modem inputs, read from the device (tty lines).
+  bool deviceModem = false;
+  uint8_t deviceInputs = 0;
+  uint64_t deviceInputsReadAt = 0;
+};
+
+// --- line.cpp ---------------------------------------------------------------
+// The UART's view of the line.
+UartLine LineBackend(Line& line);
+// Connected: carrier up, poll sources in place, the telnet greeting sent.
+void LineConnect(Line& line);
+// EOF, hang-up, reset or the board's signal: DCD drops, output goes nowhere.
+void LineLoseCarrier(Line& line);
+// Writes what it can without blocking.
+void LineFlush(Line& line);
+// Idle work: flush, the hang-up limit, the device's modem lines.
+void LineIdle(Line& line);
+// Program end: writes what is left (while the caller takes it), restores
+// the terminal, closes our descriptors.
+void LineClose(Line& line);
+// Puts a terminal descriptor in raw mode, remembering how it was.
+bool LineMakeRaw(Line& line, int fd);
+
+// The board's SIGHUP / SIGTERM (com_wiring.cpp).
+bool HangUpSignalled();
+
+// --- the kinds ----------------------------------------------------------------
+bool OpenStdioLine(Line& line, std::string& error);
+bool OpenFdLine(Line& line, const std::string& number, std::string& error);
+bool OpenTcpLine(Line& line, const std::string& hostPort, std::string& error);
+bool OpenListenLine(Line& line, const std::string& hostPort, std::string& error);
+bool OpenTtyLine(Line& line, const std::string& path, std::string& error);
+// A tty line's settings and modem lines.
+void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr);
+void TtyModemOutputs(void* context, bool dtr, bool rts);
+uint8_t TtyReadModemInputs(Line& line);
+
+}  // namespace pc

@@ -1,0 +1,114 @@
+// The tty line: a serial device or one end of a pty, in raw mode. The
+// programmed divisor, data bits and parity become the device's settings,
+// DTR and RTS follow MCR, and DCD comes from the device where it reports
+// its modem lines (a pty does not: there the carrier follows the line).
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/line.h"
+
+namespace pc {
+namespace {
+
+struct Speed {
+  long rate;
+  speed_t code;
+};
+constexpr Speed kSpeeds[] = {
+    {50, B50},       {75, B75},         {110, B110},   {134, B134},     {150, B150},
+    {200, B200},     {300, B300},       {600, B600},   {1200, B1200},   {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600}, {19200, B19200}, {38400, B38400},
+    {57600, B57600}, {115200, B115200},
+};
+
+// The device speed nearest the programmed rate (14400 has none of its own).
+speed_t NearestSpeed(long rate) {
+  speed_t best = B9600;
+  long bestDistance = -1;
+  for (const Speed& s : kSpeeds) {
+    long distance = std::labs(s.rate - rate);
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = s.code;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr) {
+  Line& l = *static_cast<Line*>(context);
+  if (l.rawFd < 0) return;
+  struct termios t {};
+  if (tcgetattr(l.rawFd, &t) != 0) return;
+  speed_t speed = NearestSpeed(115200L / (divisor ? divisor : 1));
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+  t.c_cflag = (t.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR)) | kSizes[lcr & 0x03];
+  if (lcr & 0x04) t.c_cflag |= CSTOPB;
+  if (lcr & 0x08) {
+    t.c_cflag |= PARENB;
+    if (!(lcr & 0x10)) t.c_cflag |= PARODD;  // LCR bit 4 selects even parity
+    if (lcr & 0x20) t.c_cflag |= CMSPAR;     // stick parity: mark or space
+  }
+  tcsetattr(l.rawFd, TCSANOW, &t);
+}
+
+void TtyModemOutputs(void* context, bool dtr, bool rts) {
+  Line& l = *static_cast<Line*>(context);
+  if (l.rawFd < 0) return;
+  int raise = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
+  int lower = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
+  if (raise) ioctl(l.rawFd, TIOCMBIS, &raise);
+  if (lower) ioctl(l.rawFd, TIOCMBIC, &lower);
+}
+
+uint8_t TtyReadModemInputs(Line& l) {
+  int bits = 0;
+  if (l.rawFd < 0 || ioctl(l.rawFd, TIOCMGET, &bits) != 0) {
+    l.deviceModem = false;
+    return kModemDcd | kModemDsr | kModemCts;
+  }
+  return static_cast<uint8_t>(
+      (bits & TIOCM_CD ? kModemDcd : 0) | (bits & TIOCM_RNG ? kModemRi : 0) |
+      (bits & TIOCM_DSR ? kModemDsr : 0) | (bits & TIOCM_CTS ? kModemCts : 0));
+}
+
+bool OpenTtyLine(Line& line, const std::string& path, std::string& error) {
+  line.kind = LineKind::Tty;
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct termios raw {};
+  if (tcgetattr(fd, &line.savedTermios) != 0) {
+    error = path + " is not a terminal";
+    close(fd);
+    return false;
+  }
+  raw = line.savedTermios;
+  cfmakeraw(&raw);
+  raw.c_cflag |= CLOCAL | CREAD;  // DCD is watched, not obeyed by the driver
+  raw.c_cflag &= ~HUPCL;          // the board keeps the call when the door ends
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &raw);
+  line.rawFd = fd;
+  line.inFd = line.outFd = fd;
+  line.ownsFds = true;
+  line.nonBlocking = true;
+  int bits = 0;
+  line.deviceModem = ioctl(fd, TIOCMGET, &bits) == 0;
+  return true;
+}
+
+}  // namespace pc
