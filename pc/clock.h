@@ -7,6 +7,7 @@
 // day, so TIMER-style reads and the tick count agree.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace pc {
 
@@ -33,5 +34,15 @@ void SetRealClock();
 
 // Real monotonic time, for device timing (baud pacing, hang-up detection).
 uint64_t MonotonicNanos();
+
+// --- For the machine --------------------------------------------------------
+// Boot: PC_CLOCK ("HH:MM:SS", "HH:MM:SS@R") and PC_DATE ("YYYY-MM-DD"); empty
+// or unreadable ones leave the real time or date. Sets the BIOS tick count.
+void ClockBoot(const std::string& timeSetting, const std::string& dateSetting);
+// Takes one timer tick that has fallen due and not been delivered yet.
+bool ClockTakeDueTick();
+// The monotonic time the next tick falls due (now when one is owed; never,
+// UINT64_MAX, while a test holds the clock).
+uint64_t NextTickNanos();
 
 }  // namespace pc

@@ -67,4 +67,8 @@ bool InterruptsEnabled();
 // access, every BIOS/DOS service, every clock read and Idle().
 void SafePoint();
 
+// The flag set again and no delivery in progress (Boot; the vector table
+// itself is memory and starts empty with it).
+void InterruptsReset();
+
 }  // namespace pc

@@ -16,6 +16,9 @@ void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 // Direct view of the byte space, for devices (the display reads video memory).
 uint8_t* MemoryAt(uint32_t linearAddress);
 
+// Every byte zero again (Boot).
+void MemoryReset();
+
 constexpr uint16_t kBiosDataSegment = 0x0040;
 constexpr uint16_t kColourVideoSegment = 0xB800;
 constexpr uint16_t kMonoVideoSegment = 0xB000;

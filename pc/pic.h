@@ -7,7 +7,10 @@
 namespace pc {
 
 // A device's interrupt output. Requests are edge-triggered, as the PC's
-// controllers are programmed: a rise of the line sets the request bit.
+// controllers are programmed: a rise of the line sets the request bit (a
+// line that stays high raises nothing more); a request whose line falls
+// before it was acknowledged is withdrawn. IRQ 2 is the cascade and cannot
+// be driven.
 void PicSetLine(int irq, bool level);
 
 // Returns the highest-priority request that is unmasked and not blocked by
@@ -17,5 +20,9 @@ int PicPendingIrq();
 // Marks the request as in service (as the INTA cycle does) and returns its
 // vector number.
 uint8_t PicAcknowledge(int irq);
+
+// Both controllers in their state after the BIOS's set-up (vector bases 08h
+// and 70h; IRQ 0, 1 and 2 unmasked), mapped at 20h/21h and A0h/A1h.
+void PicBoot();
 
 }  // namespace pc

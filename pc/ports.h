@@ -18,5 +18,6 @@ struct PortDevice {
 // first. A later mapping of the same ports replaces the earlier one.
 void MapPorts(uint16_t first, uint16_t count, PortDevice device);
 void UnmapPorts(uint16_t first, uint16_t count);
+void UnmapAllPorts();  // Boot
 
 }  // namespace pc

@@ -1,0 +1,218 @@
+// The time of day, the date and the BIOS timer tick's schedule.
+//
+// The clock is a base (a time of day on a date, at a monotonic instant) plus
+// the clock seconds elapsed since: real ones times the rate, or a test's
+// manual steps. Timer ticks are numbered from the base so that the BIOS tick
+// count is always floor(seconds since midnight x 18.2065), wrapping at
+// 1800B0h at midnight as the BIOS count does.
+#include "pc/clock.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "pc/bios_services.h"
+#include "pc/interrupts.h"
+#include "pc/memory.h"
+
+namespace pc {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+struct Clock {
+  bool manual = false;
+  double baseSeconds = 0;  // time of day at the base
+  long baseDays = 0;       // the base's date, as days since 1970-01-01
+  uint64_t baseNanos = 0;  // monotonic instant of the base (real clock)
+  double rate = 1.0;       // clock seconds per real second
+  double stepped = 0;      // clock seconds added by AdvanceClock
+  uint64_t ticksTaken = 0;
+  // What the settings asked for, for SetRealClock.
+  bool fixedStart = false;
+  double startSeconds = 0;
+  double startRate = 1.0;
+  bool fixedDate = false;
+  long startDays = 0;
+};
+
+Clock clock;
+
+// Days from 1970-01-01 of a civil date and back (proleptic Gregorian).
+long DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + long(doe) - 719468;
+}
+
+Date CivilFromDays(long z) {
+  z += 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = unsigned(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long y = long(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const int d = int(doy - (153 * mp + 2) / 5 + 1);
+  const int m = int(mp < 10 ? mp + 3 : mp - 9);
+  return {int(y + (m <= 2)), m, d};
+}
+
+// Clock seconds since the base's midnight (may run past one day).
+double TotalSeconds() {
+  double elapsed = clock.stepped;
+  if (!clock.manual) elapsed += double(MonotonicNanos() - clock.baseNanos) * 1e-9 * clock.rate;
+  return clock.baseSeconds + elapsed;
+}
+
+uint64_t TickOfDay(double secondsOfDay) {
+  const double tick = std::floor(secondsOfDay * kTicksPerSecond);
+  return tick >= double(kTicksPerDay - 1) ? kTicksPerDay - 1 : uint64_t(tick);
+}
+
+// The number of the tick that has last fallen due at `total`.
+uint64_t TickIndex(double total) {
+  const double days = std::floor(total / kSecondsPerDay);
+  return uint64_t(days) * kTicksPerDay + TickOfDay(total - days * kSecondsPerDay);
+}
+
+void Rebase(double secondsOfDay, long days, double rate, bool manual) {
+  clock.manual = manual;
+  clock.baseSeconds = secondsOfDay;
+  clock.baseDays = days;
+  clock.baseNanos = MonotonicNanos();
+  clock.rate = rate;
+  clock.stepped = 0;
+  clock.ticksTaken = 0;
+  const uint32_t count = uint32_t(TickOfDay(secondsOfDay));
+  PokeWord(kBiosDataSegment, kBdaTickCount, count & 0xFFFF);
+  PokeWord(kBiosDataSegment, kBdaTickCount + 2, count >> 16);
+}
+
+bool ParseTime(const std::string& text, double& seconds, double& rate) {
+  int h, m, s, used = 0;
+  if (std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &h, &m, &s, &used) != 3 || used != 8) return false;
+  if (h > 23 || m > 59 || s > 59 || h < 0 || m < 0 || s < 0) return false;
+  rate = 1.0;
+  if (text.size() > 8) {
+    if (text[8] != '@') return false;
+    char* end = nullptr;
+    rate = std::strtod(text.c_str() + 9, &end);
+    if (end == text.c_str() + 9 || *end != '\0' || !(rate > 0) || !std::isfinite(rate))
+      return false;
+  }
+  seconds = h * 3600 + m * 60 + s;
+  return true;
+}
+
+bool ParseDate(const std::string& text, long& days) {
+  int y, m, d, used = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &used) != 3 ||
+      used != int(text.size()) || used != 10)
+    return false;
+  if (y < 1980 || y > 2099 || m < 1 || m > 12 || d < 1) return false;
+  const Date back = CivilFromDays(DaysFromCivil(y, m, d));
+  if (back.day != d || back.month != m) return false;  // 2026-02-30
+  days = DaysFromCivil(y, m, d);
+  return true;
+}
+
+}  // namespace
+
+double ClockSeconds() {
+  SafePoint();
+  return std::fmod(TotalSeconds(), kSecondsPerDay);
+}
+
+Date ClockDate() {
+  SafePoint();
+  return CivilFromDays(clock.baseDays + long(std::floor(TotalSeconds() / kSecondsPerDay)));
+}
+
+const char* ClockTimeText() {
+  static char text[32];
+  const long seconds = long(ClockSeconds()) % 86400;
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
+  return text;
+}
+
+const char* ClockDateText() {
+  static char text[32];
+  const Date date = ClockDate();
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
+  return text;
+}
+
+void SetManualClock(double secondsSinceMidnight, Date date) {
+  double seconds = std::fmod(secondsSinceMidnight, kSecondsPerDay);
+  if (!(seconds >= 0)) seconds = 0;
+  Rebase(seconds, DaysFromCivil(date.year, date.month, date.day), 1.0, true);
+}
+
+void AdvanceClock(double seconds) {
+  if (seconds > 0) clock.stepped += seconds;
+  SafePoint();
+}
+
+void SetRealClock() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local;
+  localtime_r(&now.tv_sec, &local);
+  const long today = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  const double timeOfDay =
+      local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + now.tv_nsec * 1e-9;
+  Rebase(clock.fixedStart ? clock.startSeconds : timeOfDay,
+         clock.fixedDate ? clock.startDays : today, clock.fixedStart ? clock.startRate : 1.0,
+         false);
+}
+
+void ClockBoot(const std::string& timeSetting, const std::string& dateSetting) {
+  clock.fixedStart = false;
+  clock.fixedDate = false;
+  if (!timeSetting.empty()) {
+    clock.fixedStart = ParseTime(timeSetting, clock.startSeconds, clock.startRate);
+    if (!clock.fixedStart)
+      std::fprintf(stderr, "PC_CLOCK=%s: not HH:MM:SS or HH:MM:SS@R; the real clock runs\n",
+                   timeSetting.c_str());
+  }
+  if (!dateSetting.empty()) {
+    clock.fixedDate = ParseDate(dateSetting, clock.startDays);
+    if (!clock.fixedDate)
+      std::fprintf(stderr, "PC_DATE=%s: not YYYY-MM-DD; the real date is used\n",
+                   dateSetting.c_str());
+  }
+  SetRealClock();
+}
+
+bool ClockTakeDueTick() {
+  const uint64_t due = TickIndex(TotalSeconds()) - TickIndex(clock.baseSeconds);
+  if (clock.ticksTaken >= due) return false;
+  ++clock.ticksTaken;
+  return true;
+}
+
+uint64_t NextTickNanos() {
+  if (clock.manual) return UINT64_MAX;
+  const double total = TotalSeconds();
+  if (TickIndex(total) - TickIndex(clock.baseSeconds) > clock.ticksTaken) return MonotonicNanos();
+  const double days = std::floor(total / kSecondsPerDay);
+  const double ofDay = total - days * kSecondsPerDay;
+  double next = (std::floor(ofDay * kTicksPerSecond) + 1) / kTicksPerSecond;
+  if (TickOfDay(ofDay) == kTicksPerDay - 1) next = kSecondsPerDay;
+  const double realSeconds = (next - ofDay) / clock.rate;
+  return MonotonicNanos() + uint64_t(realSeconds * 1e9) + 1000;
+}
+
+uint64_t MonotonicNanos() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
+}  // namespace pc

@@ -1,0 +1,52 @@
+// The 16-bit I/O port space: a table from port to device.
+#include "pc/ports.h"
+
+#include "pc/interrupts.h"
+
+namespace pc {
+
+namespace {
+
+struct PortSlot {
+  PortDevice device{};
+  uint16_t first = 0;  // the mapping's first port, for the device's offsets
+  bool mapped = false;
+};
+
+PortSlot ports[0x10000];
+
+}  // namespace
+
+// The access completes, then interrupts it raised are taken, as a processor
+// takes them between instructions.
+uint8_t inp(uint16_t port) {
+  const PortSlot& slot = ports[port];
+  const uint8_t value = slot.mapped && slot.device.read
+                            ? slot.device.read(slot.device.device, uint16_t(port - slot.first))
+                            : 0xFF;
+  SafePoint();
+  return value;
+}
+
+void outp(uint16_t port, uint8_t value) {
+  const PortSlot& slot = ports[port];
+  if (slot.mapped && slot.device.write)
+    slot.device.write(slot.device.device, uint16_t(port - slot.first), value);
+  SafePoint();
+}
+
+void MapPorts(uint16_t first, uint16_t count, PortDevice device) {
+  for (uint32_t port = first; port < uint32_t{first} + count && port <= 0xFFFF; ++port)
+    ports[port] = {device, first, true};
+}
+
+void UnmapPorts(uint16_t first, uint16_t count) {
+  for (uint32_t port = first; port < uint32_t{first} + count && port <= 0xFFFF; ++port)
+    ports[port] = {};
+}
+
+void UnmapAllPorts() {
+  for (PortSlot& slot : ports) slot = {};
+}
+
+}  // namespace pc
