@@ -47,16 +47,35 @@ uint16_t DosVersion();
 
 // Function 0Ah: reads a line from the local keyboard with echo at the
 // cursor (teletype), Backspace editing, up to maxLength characters; Enter
-// ends it (not included). With no local keyboard and no keys left, gives an
-// empty line.
+// ends it (not included; the cursor goes back to column 1, as DOS leaves
+// it). With no local keyboard and no keys left, gives the line typed so far
+// (empty when nothing was), at once.
 std::string DosLineInput(int maxLength = 127);
 
 // Runs the command interpreter (int 21h 4Bh/00h). Returns 0, or the DOS
-// error (carry set) when it could not be started, for example with no
-// sysop terminal.
+// error (carry set) when it could not be started: 2 with no sysop terminal
+// or no such program, 5 when it may not be run, 8 when no process can be
+// made. When it has run, its termination (4Ch with its exit code) goes down
+// the 21h chain before 4Bh returns; 4Dh gives that code.
 int DosExecShell();
 
-// Sets the share retry count and delay (int 21h 44h/0Bh).
+// Sets the share retry count and delay (int 21h 44h/0Bh: DX retries, CX
+// the delay count).
 void DosSetShareRetry(uint16_t retries, uint16_t delay);
+
+// The share retry setting as DOS holds it (3 and 1 at boot).
+struct ShareRetry {
+  uint16_t retries, delay;
+  bool operator==(const ShareRetry&) const = default;
+};
+ShareRetry DosShareRetry();
+
+// --- For the machine --------------------------------------------------------
+struct Settings;
+// Installs the 20h, 21h and 2Fh handlers; PC_SHARE and the shell.
+void DosBoot(const Settings& settings);
+// The program's own termination has gone through the default handler (or
+// Exit gave up on a hook that swallowed it).
+bool ProgramHasEnded();
 
 }  // namespace pc

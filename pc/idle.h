@@ -14,9 +14,19 @@ namespace pc {
 
 void Idle();
 
-// Something changed (a device got data, a program wrote a byte): the next
-// Idle() does not block.
+// Something changed (a device got data, a program wrote a byte, a key was
+// pushed): the next Idle() does not block.
 void NoteActivity();
+
+// For a service that answers a poll with "nothing" (the keyboard-waiting
+// service when no key is there): the poll then counts as an Idle(). The
+// first such answer after a change only looks (hooks, display, a poll()
+// that does not wait); the next with nothing changed in between blocks as
+// Idle() does. So a loop of "key waiting?" alone costs no CPU, while a loop
+// that also does work (NoteActivity) never waits. A compute loop that
+// checks for a key and changes nothing would wait a tick per check: call
+// this only from services a program polls while it waits.
+void NotePollWithNothing();
 
 // Inputs for poll(). `ready` runs at a safe point when poll reports events.
 struct PollSource {
@@ -35,5 +45,11 @@ void RemoveIdleHook(int id);
 
 // A device asks to be woken no later than this monotonic time.
 void WakeAt(uint64_t monotonicNanos);
+
+// --- For the machine and tests ------------------------------------------------
+// No sources, hooks or wake-up times (Boot); ids are not reused.
+void IdleReset();
+// How many times Idle() has decided to block since the program started.
+int IdleBlocksForTest();
 
 }  // namespace pc

@@ -1,0 +1,152 @@
+// Idling: the poll sources, idle hooks and wake-up times, and the rule that
+// a program polling with nothing changing blocks in poll().
+#include "pc/idle.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/display.h"
+#include "pc/interrupts.h"
+
+namespace pc {
+
+namespace {
+
+// The longest single block: a test holding the clock still has no tick to
+// wake it, and nothing should sleep for ever.
+constexpr uint64_t kLongestBlockNanos = 1000000000;
+
+struct Source {
+  int id;
+  PollSource source;
+};
+
+struct Hook {
+  int id;
+  void (*hook)(void* context);
+  void* context;
+};
+
+struct IdleState {
+  std::vector<Source> sources;
+  std::vector<Hook> hooks;
+  int nextId = 1;  // never reused, so a stale id removes nothing
+  bool changed = true;
+  uint64_t wakeAt = UINT64_MAX;
+  int blocks = 0;
+};
+
+IdleState idle;
+
+}  // namespace
+
+void Idle() {
+  SafePoint();
+  // Hooks may add or remove hooks: run the ones there were.
+  const std::vector<Hook> hooks = idle.hooks;
+  for (const Hook& hook : hooks) hook.hook(hook.context);
+  DisplayFlush();
+
+  const uint64_t now = MonotonicNanos();
+  if (idle.wakeAt <= now) idle.wakeAt = UINT64_MAX;
+  const bool block = !idle.changed;
+  idle.changed = false;
+  uint64_t waitNanos = 0;
+  if (block) {
+    const uint64_t tick = NextTickNanos();
+    const uint64_t until = tick < idle.wakeAt ? tick : idle.wakeAt;
+    waitNanos = until <= now ? 0 : until - now;
+    if (waitNanos > kLongestBlockNanos) waitNanos = kLongestBlockNanos;
+    ++idle.blocks;
+  }
+
+  std::vector<pollfd> fds;
+  std::vector<int> ids;
+  for (const Source& s : idle.sources) {
+    if (s.source.fd < 0 || s.source.events == 0) continue;
+    fds.push_back({s.source.fd, s.source.events, 0});
+    ids.push_back(s.id);
+  }
+  const timespec timeout{time_t(waitNanos / 1000000000), long(waitNanos % 1000000000)};
+  const int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
+  if (ready > 0) {
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      // A callback may have removed this source or another.
+      for (const Source& s : idle.sources) {
+        if (s.id != ids[i]) continue;
+        if (s.source.ready) {
+          const PollSource source = s.source;
+          source.ready(source.context, fds[i].revents);
+        }
+        break;
+      }
+      idle.changed = true;  // the program gets a pass to look at what came
+    }
+  }
+  if (MonotonicNanos() >= idle.wakeAt) idle.wakeAt = UINT64_MAX;
+  SafePoint();
+}
+
+void NoteActivity() {
+  idle.changed = true;
+}
+
+void NotePollWithNothing() {
+  Idle();
+}
+
+int AddPollSource(const PollSource& source) {
+  const int id = idle.nextId++;
+  idle.sources.push_back({id, source});
+  idle.changed = true;
+  return id;
+}
+
+void SetPollEvents(int id, short events) {
+  for (Source& s : idle.sources)
+    if (s.id == id) s.source.events = events;
+}
+
+void RemovePollSource(int id) {
+  for (size_t i = 0; i < idle.sources.size(); ++i) {
+    if (idle.sources[i].id == id) {
+      idle.sources.erase(idle.sources.begin() + long(i));
+      return;
+    }
+  }
+}
+
+int AddIdleHook(void (*hook)(void* context), void* context) {
+  const int id = idle.nextId++;
+  idle.hooks.push_back({id, hook, context});
+  return id;
+}
+
+void RemoveIdleHook(int id) {
+  for (size_t i = 0; i < idle.hooks.size(); ++i) {
+    if (idle.hooks[i].id == id) {
+      idle.hooks.erase(idle.hooks.begin() + long(i));
+      return;
+    }
+  }
+}
+
+void WakeAt(uint64_t monotonicNanos) {
+  if (monotonicNanos < idle.wakeAt) idle.wakeAt = monotonicNanos;
+}
+
+void IdleReset() {
+  const int nextId = idle.nextId;
+  idle = IdleState{};
+  idle.nextId = nextId;
+}
+
+int IdleBlocksForTest() {
+  return idle.blocks;
+}
+
+}  // namespace pc

@@ -1,0 +1,220 @@
+// The machine as a whole: settings from the environment, boot, the exit
+// chain, the way a program runs on the machine and every way it ends.
+#include "pc/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include "pc/bios.h"
+#include "pc/bios_services.h"
+#include "pc/clock.h"
+#include "pc/devices.h"
+#include "pc/display.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
+#include "pc/idle.h"
+#include "pc/interrupts.h"
+#include "pc/memory.h"
+#include "pc/pic.h"
+#include "pc/ports.h"
+#include "pc/speaker.h"
+#include "pc/uart.h"
+
+namespace pc {
+
+namespace {
+
+// An AT with one diskette drive; the display bits (4-5) are the video
+// BIOS's to set.
+constexpr uint16_t kEquipmentWord = 0x0001;
+constexpr uint16_t kColourCrtPort = 0x3D4;
+
+struct MachineState {
+  Settings settings;
+  std::string commandTail;
+  std::vector<void (*)()> exitChain;
+  bool exitChainRun = false;
+  bool shutDown = false;
+  int exitCode = 0;
+};
+
+MachineState machine;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+void RunExitChain() {
+  if (machine.exitChainRun) return;
+  machine.exitChainRun = true;
+  // A function may register another; it runs too, before the older ones.
+  while (!machine.exitChain.empty()) {
+    void (*function)() = machine.exitChain.back();
+    machine.exitChain.pop_back();
+    try {
+      function();
+    } catch (const ProgramEnd&) {
+    }
+  }
+}
+
+void ShutdownAtProcessExit() {
+  Shutdown();
+}
+
+void WriteBiosDataArea() {
+  PokeWord(kBiosDataSegment, kBdaEquipment, kEquipmentWord);
+  PokeWord(kBiosDataSegment, kBdaScreenWidth, 80);
+  PokeWord(kBiosDataSegment, kBdaCrtPort, kColourCrtPort);
+}
+
+void Message(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  // The sysop's screen shows it too, on a line of its own.
+  BiosTeletype('\r');
+  BiosTeletype('\n');
+  for (char c : text) BiosTeletype(uint8_t(c));
+  BiosTeletype('\r');
+  BiosTeletype('\n');
+}
+
+// "Run-time error: File not found (DOS error 2) in ORDER.INF"
+std::string RunTimeErrorText(const DosError& error) {
+  std::string text = "Run-time error: " + DosErrorMessage(DosError(error.code, ""));
+  if (!error.file.empty()) text += " in " + error.file;
+  return text;
+}
+
+}  // namespace
+
+Settings SettingsFromEnvironment() {
+  Settings s;
+  if (const std::string display = Environment("PC_DISPLAY"); !display.empty()) s.display = display;
+  s.keys = Environment("PC_KEYS");
+  s.screenDump = Environment("PC_SCREEN_DUMP");
+  s.clock = Environment("PC_CLOCK");
+  s.date = Environment("PC_DATE");
+  s.share = Environment("PC_SHARE") == "1";
+  s.mono = Environment("PC_VIDEO") == "mono";
+  for (int i = 0; i < 4; ++i) s.com[i] = Environment(("PC_COM" + std::to_string(i + 1)).c_str());
+  s.shell = Environment("COMSPEC");
+  if (s.shell.empty()) s.shell = Environment("SHELL");
+  return s;
+}
+
+void Boot(const Settings& settings) {
+  machine.settings = settings;
+  machine.exitChain.clear();
+  machine.exitChainRun = false;
+  machine.shutDown = false;
+  machine.exitCode = 0;
+
+  MemoryReset();
+  InterruptsReset();
+  UnmapAllPorts();
+  IdleReset();
+  WriteBiosDataArea();
+  BiosServicesBoot();
+  DosBoot(settings);
+  PicBoot();
+  SpeakerBoot();
+  ClockBoot(settings.clock, settings.date);
+
+  VideoBiosBoot(settings);
+  KeyboardBoot(settings);
+  DisplayBoot(settings);
+  FilesReset();
+  WireComPorts(settings);
+}
+
+void BootForTest() {
+  BootForTest(Settings{});
+}
+
+// The settings' PC_CLOCK and PC_DATE, when given, set where the test's
+// manual clock stands.
+void BootForTest(const Settings& settings) {
+  Settings s = settings;
+  s.display = "none";
+  Boot(s);
+  Date date{2026, 12, 22};
+  double start = 12 * 3600;
+  if (!settings.date.empty() || !settings.clock.empty()) {
+    ClockBoot(settings.clock, settings.date);
+    date = ClockDate();
+    if (!settings.clock.empty()) start = ClockSeconds();
+  }
+  SetManualClock(start, date);
+}
+
+void AtExit(void (*function)()) {
+  machine.exitChain.push_back(function);
+}
+
+const std::string& CommandTail() {
+  return machine.commandTail;
+}
+
+void Shutdown() {
+  if (machine.shutDown) return;
+  machine.shutDown = true;
+  // Every way out ends through 21h 4Ch, so hooks on it see the end.
+  if (!ProgramHasEnded()) {
+    try {
+      Exit(machine.exitCode);
+    } catch (const ProgramEnd&) {
+    } catch (const std::exception&) {
+    }
+  }
+  try {
+    RunExitChain();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+  }
+  ShutdownComPorts();
+  DisplayShutdown(machine.settings.screenDump);
+  FilesReset();
+}
+
+int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv) {
+  Boot(SettingsFromEnvironment());
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  machine.commandTail = tail;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(ShutdownAtProcessExit);
+  }
+
+  int code = 0;
+  try {
+    code = programMain(machine.commandTail);
+    machine.exitCode = code;
+    // A return from the main routine ends through DOS as well.
+    Exit(code);
+  } catch (const ProgramEnd& end) {
+    code = end.code;
+  } catch (const DosError& error) {
+    Message(RunTimeErrorText(error));
+    code = 1;
+  } catch (const std::exception& error) {
+    Message(std::string("Run-time error: ") + error.what());
+    code = 1;
+  }
+  machine.exitCode = code;
+  try {
+    Shutdown();
+  } catch (const DosError& error) {
+    std::fprintf(stderr, "%s\n", RunTimeErrorText(error).c_str());
+  }
+  return code;
+}
+
+}  // namespace pc
