@@ -2,7 +2,9 @@
 // of the 80 x 25 text screen; box characters are code page 437.
 #include "editor/editor_screen.h"
 
+#include "editor/field_input.h"
 #include "editor/screen_text.h"
+#include "pc/dos_files.h"
 #include "store/number_text.h"
 
 EditorState editorState;
@@ -117,8 +119,10 @@ std::string UpperCase(std::string text) {
 }  // namespace
 
 void ResetEditorState() {
-  if (StoreIsOpen(editorState.files)) StoreClose(editorState.files);
+  pc::FileCloseAll();
   editorState = EditorState{};
+  DescriptionLineMode = 0;
+  ResetEditorScreenText();
 }
 
 void DrawEditorScreen() {

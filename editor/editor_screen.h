@@ -19,7 +19,8 @@ struct EditorState {
 };
 extern EditorState editorState;
 
-// Closes the store's files and starts the state afresh (tests).
+// Closes every file and starts the editor's state, the line mode and the
+// screen text afresh (tests).
 void ResetEditorState();
 
 // The message area: rows 5 to 8, columns 28 to 79.

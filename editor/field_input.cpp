@@ -17,7 +17,7 @@
 #include "store/number_text.h"
 
 int DescriptionLineMode = 0;
-void (*editorWaitStep)() = pc::Idle;
+void (*editorWaitStep)(double elapsed) = [](double) { pc::Idle(); };
 
 namespace {
 
@@ -99,7 +99,7 @@ void WaitSeconds(double seconds) {
   double last = pc::ClockSeconds();
   double elapsed = 0;
   while (elapsed < seconds) {
-    editorWaitStep();
+    editorWaitStep(elapsed);
     double now = pc::ClockSeconds();
     double step = now - last;
     if (step < 0) step += 86400;

@@ -12,9 +12,10 @@ extern int DescriptionLineMode;
 constexpr int kStepBack = 98;
 constexpr int kOverflow = 99;
 
-// What the editor does on each pass of a timed wait (pauses, the tone):
-// idle the machine. A test on a manual clock steps that clock here.
-extern void (*editorWaitStep)();
+// What the editor does on each pass of a timed wait (pauses, the tone),
+// given the seconds the wait has run so far: idle the machine. A test on a
+// manual clock steps that clock here.
+extern void (*editorWaitStep)(double elapsed);
 
 constexpr char kEscKey = 27;
 

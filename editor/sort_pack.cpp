@@ -56,23 +56,26 @@ void InstallTemporary(int& handle, const std::string& fileName, int recordLength
   handle = pc::FileOpen(fileName, pc::FileMode::Random, recordLength);
 }
 
-// Writes the index with the packed line numbers. The packed data file is in
-// place already, so the index must follow it whatever happens: when the
-// new file cannot be put in place, the records are written over the old
-// ones instead.
+// Writes the index with the packed line numbers, right after the packed
+// data file took the old one's place: until it is written the index names
+// the wrong lines, so nothing else comes first, and when the new index file
+// cannot be put in place the records are written over the old ones instead.
 void InstallPackedIndex(const std::vector<StoreIndexRecord>& records) {
   int& indexFile = editorState.files.indexFile;
   try {
     int temporary = OpenTemporary(kIndexRecordLength);
     WriteIndexRecords(temporary, records);
     pc::FileClose(temporary);
-    InstallTemporary(indexFile, IndexFileName(), kIndexRecordLength);
+    CloseFile(indexFile);
+    pc::FileReplace(kSortTemporaryFile, IndexFileName());
   } catch (const pc::DosError&) {
-    if (indexFile == 0 || !pc::FileIsOpen(indexFile))
+    if (indexFile == 0)
       indexFile = pc::FileOpen(IndexFileName(), pc::FileMode::Random, kIndexRecordLength);
     WriteIndexRecords(indexFile, records);
     pc::FileFlush(indexFile);
   }
+  if (indexFile == 0)
+    indexFile = pc::FileOpen(IndexFileName(), pc::FileMode::Random, kIndexRecordLength);
 }
 
 bool Greater(const SortKey& a, const SortKey& b) {
@@ -173,8 +176,10 @@ void SortAndPackStore(int16_t& currentProduct) {
   }
   EditorPrint(".");
   pc::FileClose(temporary);
-  InstallTemporary(files.dataFile, DataFileName(), kDataRecordLength);
+  CloseFile(files.dataFile);
+  pc::FileReplace(kSortTemporaryFile, DataFileName());
   InstallPackedIndex(sorted);
+  files.dataFile = pc::FileOpen(DataFileName(), pc::FileMode::Random, kDataRecordLength);
   EditorPrint(". Done!");
   EditorNewLine();
 }

@@ -1,0 +1,64 @@
+// What the editor tests share: a fresh machine and a fresh directory per
+// test, keys typed from a script, pauses that step the manual clock (with a
+// look at the screen as each pause begins), and store files written and
+// read on the host.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store/store_files.h"
+
+// One product of a store fixture: its record and its description lines as
+// the data file should hold them (the record's line numbers name them).
+struct FixtureStore {
+  std::vector<StoreIndexRecord> products;
+  std::vector<std::string> lines;  // data records 1, 2, ...
+};
+
+StoreIndexRecord Product(const std::string& referenceId, const std::string& shortDescription,
+                         float price, std::initializer_list<int16_t> lineNumbers = {});
+
+class EditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Boots the machine with these keys waiting to be typed (a PC_KEYS
+  // script) and starts the editor's state afresh.
+  void Boot(const std::string& keys = "");
+
+  // Store files on the host, in the test's directory.
+  void WriteStore(const std::string& name, const FixtureStore& store);
+  FixtureStore ReadStore(const std::string& name);
+  void WriteFile(const std::string& name, const std::string& bytes);
+  std::string ReadFile(const std::string& name);
+  bool FileThere(const std::string& name);
+
+  // Opens a store in the editor as the O command would.
+  void OpenInEditor(const std::string& name);
+
+  // Runs the editor's main routine until the program ends; gives the exit
+  // code.
+  int RunEditorProgram(const std::string& commandTail);
+
+  std::filesystem::path directory;
+  std::filesystem::path previousDirectory;
+};
+
+// Every pause of the editor so far: its length in seconds of the clock and
+// the screen rows (CP437) as it began.
+struct PauseSeen {
+  double seconds = 0;
+  std::vector<std::string> rows;  // rows 1 to 25 at index 0 to 24
+  bool speakerOn = false;
+};
+extern std::vector<PauseSeen> pausesSeen;
+
+// The text of a screen row now (1-based), and its characters first..last.
+std::string Row(int row);
+std::string Cells(int row, int first, int last);
+// The text as the screen shows it: padded or cut to `width`.
+std::string Padded(const std::string& text, size_t width);

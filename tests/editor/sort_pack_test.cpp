@@ -1,0 +1,314 @@
+// Sort and pack: the key order, the rebuilt index and data files, and a
+// store that stays whole when a file service fails at any step.
+#include "editor/sort_pack.h"
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "editor/editor_screen.h"
+#include "editor/product_editing.h"
+#include "editor/screen_text.h"
+#include "editor/store_selection.h"
+#include "editor_test_support.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
+
+namespace {
+
+class SortPack : public EditorTest {
+ protected:
+  void Open(const FixtureStore& store) {
+    WriteStore("SHOP", store);
+    OpenInEditor("SHOP");
+  }
+  FixtureStore Stored() {
+    StoreClose(editorState.files);
+    return ReadStore("SHOP");
+  }
+};
+
+std::vector<SortKey> Table(const std::vector<std::string>& keys) {
+  std::vector<SortKey> table;
+  for (size_t i = 0; i < keys.size(); ++i) table.push_back({keys[i], static_cast<int32_t>(i + 1)});
+  return table;
+}
+
+TEST(SortKeys, OrdersByteStringsAndMovesRecordNumbersAlong) {
+  const std::vector<std::string> keys = {"ab    ", "AB    ", "A1    ", "A     ",
+                                         "******", "a00001", "B00001", "\xE0     ",
+                                         "",       "0     ", "A     "};
+  std::vector<SortKey> table = Table(keys);
+  SortKeys(table, static_cast<long>(table.size()));
+  const std::vector<std::string> expected = {"",       "******", "0     ",   "A     ",
+                                             "A     ", "A1    ", "AB    ",   "B00001",
+                                             "a00001", "ab    ", "\xE0     "};
+  ASSERT_EQ(table.size(), expected.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(table[i].key, expected[i]) << i;
+    EXPECT_EQ(keys[table[i].recordNumber - 1], table[i].key) << "the number moves with its key";
+  }
+}
+
+TEST(SortKeys, SortsTablesOfEverySize) {
+  std::mt19937 random(7);
+  const std::string alphabet = "AB09ab *\xE0";
+  for (long m : {1L, 2L, 3L, 4L, 5L, 6L, 7L, 10L, 11L, 33L, 100L, 1000L, 4097L, 32768L}) {
+    std::vector<std::string> keys;
+    for (long i = 0; i < m; ++i) {
+      std::string key(6, ' ');
+      for (char& c : key) c = alphabet[random() % alphabet.size()];
+      keys.push_back(key.substr(0, random() % 7));
+    }
+    std::vector<SortKey> table = Table(keys);
+    SortKeys(table, m);
+    std::vector<std::string> expected = keys;
+    std::sort(expected.begin(), expected.end());
+    std::vector<int> seen(m + 1, 0);
+    for (long i = 0; i < m; ++i) {
+      ASSERT_EQ(table[i].key, expected[i]) << "m " << m << " entry " << i;
+      ASSERT_EQ(keys[table[i].recordNumber - 1], table[i].key);
+      ++seen[table[i].recordNumber];
+    }
+    EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), 1), m) << "every entry once";
+  }
+}
+
+TEST(SortKeys, LeavesTheTableAloneBelowTwoEntries) {
+  std::vector<SortKey> table = Table({"Z"});
+  SortKeys(table, 1);
+  EXPECT_EQ(table[0].key, "Z");
+  SortKeys(table, 0);
+  EXPECT_EQ(table[0].recordNumber, 1);
+}
+
+// Products in no order, one deleted, lines scattered with dead records.
+FixtureStore Scattered() {
+  FixtureStore store;
+  store.products = {
+      Product("B00001", "Bee", 2, {3}),
+      Product("******", "<Deleted>", 99, {1, 6}),
+      Product("A00001", "Ay", 1.5f, {5, 9, 0, 2}),
+      Product("a00001", "small ay", 4, {0, 0, 0, 0, 0, 0, 7}),
+      Product("ab", "small ab", 6),
+      Product("AB", "big ab", 5, {8, 10}),
+  };
+  store.products[4].reserved1[0] = 0x12;
+  store.products[4].reserved2[1] = 0x34;
+  for (int n = 1; n <= 10; ++n) store.lines.push_back("d" + std::to_string(n));
+  return store;
+}
+
+TEST_F(SortPack, OrdersByReferenceIdDropsDeletedAndPacksLines) {
+  Open(Scattered());
+  editorState.CurrentProduct = 4;
+  SortAndPackStore(editorState.CurrentProduct);
+  EXPECT_EQ(editorState.TotalProducts, 5);
+  EXPECT_EQ(editorState.CurrentProduct, 1);
+  FixtureStore after = Stored();
+  struct {
+    std::string id, shortDescription;
+    float price;
+    std::vector<int16_t> numbers;
+  } expected[] = {
+      {"A00001", "Ay", 1.5f, {1, 2, 0, 3, 0, 0, 0}},
+      {"AB    ", "big ab", 5, {4, 5, 0, 0, 0, 0, 0}},
+      {"B00001", "Bee", 2, {6, 0, 0, 0, 0, 0, 0}},
+      {"a00001", "small ay", 4, {0, 0, 0, 0, 0, 0, 7}},
+      {"ab    ", "small ab", 6, {0, 0, 0, 0, 0, 0, 0}},
+  };
+  ASSERT_EQ(after.products.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(after.products[i].referenceId, expected[i].id);
+    EXPECT_EQ(after.products[i].shortDescription, Padded(expected[i].shortDescription, 54));
+    EXPECT_EQ(after.products[i].price, expected[i].price);
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(after.products[i].lineNumbers[k], expected[i].numbers[k]);
+  }
+  EXPECT_EQ(after.products[4].reserved1[0], 0x12) << "the unused fields travel with the record";
+  EXPECT_EQ(after.products[4].reserved2[1], 0x34);
+  const std::vector<std::string> lines = {"d5", "d9", "d2", "d8", "d10", "d3", "d7"};
+  ASSERT_EQ(after.lines.size(), lines.size());
+  for (size_t n = 0; n < lines.size(); ++n) EXPECT_EQ(after.lines[n], Padded(lines[n], 72));
+  EXPECT_FALSE(FileThere(kSortTemporaryFile));
+}
+
+TEST_F(SortPack, ProductSavedFourTimesKeepsOneCopyOfItsLines) {
+  FixtureStore store;
+  store.products = {Product("P1", "Pot", 3, {1, 2}), Product("P0", "Pan", 2, {3})};
+  store.lines = {"v0 a", "v0 b", "pan"};
+  Open(store);
+  for (int edit = 1; edit <= 3; ++edit) {
+    editorState.ProductBuffer = StoreReadProduct(editorState.files, 1);
+    editorState.DescriptionLines[0] = "v" + std::to_string(edit) + " a";
+    editorState.DescriptionLines[1] = "v" + std::to_string(edit) + " b";
+    ASSERT_TRUE(SaveProductLines(2));
+    StoreWriteProduct(editorState.files, 1, editorState.ProductBuffer);
+  }
+  EXPECT_EQ(StoreLineCount(editorState.files), 9);
+  SortAndPackStore(editorState.CurrentProduct);
+  FixtureStore after = Stored();
+  ASSERT_EQ(after.lines.size(), 3u);
+  EXPECT_EQ(after.products[0].referenceId, "P0    ");
+  EXPECT_EQ(after.lines[0], Padded("pan", 72));
+  EXPECT_EQ(after.lines[1], Padded("v3 a", 72));
+  EXPECT_EQ(after.lines[2], Padded("v3 b", 72));
+  EXPECT_EQ(after.products[1].lineNumbers[0], 2);
+  EXPECT_EQ(after.products[1].lineNumbers[1], 3);
+}
+
+TEST_F(SortPack, StoresThatEndEmpty) {
+  FixtureStore allDeleted;
+  allDeleted.products = {Product("******", "<Deleted>", 1, {1}),
+                         Product("******", "<Deleted>", 2, {2})};
+  allDeleted.lines = {"one", "two"};
+  for (const FixtureStore& store : {FixtureStore{}, allDeleted}) {
+    Boot();
+    Open(store);
+    editorState.CurrentProduct = 2;
+    SortAndPackStore(editorState.CurrentProduct);
+    EXPECT_EQ(editorState.TotalProducts, 0);
+    EXPECT_EQ(editorState.CurrentProduct, 2) << "left as it was";
+    EXPECT_EQ(ReadFile("SHOP.IDX"), "");
+    EXPECT_EQ(ReadFile("SHOP.DAT"), "");
+  }
+}
+
+TEST_F(SortPack, SortCommandAsksShowsProgressAndTheFirstProduct) {
+  Boot("y");
+  Open(Scattered());
+  ShowStore();
+  editorState.CurrentProduct = 3;
+  SortStore(editorState.CurrentProduct);
+  ASSERT_EQ(pausesSeen.size(), 2u);
+  EXPECT_EQ(pausesSeen[0].rows[4].substr(29, 44), "Products will be sorted by the Reference ID.");
+  EXPECT_EQ(pausesSeen[0].rows[6].substr(29, 38), "Would you like to Sort this Store? Yes");
+  EXPECT_EQ(pausesSeen[1].rows[4].substr(29, 44), "Sorting and re-building Index File.... Done!");
+  EXPECT_EQ(pausesSeen[1].rows[6].substr(29, 41), "Packing and Rebuilding Data File... Done!");
+  EXPECT_EQ(pausesSeen[1].seconds, 2.5);
+  EXPECT_EQ(Cells(6, 28, 79), std::string(52, ' '));
+  EXPECT_EQ(Cells(12, 71, 76), "A00001");
+  EXPECT_EQ(Cells(3, 50, 51), " 5");
+  EXPECT_EQ(Cells(16, 5, 6), "d5");
+  EXPECT_EQ(editorState.DescriptionLines[1], Padded("d9", 72));
+}
+
+TEST_F(SortPack, SortCommandAnsweredNoChangesNothing) {
+  Boot("n");
+  Open(Scattered());
+  const std::string index = ReadFile("SHOP.IDX"), data = ReadFile("SHOP.DAT");
+  SortStore(editorState.CurrentProduct);
+  EXPECT_EQ(pausesSeen.size(), 1u);
+  EXPECT_EQ(ReadFile("SHOP.IDX"), index);
+  EXPECT_EQ(ReadFile("SHOP.DAT"), data);
+}
+
+TEST_F(SortPack, NoProductLeftShowsAnEmptyPanel) {
+  FixtureStore allDeleted;
+  allDeleted.products = {Product("******", "<Deleted>", 1, {1})};
+  allDeleted.lines = {"gone"};
+  Boot("y");
+  Open(allDeleted);
+  ShowStore();
+  EXPECT_EQ(Cells(12, 71, 76), "******");
+  SortStore(editorState.CurrentProduct);
+  EXPECT_EQ(Cells(12, 22, 56), std::string(35, ' '));
+  EXPECT_EQ(Cells(12, 70, 78), std::string(9, ' '));
+  EXPECT_EQ(Cells(13, 22, 78), std::string(57, ' '));
+  EXPECT_EQ(Cells(16, 5, 8), "    ");
+  EXPECT_EQ(Cells(3, 50, 51), " 0");
+}
+
+TEST_F(SortPack, LeftoverTemporaryFileIsEmptiedFirst) {
+  WriteFile(kSortTemporaryFile, std::string(82 * 7 + 5, 'j'));
+  Open(Scattered());
+  SortAndPackStore(editorState.CurrentProduct);
+  FixtureStore after = Stored();
+  EXPECT_EQ(after.products.size(), 5u);
+  EXPECT_EQ(after.lines.size(), 7u);
+  EXPECT_FALSE(FileThere(kSortTemporaryFile));
+}
+
+TEST_F(SortPack, LinesNamedTwiceOrBeyondTheFileAreCopiedOnce) {
+  FixtureStore store;
+  store.products = {Product("B", "b", 1, {2, 40}), Product("A", "a", 1, {2, 1, 2})};
+  store.lines = {"one", "two"};
+  Open(store);
+  SortAndPackStore(editorState.CurrentProduct);
+  FixtureStore after = Stored();
+  ASSERT_EQ(after.lines.size(), 3u);
+  EXPECT_EQ(after.lines[0], Padded("two", 72));
+  EXPECT_EQ(after.lines[1], Padded("one", 72));
+  EXPECT_EQ(after.lines[2], Padded("", 72)) << "a line beyond the data file reads as blanks";
+  const int16_t a[] = {1, 2, 1}, b[] = {1, 3};
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(after.products[0].lineNumbers[k], a[k]);
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(after.products[1].lineNumbers[k], b[k]);
+}
+
+// What a caller sees of each product that is not deleted: its texts, price
+// and the text of its seven lines, in no particular order.
+std::multimap<std::string, std::string> LiveProducts(const FixtureStore& store) {
+  std::multimap<std::string, std::string> live;
+  for (const StoreIndexRecord& product : store.products) {
+    if (product.referenceId == "******") continue;
+    std::string seen = product.shortDescription + "|" + std::to_string(product.price);
+    for (int16_t number : product.lineNumbers)
+      seen += "|" + (number >= 1 && number <= static_cast<long>(store.lines.size())
+                         ? Padded(store.lines[number - 1], 72)
+                         : std::string(72, ' '));
+    live.emplace(product.referenceId, seen);
+  }
+  return live;
+}
+
+TEST_F(SortPack, FailureAtAnyStepLeavesTheStoreWhole) {
+  const FixtureStore original = Scattered();
+  const auto wanted = LiveProducts(original);
+  struct {
+    pc::FileFault kind;
+    int error;
+    const char* name;
+  } faults[] = {
+      {pc::FileFault::Open, pc::kDosAccessDenied, "open"},
+      {pc::FileFault::Read, pc::kDosAccessDenied, "read"},
+      {pc::FileFault::Write, pc::kDosDiskFull, "write on a full disk"},
+      {pc::FileFault::Flush, pc::kDosDiskFull, "flush"},
+      {pc::FileFault::Rename, pc::kDosAccessDenied, "rename"},
+      {pc::FileFault::Delete, pc::kDosAccessDenied, "delete"},
+  };
+  for (const auto& fault : faults) {
+    int failures = 0, cleanRunsInARow = 0;
+    for (int skip = 0; cleanRunsInARow < 3 && skip < 500; ++skip) {
+      Boot();
+      Open(original);
+      pc::InjectFileFault(fault.kind, fault.error, skip);
+      bool failed = false;
+      try {
+        SortAndPackStore(editorState.CurrentProduct);
+      } catch (const pc::DosError& error) {
+        failed = true;
+        EXPECT_EQ(error.code, fault.error);
+      }
+      pc::ClearFileFaults();
+      ResetEditorState();
+      failures += failed;
+      cleanRunsInARow = failed ? 0 : cleanRunsInARow + 1;
+
+      FixtureStore after = ReadStore("SHOP");
+      EXPECT_EQ(LiveProducts(after), wanted) << fault.name << " failing after " << skip;
+      if (!failed) {
+        EXPECT_EQ(after.products.size(), 5u) << fault.name << " " << skip;
+        EXPECT_EQ(after.lines.size(), 7u) << fault.name << " " << skip;
+        EXPECT_EQ(after.products[0].referenceId, "A00001");
+      }
+      OpenInEditor("SHOP");  // and the editor opens it
+      EXPECT_EQ(editorState.TotalProducts, static_cast<long>(after.products.size()));
+      ResetEditorState();
+    }
+    EXPECT_EQ(cleanRunsInARow, 3) << fault.name;
+    if (fault.kind != pc::FileFault::Delete) {
+      EXPECT_GT(failures, 0) << fault.name;
+    }
+  }
+}
+
+}  // namespace
