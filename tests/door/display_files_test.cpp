@@ -128,7 +128,7 @@ TEST_F(DisplayFiles, GraphicsVariantOnlyForAnsiCallersWhereAllowed) {
     EXPECT_EQ(Row(1), c.shown) << c.graphics << " " << c.allowGraphics;
   }
   Boot();
-  WriteFile("MAINM", "plain menu\r\n");  // no variant: the file itself
+  std::filesystem::remove("MAINMG");  // no variant: the file itself
   ShowFile("Mainm", 1, 1, 0);
   EXPECT_EQ(Row(1), "plain menu");
 }

@@ -62,7 +62,11 @@ class DoorTest : public ::testing::Test {
     pc::BootForTest();
     ResetDoorState();
     remoteTestLine = nullptr;
+    line_ = RemoteTestLine{};
     script_.clear();
+    secondsPerWait_ = 0;
+    idleWaits_ = 0;
+    waitsSinceStep_ = 0;
     WinDefine(MainWindow, 0, 1, 1, 23, 80);
     WinDefine(StatusWindow, 0, 24, 1, 25, 80);
     WinAnsiOn(MainWindow);
@@ -140,37 +144,56 @@ class DoorTest : public ::testing::Test {
  private:
   static void AtWait(void* self) { static_cast<DoorTest*>(self)->NextStep(); }
 
+  // Steps are taken only while the door waits: nothing of the last step is
+  // left untaken and the screen has not changed since the last look (as the
+  // machine types PC_KEYS scripts). The door never blocks in a test.
   void NextStep() {
+    pc::NoteActivity();
+    if (++waitsSinceStep_ > 100000) throw std::runtime_error("the door does not take its input");
+    pc::Frame frame = pc::CaptureFrame();
+    bool settled = SameFrame(frame, lastLook_);
+    lastLook_ = frame;
+    bool pending = pc::BiosKeyCount() > 0 || !line_.typed.empty();
     if (script_.empty()) {
       if (secondsPerWait_ > 0) {
         pc::AdvanceClock(secondsPerWait_);
         return;
       }
       // A door that keeps waiting with nothing left to come would hang the test.
-      if (++idleWaits_ > 100000) throw std::runtime_error("the door waits, but no key is left");
+      if (!pending && ++idleWaits_ > 50)
+        throw std::runtime_error("the door waits, but no key is left");
       return;
     }
     idleWaits_ = 0;
-    Step& step = script_.front();
+    if (!settled || pending) return;
+    Step step = script_.front();
+    script_.pop_front();
+    waitsSinceStep_ = 0;
     switch (step.kind) {
       case Step::LocalKey:
-        if (pc::BiosPeekKey() != 0) return;  // the last one is not taken yet
         pc::BiosPushKey(step.key);
         break;
       case Step::CallerText:
-        if (!line_.typed.empty()) return;
         line_.typed = step.text;
         break;
       case Step::Advance:
         pc::AdvanceClock(step.seconds);
         break;
     }
-    script_.pop_front();
   }
 
+  static bool SameFrame(const pc::Frame& a, const pc::Frame& b) {
+    for (int row = 0; row < pc::kScreenRows; ++row)
+      for (int column = 0; column < pc::kScreenColumns; ++column)
+        if (!(a.cells[row][column] == b.cells[row][column])) return false;
+    return a.cursorRow == b.cursorRow && a.cursorColumn == b.cursorColumn;
+  }
+
+  pc::Frame lastLook_;
   std::deque<Step> script_;
   double secondsPerWait_ = 0;
   int idleWaits_ = 0;
+  int waitsSinceStep_ = 0;
   int hook_ = -1;
 };
 

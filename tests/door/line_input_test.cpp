@@ -94,13 +94,13 @@ TEST_F(LineInput, ExtendedKeysGoToTheSysopKeys) {
   EXPECT_EQ(inputState.inputText, "x");
 }
 
-TEST_F(LineInput, KeyboardTimeOutComesTheSecondAfterTheLimitAlsoAcrossMidnight) {
+TEST_F(LineInput, KeyboardTimeOutComesJustAfterTheLimitAlsoAcrossMidnight) {
   struct Case {
     double start;
-    long end;
+    long lastKey;  // second of the day
   } cases[] = {
-      {12 * 3600.0, 12 * 3600 + 200 + 301},
-      {86400 - 100.0, 100 + 301},
+      {12 * 3600.0, 12 * 3600 + 200},
+      {86400 - 100.0, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
@@ -111,7 +111,9 @@ TEST_F(LineInput, KeyboardTimeOutComesTheSecondAfterTheLimitAlsoAcrossMidnight) 
     Type("a");  // an accepted key starts the 300 seconds again
     ClockRunsAtEachWait(1);
     EXPECT_EQ(ExitCodeOf([] { InputLine("Name: ", 0, 14); }), 0);
-    EXPECT_EQ(CurrentSecondOfDay(), c.end);
+    // The loop looks once or twice a second here.
+    EXPECT_GE(CurrentSecondOfDay() - c.lastKey, 301);
+    EXPECT_LE(CurrentSecondOfDay() - c.lastKey, 302);
     EXPECT_EQ(Row(1), "Name: aSorry, but your keyboard time has expired!");
     EXPECT_EQ(AttributeAt(1, 8), 0x0C);
   }
