@@ -288,5 +288,9 @@ int ShareLoaded() {
 }
 
 void SetShareRetry(int retries, int delay) {
-  pc::DosSetShareRetry(static_cast<uint16_t>(retries), static_cast<uint16_t>(delay));
+  pc::Registers regs;
+  regs.ax = 0x440B;
+  regs.dx = static_cast<uint16_t>(retries);
+  regs.cx = static_cast<uint16_t>(delay);
+  pc::Int(0x21, regs);
 }
