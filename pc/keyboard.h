@@ -70,11 +70,12 @@ uint64_t DecoderDeadline(const KeyDecoder& decoder);
 //
 // How a script is typed (the keyboard buffer, bios_keyboard.cpp): one key at
 // a time, and only when the program waits for input with the buffer empty:
-// when it idles (Idle(), or a run of "no key" answers from BiosKeyWaiting
-// with nothing else happening) or blocks in BiosReadKey. A program that only
-// peeks at the keyboard between pieces of work (a display file checking for
-// an abort key after each line) is not waiting, and does not take keys meant
-// for a later prompt. A {WAIT} uses up one such wait without a key.
+// when it blocks in BiosReadKey, or asks BiosKeyWaiting again and finds the
+// screen (cells and cursor) as it was at the previous "no key" answer, so
+// that it did nothing in between but ask. A program that peeks at the
+// keyboard between pieces of work (a display file checking for an abort key
+// after each line it shows) is not waiting, and does not take keys meant for
+// a later prompt. A {WAIT} uses up one such wait without a key.
 std::vector<uint16_t> ParseKeyScript(const std::string& script);
 
 }  // namespace pc

@@ -1,0 +1,114 @@
+// The BIOS keyboard: the 16-key buffer, the key services, and the typing of
+// PC_KEYS scripts one key at a time as the program waits for input.
+#include <cstring>
+#include <vector>
+
+#include "pc/bios.h"
+#include "pc/devices.h"
+#include "pc/display.h"
+#include "pc/dos.h"
+#include "pc/idle.h"
+#include "pc/interrupts.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/terminal.h"
+
+namespace pc {
+
+namespace {
+
+struct KeyboardState {
+  uint16_t buffer[kKeyBufferSize] = {};
+  int head = 0;  // the next key to read
+  int count = 0;
+  std::vector<uint16_t> script;  // PC_KEYS, still to be typed from `next` on
+  size_t next = 0;
+  // The screen at the last "no key" answer: the same screen at the next one
+  // means the program did nothing in between but ask again, so it waits.
+  Frame lastLook;
+};
+KeyboardState keyboard;
+
+uint16_t TakeKey() {
+  uint16_t key = keyboard.buffer[keyboard.head];
+  keyboard.head = (keyboard.head + 1) % kKeyBufferSize;
+  --keyboard.count;
+  keyboard.lastLook.valid = false;  // the program has something to do now
+  return key;
+}
+
+// The program waits for input: with nothing in the buffer, the script's
+// next key is typed (a {WAIT} uses the wait up without a key).
+void TypeScriptKey() {
+  if (keyboard.count > 0 || keyboard.next >= keyboard.script.size()) return;
+  uint16_t key = keyboard.script[keyboard.next++];
+  if (key != 0) BiosPushKey(key);
+}
+
+bool SameScreen(const Frame& a, const Frame& b) {
+  return a.valid && b.valid && std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 &&
+         a.cursorRow == b.cursorRow && a.cursorColumn == b.cursorColumn;
+}
+
+}  // namespace
+
+void KeyboardBoot(const Settings& settings) {
+  keyboard = KeyboardState{};
+  keyboard.script = ParseKeyScript(settings.keys);
+}
+
+bool BiosPushKey(uint16_t key) {
+  if (keyboard.count == kKeyBufferSize) {
+    DisplayBell();  // as the PC beeps at a full buffer
+    return false;
+  }
+  keyboard.buffer[(keyboard.head + keyboard.count) % kKeyBufferSize] = key;
+  ++keyboard.count;
+  NoteActivity();
+  return true;
+}
+
+bool BiosKeyWaiting() {
+  SafePoint();
+  TerminalReadInput();
+  DisplayFlushIfDue();
+  if (keyboard.count > 0) return true;
+  Frame screen = CaptureFrame();
+  bool waiting = SameScreen(screen, keyboard.lastLook);
+  keyboard.lastLook = screen;
+  if (waiting) {
+    TypeScriptKey();
+    if (keyboard.count > 0) return true;
+  }
+  NotePollWithNothing();  // a run of these with nothing changing idles
+  return keyboard.count > 0;
+}
+
+uint16_t BiosPeekKey() {
+  return BiosKeyWaiting() ? keyboard.buffer[keyboard.head] : 0;
+}
+
+uint16_t BiosReadKey() {
+  for (;;) {
+    if (BiosKeyWaiting()) return TakeKey();
+    TypeScriptKey();
+    if (keyboard.count > 0) return TakeKey();
+    if (TerminalInputEnded() && keyboard.next >= keyboard.script.size()) Exit(255);
+    Idle();
+  }
+}
+
+void BiosFlushKeys() {
+  keyboard.head = 0;
+  keyboard.count = 0;
+}
+
+int BiosKeyCount() {
+  return keyboard.count;
+}
+
+size_t BiosScriptKeysLeft() {
+  return keyboard.script.size() - keyboard.next;
+}
+
+}  // namespace pc
