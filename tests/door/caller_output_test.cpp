@@ -3,8 +3,12 @@
 // texts, the local keyboard and the lost carrier.
 #include "door/caller_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include "door/comm_port.h"
 #include "door/display_files.h"
 #include "door_test_session.h"
 
@@ -226,6 +230,54 @@ TEST_F(CallerOutput, LostCarrierEndsTheSessionOnTheLocalScreenOnly) {
     EXPECT_EQ(AttributeAt(2, 1), 0x0C);
     EXPECT_EQ(Row(3), "Goodbye");  // the farewell follows, locally
   }
+}
+
+// The caller on a real line through the UART and the serial driver: what
+// the caller receives, what he types, and his hang-up while the door waits.
+TEST_F(CallerOutput, RemoteSessionThroughTheSerialPort) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  int caller = ends[0];
+  fcntl(caller, F_SETFL, O_NONBLOCK);
+  pc::Settings settings;
+  settings.com[0] = "fd:" + std::to_string(ends[1]) + ",notelnet";
+  Boot(settings);
+  callerRecord.connectSpeed = 2400;
+  callerRecord.comPort = 1;
+  callerRecord.dataBits = 8;
+  OpenCommPort("", "");
+  auto received = [caller] {
+    std::string bytes;
+    char buffer[4096];
+    for (int quiet = 0; quiet < 3;) {
+      pc::Idle();
+      ssize_t n = read(caller, buffer, sizeof buffer);
+      if (n > 0) {
+        bytes.append(buffer, static_cast<size_t>(n));
+        quiet = 0;
+      } else {
+        ++quiet;
+      }
+    }
+    return bytes;
+  };
+
+  PrintLine("@X0CHello", 0, 1, 14);
+  std::string big;
+  for (int i = 0; i < 10000; ++i) big += static_cast<char>('a' + i % 26);
+  RemoteSend(big);  // more than the transmit queue holds
+  EXPECT_EQ(received(), kEsc + "[1;33;40m" + kEsc + "[1;31;40mHello\r\n" + big);
+
+  ASSERT_EQ(write(caller, "ok\r", 3), 3);
+  InputLine("Say: ", 0, 14);
+  EXPECT_EQ(inputState.inputText, "ok");
+  EXPECT_EQ(received(), kEsc + "[1;33;40mSay: " + kEsc + "[1;36;40m" + kEsc + "[1;36;40mok\r\n");
+
+  close(caller);  // the caller hangs up while the door waits
+  EXPECT_EQ(ExitCodeOf([] { InputLine("Again: ", 0, 14); }), 0);
+  EXPECT_EQ(callerRecord.connectSpeed, 1);
+  EXPECT_EQ(Row(3), "Again:");
+  EXPECT_EQ(Row(4), "Carrier Dropped...");
 }
 
 TEST_F(CallerOutput, PauseWaitsTheSecondsAcrossMidnight) {

@@ -57,9 +57,9 @@ class DoorTest : public ::testing::Test {
 
   // The machine and the door records from scratch, with a local caller who
   // has 60 minutes left.
-  void Boot() {
+  void Boot(const pc::Settings& settings = pc::Settings{}) {
     if (hook_ >= 0) pc::RemoveIdleHook(hook_);
-    pc::BootForTest();
+    pc::BootForTest(settings);
     ResetDoorState();
     remoteTestLine = nullptr;
     line_ = RemoteTestLine{};
