@@ -99,7 +99,9 @@ bool OpenFdLine(Line& line, const std::string& number, std::string& error);
 bool OpenTcpLine(Line& line, const std::string& hostPort, std::string& error);
 bool OpenListenLine(Line& line, const std::string& hostPort, std::string& error);
 bool OpenTtyLine(Line& line, const std::string& path, std::string& error);
-// A tty line's settings and modem lines.
+// A tty line's settings and modem lines. TtyTermiosFor turns the divisor
+// and LCR into the device's speed, character size, parity and stop bits.
+void TtyTermiosFor(struct termios& t, uint16_t divisor, uint8_t lcr);
 void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr);
 void TtyModemOutputs(void* context, bool dtr, bool rts);
 uint8_t TtyReadModemInputs(Line& line);

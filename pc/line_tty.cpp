@@ -43,11 +43,7 @@ speed_t NearestSpeed(long rate) {
 
 }  // namespace
 
-void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr) {
-  Line& l = *static_cast<Line*>(context);
-  if (l.rawFd < 0) return;
-  struct termios t {};
-  if (tcgetattr(l.rawFd, &t) != 0) return;
+void TtyTermiosFor(struct termios& t, uint16_t divisor, uint8_t lcr) {
   speed_t speed = NearestSpeed(115200L / (divisor ? divisor : 1));
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
@@ -59,6 +55,14 @@ void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr) {
     if (!(lcr & 0x10)) t.c_cflag |= PARODD;  // LCR bit 4 selects even parity
     if (lcr & 0x20) t.c_cflag |= CMSPAR;     // stick parity: mark or space
   }
+}
+
+void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr) {
+  Line& l = *static_cast<Line*>(context);
+  if (l.rawFd < 0) return;
+  struct termios t {};
+  if (tcgetattr(l.rawFd, &t) != 0) return;
+  TtyTermiosFor(t, divisor, lcr);
   tcsetattr(l.rawFd, TCSANOW, &t);
 }
 

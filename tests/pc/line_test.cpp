@@ -1,0 +1,378 @@
+// The caller's lines: PC_COMn values, output collected and written at idle,
+// a slow caller holding the transmitter, the carrier following the line,
+// telnet and UTF-8 on the wire, the board's hang-up signal, and the tcp and
+// tty kinds. The UART is driven through its ports; the test is the caller
+// at the far end of a socket pair, a TCP connection or a pty.
+#include "pc/line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "pc/idle.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
+#include "pc/uart.h"
+
+namespace {
+
+constexpr uint16_t kData = 0x3F8, kIer = 0x3F9, kIir = 0x3FA, kLsr = 0x3FD, kMsr = 0x3FE;
+
+uint64_t testNanos = 0;
+
+// Runs the machine's idle work without waiting.
+void Pump() {
+  pc::NoteActivity();
+  pc::Idle();
+}
+
+bool ThrEmpty() {
+  return pc::inp(kLsr) & 0x20;
+}
+
+void Send(const std::string& bytes) {
+  for (char c : bytes) {
+    ASSERT_TRUE(ThrEmpty());
+    pc::outp(kData, static_cast<uint8_t>(c));
+  }
+}
+
+std::string Received() {
+  std::string bytes;
+  while (pc::inp(kLsr) & 0x01) bytes.push_back(static_cast<char>(pc::inp(kData)));
+  return bytes;
+}
+
+class Line : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testNanos = 1;
+    pc::SetDeviceClockForTest([] { return testNanos; });
+  }
+  void TearDown() override {
+    pc::BootForTest();  // no lines: unwired, signals back to their defaults
+    pc::SetDeviceClockForTest(nullptr);
+    if (peer_ >= 0) close(peer_);
+    if (door_ >= 0) close(door_);
+  }
+  // COM1 on one end of a socket pair; the test holds the other.
+  void Wire(const std::string& modifiers = "") {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    door_ = fds[0];
+    peer_ = fds[1];
+    pc::Settings settings;
+    settings.com[0] = "fd:" + std::to_string(door_) + modifiers;
+    pc::BootForTest(settings);
+  }
+  std::string PeerReads() {
+    Pump();
+    std::string bytes;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) bytes.append(buffer, n);
+    return bytes;
+  }
+  void PeerWrites(const std::string& bytes) {
+    ASSERT_EQ(send(peer_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    Pump();
+  }
+  // Writes through THR until the transmitter stays busy; gives the count.
+  size_t FillUntilHeld() {
+    size_t count = 0;
+    for (; count < (64u << 20) && ThrEmpty(); ++count) pc::outp(kData, Pattern(count));
+    return count;
+  }
+  static uint8_t Pattern(size_t i) { return static_cast<uint8_t>(i % 251); }
+
+  int door_ = -1, peer_ = -1;
+};
+
+TEST_F(Line, BytesFlowBothWays) {
+  Wire();
+  Send("hello");
+  EXPECT_EQ(PeerReads(), "hello");
+  PeerWrites("abc");
+  EXPECT_EQ(Received(), "abc");
+}
+
+TEST_F(Line, OutputIsCollectedUntilIdleOrAFewKiB) {
+  Wire();
+  Send(std::string(100, 'a'));
+  char buffer[8192];
+  EXPECT_LT(recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT), 0) << "nothing before idle";
+  EXPECT_EQ(PeerReads(), std::string(100, 'a'));
+  Send(std::string(5000, 'b'));
+  EXPECT_GE(recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT), 4096) << "a few KiB go at once";
+}
+
+TEST_F(Line, SlowCallerHoldsTheTransmitterAndLosesNothing) {
+  Wire();
+  size_t held = FillUntilHeld();
+  EXPECT_LT(held, 16u << 20) << "what waits for the caller stays bounded";
+  std::string got;
+  size_t sent = held;
+  while (got.size() < held + 1000) {
+    got += PeerReads();
+    while (sent < held + 1000 && ThrEmpty()) pc::outp(kData, Pattern(sent++));
+  }
+  ASSERT_EQ(got.size(), held + 1000);
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(static_cast<uint8_t>(got[i]), Pattern(i)) << i;
+}
+
+TEST_F(Line, HangUpDropsDcdWithItsDeltaAndInterrupt) {
+  Wire();
+  pc::outp(kIer, 0x08);
+  EXPECT_EQ(pc::inp(kMsr) & 0x80, 0x80);
+  close(peer_);
+  peer_ = -1;
+  Pump();
+  EXPECT_EQ(pc::inp(kIir), 0x00) << "modem status interrupt";
+  EXPECT_EQ(pc::inp(kMsr) & 0x88, 0x08) << "DCD low, its delta set";
+  // The transmitter goes on shifting bytes out into nothing.
+  for (int i = 0; i < 100000; ++i) pc::outp(kData, 'x');
+  EXPECT_TRUE(ThrEmpty());
+}
+
+TEST_F(Line, CallerWhoTakesNothingFor300SecondsHasHungUp) {
+  Wire();
+  FillUntilHeld();
+  testNanos += 299ull * 1000000000;
+  Pump();
+  EXPECT_EQ(pc::inp(kMsr) & 0x80, 0x80);
+  EXPECT_FALSE(ThrEmpty());
+  testNanos += 2ull * 1000000000;
+  Pump();
+  EXPECT_EQ(pc::inp(kMsr) & 0x80, 0x00);
+  EXPECT_TRUE(ThrEmpty());
+}
+
+TEST_F(Line, Utf8TerminalGetsGlyphsAndSendsThemBack) {
+  Wire(",utf8");
+  Send("\xC9\xCD\xBB\x1B[0m\r\n");
+  EXPECT_EQ(PeerReads(), "\u2554\u2550\u2557\x1B[0m\r\n");
+  PeerWrites("\xC3");  // é split across two reads
+  EXPECT_EQ(Received(), "");
+  PeerWrites("\xA9x\xA9");  // then a stray continuation byte
+  EXPECT_EQ(Received(), "\x82x?");
+}
+
+TEST_F(Line, TelnetNegotiatesAndKeepsCommandsOutOfTheData) {
+  Wire(",telnet");
+  EXPECT_EQ(PeerReads(), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03");
+  PeerWrites("\xFF\xFD\x01\xFF\xFB\x1Fok\r");
+  PeerWrites(std::string("\0z", 2));
+  EXPECT_EQ(Received(), "ok\rz");
+  EXPECT_EQ(PeerReads(), "\xFF\xFE\x1F") << "NAWS refused, ECHO already agreed";
+  Send("\xFF");
+  EXPECT_EQ(PeerReads(), "\xFF\xFF");
+}
+
+TEST_F(Line, BoardHangUpSignalBecomesALostCarrier) {
+  for (int signal : {SIGHUP, SIGTERM}) {
+    Wire();
+    EXPECT_EQ(pc::inp(kMsr) & 0x80, 0x80);
+    raise(signal);
+    EXPECT_EQ(pc::inp(kMsr) & 0x88, 0x08) << signal;
+    close(peer_);
+    close(door_);
+    peer_ = door_ = -1;
+  }
+}
+
+TEST_F(Line, CallerKeyWakesAnIdleMachine) {
+  Wire();
+  Pump();
+  int blocks = pc::IdleBlocksForTest();
+  ASSERT_EQ(send(peer_, "k", 1, 0), 1);
+  pc::Idle();  // nothing changed since the last: it waits, and the key ends the wait
+  EXPECT_EQ(pc::IdleBlocksForTest(), blocks + 1);
+  EXPECT_EQ(Received(), "k");
+}
+
+TEST_F(Line, InheritedDescriptorBecomesCloseOnExec) {
+  Wire();
+  EXPECT_TRUE(fcntl(door_, F_GETFD) & FD_CLOEXEC);
+}
+
+TEST_F(Line, BiosKnowsOnlyUartsAtTheirStandardAddress) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  door_ = fds[0];
+  peer_ = fds[1];
+  pc::Settings settings;
+  settings.com[0] = "fd:" + std::to_string(door_);
+  settings.com[1] = "fd:" + std::to_string(door_) + ",addr=2E8,irq=3";
+  settings.com[3] = "nonsense";
+  pc::BootForTest(settings);
+  EXPECT_EQ(pc::PeekWord(0x40, 0), 0x3F8);
+  EXPECT_EQ(pc::PeekWord(0x40, 2), 0) << "COM2's UART was moved";
+  EXPECT_EQ(pc::PeekWord(0x40, 6), 0);
+  EXPECT_EQ(pc::inp(0x2FD), 0xFF) << "nothing at COM2's place";
+  EXPECT_NE(pc::inp(0x2ED), 0xFF) << "the moved UART";
+}
+
+TEST_F(Line, TcpConnectsAndTcpListenWaitsForTheFirstCaller) {
+  // A port the kernel says is free.
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ASSERT_EQ(listen(probe, 1), 0);
+  std::string port = std::to_string(ntohs(address.sin_port));
+
+  pc::Settings settings;
+  settings.com[0] = "tcp:127.0.0.1:" + port;
+  pc::BootForTest(settings);
+  peer_ = accept(probe, nullptr, nullptr);
+  ASSERT_GE(peer_, 0);
+  close(probe);
+  Send("out");
+  EXPECT_EQ(PeerReads(), "out") << "no telnet unless asked";
+  close(peer_);
+  peer_ = -1;
+
+  // A second free port for the listener.
+  probe = socket(AF_INET, SOCK_STREAM, 0);
+  address.sin_port = 0;
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  port = std::to_string(ntohs(address.sin_port));
+  std::thread caller([&] {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        peer_ = fd;
+        return;
+      }
+      close(fd);
+      usleep(10000);
+    }
+  });
+  settings.com[0] = "tcp-listen:127.0.0.1:" + port;
+  pc::BootForTest(settings);
+  caller.join();
+  ASSERT_GE(peer_, 0);
+  EXPECT_EQ(PeerReads(), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03") << "telnet by default";
+}
+
+TEST_F(Line, TtyTakesTheProgrammedSettingsAndFollowsTheOtherEnd) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string path = ptsname(master);
+  pc::Settings settings;
+  settings.com[0] = "tty:" + path;
+  pc::BootForTest(settings);
+
+  pc::outp(0x3FB, 0x80);
+  pc::outp(0x3F8, 48);  // 2400 bit/s
+  pc::outp(0x3F9, 0);
+  pc::outp(0x3FB, 0x1A);  // 7 data bits, even parity, 1 stop bit
+  int slave = open(path.c_str(), O_RDWR | O_NOCTTY);
+  struct termios t {};
+  ASSERT_EQ(tcgetattr(slave, &t), 0);
+  close(slave);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));  // a pty keeps 8 bits, no parity
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << "raw";
+
+  Send("tty");
+  Pump();
+  char buffer[16] = {};
+  EXPECT_EQ(read(master, buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), "tty");
+  ASSERT_EQ(write(master, "k", 1), 1);
+  Pump();
+  EXPECT_EQ(Received(), "k");
+  close(master);
+  Pump();
+  EXPECT_EQ(pc::inp(kMsr) & 0x80, 0x00) << "the other end went away";
+}
+
+TEST(TtySettings, DivisorAndLineControlBecomeTheDevicesSettings) {
+  struct Case {
+    uint16_t divisor;
+    uint8_t lcr;
+    speed_t speed;
+    tcflag_t flags;
+  };
+  const Case cases[] = {
+      {48, 0x1A, B2400, CS7 | PARENB},                    // 7 data bits, even parity
+      {1, 0x03, B115200, CS8},                            // 8N1
+      {3, 0x07, B38400, CS8 | CSTOPB},                    // two stop bits
+      {12, 0x0B, B9600, CS8 | PARENB | PARODD},           // odd
+      {12, 0x2B, B9600, CS8 | PARENB | PARODD | CMSPAR},  // mark
+      {12, 0x3A, B9600, CS7 | PARENB | CMSPAR},           // space
+      {8, 0x00, B9600, CS5},                              // 14400 has no speed of its own
+      {2304, 0x01, B50, CS6},
+  };
+  for (const Case& c : cases) {
+    struct termios t {};
+    t.c_cflag = CS8 | PARENB | PARODD | CSTOPB | CMSPAR | CREAD;
+    pc::TtyTermiosFor(t, c.divisor, c.lcr);
+    EXPECT_EQ(cfgetospeed(&t), c.speed) << c.divisor;
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB | CMSPAR), c.flags) << int(c.lcr);
+    EXPECT_TRUE(t.c_cflag & CREAD) << "other settings stay";
+  }
+}
+
+TEST(LineSpec, ValuesTakenApart) {
+  struct Case {
+    const char* value;
+    int com;
+    pc::LineKind kind;
+    const char* target;
+    bool telnet, utf8, paced;
+    uint16_t base;
+    int irq;
+  };
+  const Case cases[] = {
+      {"stdio", 0, pc::LineKind::Stdio, "", false, false, false, 0x3F8, 4},
+      {"fd:5,telnet,utf8", 1, pc::LineKind::Fd, "5", true, true, false, 0x2F8, 3},
+      {"tcp:bbs.example:23,baud", 2, pc::LineKind::Tcp, "bbs.example:23", false, false, true, 0x3E8,
+       4},
+      {"tcp-listen:127.0.0.1:2323", 3, pc::LineKind::TcpListen, "127.0.0.1:2323", true, false,
+       false, 0x2E8, 3},
+      {"tcp-listen:[::1]:2323,notelnet", 0, pc::LineKind::TcpListen, "[::1]:2323", false, false,
+       false, 0x3F8, 4},
+      {"tty:/dev/ttyS0,addr=2E8,irq=5", 0, pc::LineKind::Tty, "/dev/ttyS0", false, false, false,
+       0x2E8, 5},
+      {"tty:/dev/ttyS1,addr=0x3e8,irq=15", 1, pc::LineKind::Tty, "/dev/ttyS1", false, false, false,
+       0x3E8, 15},
+  };
+  for (const Case& c : cases) {
+    pc::LineSpec spec;
+    std::string error;
+    ASSERT_TRUE(pc::ParseLineSpec(c.value, c.com, spec, error)) << c.value << ": " << error;
+    EXPECT_EQ(spec.kind, c.kind) << c.value;
+    EXPECT_EQ(spec.target, c.target) << c.value;
+    EXPECT_EQ(spec.telnet, c.telnet) << c.value;
+    EXPECT_EQ(spec.utf8, c.utf8) << c.value;
+    EXPECT_EQ(spec.paced, c.paced) << c.value;
+    EXPECT_EQ(spec.base, c.base) << c.value;
+    EXPECT_EQ(spec.irq, c.irq) << c.value;
+  }
+  for (const char* bad : {"", "serial", "fd:", "tty:", "stdio,loud", "stdio,irq=16",
+                          "stdio,irq=", "stdio,addr=XYZ", "stdio,addr=12345"}) {
+    pc::LineSpec spec;
+    std::string error;
+    EXPECT_FALSE(pc::ParseLineSpec(bad, 0, spec, error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
+}  // namespace
