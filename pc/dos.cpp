@@ -240,10 +240,13 @@ std::string DosLineInput(int maxLength) {
   if (maxLength < 0) maxLength = 0;
   std::string line;
   for (;;) {
-    // Without a terminal only scripted keys can come: when none are left the
-    // line ends here rather than wait for ever. A key script's {WAIT} lets
-    // its keys through after one "no key" answer, hence the second look.
-    if (!DisplayPresent() && !BiosKeyWaiting() && !BiosKeyWaiting()) return line;
+    if (!BiosKeyWaiting()) {
+      // No key can come any more (no sysop terminal, or it hung up, and the
+      // key script is all typed): the line ends here instead of waiting for
+      // ever. The waiting service idles while keys may still come.
+      if (BiosKeyCount() == 0 && BiosScriptKeysLeft() == 0 && TerminalInputEnded()) return line;
+      continue;
+    }
     const uint16_t key = BiosReadKey();
     const uint8_t ascii = key & 0xFF;
     if (ascii == '\r') {
