@@ -226,6 +226,9 @@ uint16_t AltKeystrokeFor(char letter) {
 
 std::vector<uint16_t> DecodeKeys(KeyDecoder& decoder, const std::string& bytes, uint64_t nowNanos) {
   std::vector<uint16_t> keys = FlushDecoder(decoder, nowNanos);
+  // A LF long after a CR is a key of its own, not the end of a CR LF.
+  if (decoder.pending.empty() && nowNanos - decoder.pendingSince >= kEscapeTimeoutNanos)
+    decoder.afterCr = false;
   for (char b : bytes) {
     if (decoder.pending.empty()) decoder.pendingSince = nowNanos;
     decoder.pending += b;

@@ -100,18 +100,21 @@ TEST(DecodeKeys, LoneEscIsTheEscKeyOnceTheTerminalIsQuiet) {
   EXPECT_EQ(DecoderDeadline(decoder), 0u);
 }
 
-TEST(DecodeKeys, LateBytesAfterEscAreKeysOfTheirOwn) {
+TEST(DecodeKeys, BytesLongAfterAnEscOrCrAreKeysOfTheirOwn) {
   struct Case {
-    std::string after;
+    std::string first, later;
     Keys keys;
   } cases[] = {
-      {"[A", {kKeyEsc, 0x1A5B, 0x1E41}},
-      {"x", {kKeyEsc, 0x2D78}},
+      {"\x1b", "[A", {kKeyEsc, 0x1A5B, 0x1E41}},
+      {"\x1b", "x", {kKeyEsc, 0x2D78}},
+      {"\r", "\n", {kKeyEnter, kKeyEnter}},
   };
   for (const Case& c : cases) {
     KeyDecoder decoder;
-    DecodeKeys(decoder, "\x1b", 0);
-    EXPECT_EQ(DecodeKeys(decoder, c.after, 60 * kMs), c.keys) << c.after;
+    Keys keys = DecodeKeys(decoder, c.first, 0);
+    Keys later = DecodeKeys(decoder, c.later, 60 * kMs);
+    keys.insert(keys.end(), later.begin(), later.end());
+    EXPECT_EQ(keys, c.keys) << c.later;
   }
 }
 
