@@ -103,11 +103,17 @@ void BrowseStore() {
   // The record shown at each slot of the page; entry 0 stays 0.
   long pageRecords[kPageSlots + 1] = {};
   std::string answer;
+  // Deleted records passed over on the current page: going back to the
+  // page's start must pass over them too, or the page shown "again" would
+  // begin that many products later.
+  long skipped = 0;
 
   for (;;) {
     StoreIndexRecord record = StoreReadProduct(openStore.files, current);
-    while (IsDeletedProduct(record) && current < count)
+    while (IsDeletedProduct(record) && current < count) {
       record = StoreReadProduct(openStore.files, ++current);
+      ++skipped;
+    }
     if (slot == 1) PrintLine(kListHeader, 0, 1, 10);
     // Only the store's last record can still be a deleted one here: it is
     // left out, and its slot holds no product.
@@ -125,8 +131,9 @@ void BrowseStore() {
         if (chosen > 0 && chosen < slot + 1) {
           long n = std::lrint(chosen);  // halves to even
           ViewProduct(n >= 1 && n <= slot ? pageRecords[n] : 0);
-          current -= slot;
+          current -= slot + skipped;
           slot = 0;
+          skipped = 0;
           if (current < 1) current = 0;
           answer = "N";
         }
@@ -137,23 +144,24 @@ void BrowseStore() {
         ClearPage(pageRecords);
         slot = 0;
       } else if (answer == "N") {
-        if (current == count) current -= slot;  // the last page again
+        if (current == count) current -= slot + skipped;  // the last page again
         ClearPage(pageRecords);
         slot = 0;
       } else if (answer == "O") {
         OrderMenu();
-        current -= slot;
+        current -= slot + skipped;
         slot = 0;
         answer.clear();
       } else if (answer == "Q" && orderForm.entryCount > 0) {
         inputState.noNewlineOnEnter = true;
         InputLine(kAbortQuestion, -1, 12);
         if (inputState.inputText != "y" && inputState.inputText != "Y") answer.clear();
-        current -= slot;
+        current -= slot + skipped;
       }
       if (current < 0) current = 0;
       ClearScreen();
       slot = 0;
+      skipped = 0;
     }
 
     if (current < count) {

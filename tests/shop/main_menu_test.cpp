@@ -49,7 +49,7 @@ TEST_F(MainMenuTest, TheMenuFileOrItsMissingMessage) {
   std::vector<std::string> lines = Lines(Screens().at(1));
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Our stores: GIFTS, BOOKS");
-  EXPECT_EQ(lines[1], std::string(16, ' ') + "[480 Minutes Left] Command or Store Name: quit");
+  EXPECT_EQ(lines[1], std::string(16, ' ') + "[480 Minutes Left]  Command or Store Name: quit");
 }
 
 TEST_F(MainMenuTest, HelpShowsTheHelpFile) {

@@ -34,7 +34,7 @@ TEST(FormatPrice, CutsToCentsAndRightJustifiesInEight) {
       {1e-7f, "    0.00"},      // tiny amounts are written out, never as an exponent
       {12345678, "12345680"},   // 7 significant digits
       {-5, "   -5.00"},
-      {-0.5f, "   -.50"},
+      {-0.5f, "    -.50"},
   };
   for (const PriceCase& c : cases) EXPECT_EQ(FormatPrice(c.amount), c.text) << c.amount;
 }

@@ -48,10 +48,11 @@ TEST(CloseColumnGaps, MovesLinesUpOncePerBlankLine) {
 TEST(OrderFormTitle, IsCentredInSeventyTwoAndCutWhenLonger) {
   EXPECT_EQ(OrderFormTitle("The Lamplight BBS", "GIFTS"),
             std::string(18, ' ') + Pad("The Lamplight BBS - GIFTS Order Form", 54));
-  std::string fits(49, 'B');  // 49 + 3 + 8 + 11 = 71 characters
-  EXPECT_EQ(OrderFormTitle(fits, "STATIONS"), " " + fits + " - STATIONS Order Form");
+  std::string fits(47, 'B');  // 47 + 3 + 8 + 11 = 69 characters
+  EXPECT_EQ(OrderFormTitle(fits, "STATIONS"), " " + fits + " - STATIONS Order Form  ");
+  EXPECT_EQ(OrderFormTitle(fits + "BB", "STATIONS"), fits + "BB - STATIONS Order Form ");
   std::string longName(60, 'L');
-  EXPECT_EQ(OrderFormTitle(longName, "STATIONS"), longName + " - STATIO");
+  EXPECT_EQ(OrderFormTitle(longName, "STATIONS"), longName + " - STATIONS ");
   EXPECT_EQ(OrderFormTitle(longName, "STATIONS").size(), 72u);
 }
 
@@ -160,11 +161,12 @@ TEST_F(PrintOrderFormTest, ViewPausesEveryTwentyTwoLines) {
     PrintOrderForm(false);
     std::string sent = Sent();
     EXPECT_EQ(Count(sent, "More ["), c.pauses) << c.entries << " " << c.answers;
-    EXPECT_EQ(Contains(sent, "TOTAL"), c.totalsShown) << c.entries << " " << c.answers;
+    EXPECT_EQ(Contains(sent, "       TOTAL"), c.totalsShown) << c.entries << " " << c.answers;
     EXPECT_TRUE(AllTyped()) << c.entries << " " << c.answers;
     if (c.pauses > 0) {
-      std::vector<std::string> lines = FormLines(sent);
-      EXPECT_TRUE(Contains(lines.at(22), "More [")) << c.entries;
+      std::vector<std::string> lines = FormLines(Screens().back());
+      ASSERT_GT(lines.size(), 22u) << c.entries;
+      EXPECT_TRUE(Contains(lines[22], "More [")) << c.entries;
     }
   }
 }

@@ -56,22 +56,15 @@ class ShopSession : public ShopTest {
 };
 
 TEST_F(ShopSession, AWholeOrderFromStartUpToQuit) {
-  TypeLocal(
-      "Jane Tester\rn\r"
-      "x");  // log-on, welcome
-  TypeLocal(
-      "gifts\r"
-      "1\rO"
-      "2\rO");  // two products ordered
-  TypeLocal(
-      "O"
-      "FJane Tester\r1 Elm St\r\rSpringfield\rIL\r62701\r6.25\ry");
-  TypeLocal(
-      "Rx"
-      "y"
-      "Q"
-      "Q\rY"
-      "quit\r");  // receive, leave, quit
+  // Log-on, welcome, two products ordered, name and address with the sales
+  // tax, receive, leave the store and quit.
+  Boot(
+      "Jane Tester{ENTER}n{ENTER}x"
+      "gifts{ENTER}1{ENTER}O2{ENTER}O"
+      "O{ENTER}FJane Tester{ENTER}1 Elm St{ENTER}{ENTER}Springfield{ENTER}IL{ENTER}62701{ENTER}"
+      "6.25{ENTER}y"
+      "Rxy"
+      "QQ{ENTER}Yquit{ENTER}");
   SnapshotWhenShown("Turn your Capture Off");
   int code = ExitCodeOf([] { RunShop("shop.cfg LOCAL"); });
   EXPECT_EQ(code, 0);

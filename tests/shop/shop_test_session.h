@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +27,6 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "pc/idle.h"
-#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "shop/main_menu.h"
 #include "shop/shop_settings.h"
@@ -61,6 +62,13 @@ class ShopTest : public ::testing::Test {
     Boot();
   }
   void TearDown() override {
+    // SHOP_TEST_TRANSCRIPT=1 shows what the caller received, for a failing test.
+    // and every screen the local side showed at a wait.
+    if (std::getenv("SHOP_TEST_TRANSCRIPT")) {
+      std::fprintf(stderr, "%s\n", Sent().c_str());
+      for (const std::string& screen : screensSeen_)
+        std::fprintf(stderr, "----\n%s", screen.c_str());
+    }
     if (hook_ >= 0) pc::RemoveIdleHook(hook_);
     remoteTestLine = nullptr;
     ResetShopState();
@@ -69,12 +77,17 @@ class ShopTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  void Boot() {
+  // `localKeys`: a script for the local keyboard in the PC_KEYS form, typed
+  // by the machine itself.
+  void Boot(const std::string& localKeys = "") {
     if (hook_ >= 0) pc::RemoveIdleHook(hook_);
     script_.clear();
     line_ = RemoteTestLine{};
     ResetShopState();
-    pc::BootForTest();
+    pc::Settings settings;
+    settings.display = "none";
+    settings.keys = localKeys;
+    pc::BootForTest(settings);
     ResetDoorState();
     WinDefine(MainWindow, 0, 1, 1, 23, 80);
     WinDefine(StatusWindow, 0, 24, 1, 25, 80);
@@ -105,14 +118,11 @@ class ShopTest : public ::testing::Test {
 
   // The caller types these characters, one at each wait of the door.
   void Type(const std::string& keys) {
-    for (char c : keys) script_.push_back({false, c});
-  }
-  // The same typed at the local keyboard.
-  void TypeLocal(const std::string& keys) {
-    for (char c : keys) script_.push_back({true, c});
+    for (char c : keys) script_.push_back(std::string(1, c));
   }
   bool AllTyped() const {
-    return script_.empty() && line_.typed.empty() && pc::BiosKeyCount() == 0;
+    return script_.empty() && line_.typed.empty() && pc::BiosKeyCount() == 0 &&
+           pc::BiosScriptKeysLeft() == 0;
   }
   // The screen as it stood at the first wait at which it showed `text`.
   void SnapshotWhenShown(const std::string& text) {
@@ -205,37 +215,39 @@ class ShopTest : public ::testing::Test {
 
   static void AtWait(void* self) { static_cast<ShopTest*>(self)->NextStep(); }
 
-  // A wait with the last key not yet taken is a pause: time passes. With
-  // every key typed, time passes too, so a door still waiting for an answer
-  // ends by its keyboard time-out.
+  // A key is typed only at a wait with the screen and the line quiet since
+  // the last wait (the door is waiting, not printing and peeking at the
+  // keys), and only once the key before it has been taken. Waits that type
+  // nothing let time pass, so pauses end, and a door still waiting once
+  // every key is typed ends by its keyboard time-out.
   void NextStep() {
-    if (!snapshotWhen_.empty() && snapshot_.empty()) {
-      std::string screen = pc::ScreenText();
-      if (screen.find(snapshotWhen_) != std::string::npos) snapshot_ = screen;
-    }
-    bool keyWaiting = !line_.typed.empty() || pc::BiosPeekKey() != 0;
-    if (keyWaiting || script_.empty()) {
+    pc::NoteActivity();  // tests never wait for real time
+    std::string screen = pc::ScreenText();
+    bool quiet = screen == lastScreen_ && line_.writes.size() == lastWrites_;
+    if (screen != lastScreen_ && std::getenv("SHOP_TEST_TRANSCRIPT"))
+      screensSeen_.push_back(screen);
+    lastScreen_ = screen;
+    lastWrites_ = line_.writes.size();
+    if (!snapshotWhen_.empty() && snapshot_.empty() &&
+        screen.find(snapshotWhen_) != std::string::npos)
+      snapshot_ = screen;
+    bool keyWaiting = !line_.typed.empty();
+    if (!quiet || keyWaiting || script_.empty()) {
       pc::AdvanceClock(0.5);
       if (script_.empty() && ++idleWaits_ > 100000)
         throw std::runtime_error("the door waits, but no key is left");
       return;
     }
     idleWaits_ = 0;
-    Key key = script_.front();
+    line_.typed = script_.front();
     script_.pop_front();
-    if (key.local)
-      pc::BiosPushKey(
-          key.character == '\r' ? 0x1C0D : pc::KeystrokeFor(static_cast<uint8_t>(key.character)));
-    else
-      line_.typed = std::string(1, key.character);
   }
 
-  struct Key {
-    bool local;
-    char character;
-  };
-  std::deque<Key> script_;
+  std::deque<std::string> script_;
   std::string snapshotWhen_, snapshot_;
+  std::string lastScreen_;
+  std::vector<std::string> screensSeen_;
+  size_t lastWrites_ = 0;
   int idleWaits_ = 0;
   int hook_ = -1;
 };

@@ -96,12 +96,15 @@ TEST_F(BrowseStoreTest, DeletedProductsTakeNoSlotNotEvenTheLast) {
   products[1].deleted = true;
   products[4].deleted = true;  // the last record of the index
   MakeStore("GIFTS", products);
-  // Slot 4 holds the deleted last record: choosing it shows nothing.
-  Type("4\rQ\r");
+  // Slot 4 holds the deleted last record: choosing it shows nothing. The
+  // page comes back the same after it and after the order-form menu.
+  Type(
+      "4\r"
+      "O\rQ"
+      "Q\r");
   Browse("GIFTS");
-  std::vector<std::vector<std::string>> expected = {{Reference(1), Reference(3), Reference(4)},
-                                                    {Reference(1), Reference(3), Reference(4)}};
-  EXPECT_EQ(ListedPages(), expected);
+  std::vector<std::string> page = {Reference(1), Reference(3), Reference(4)};
+  EXPECT_EQ(ListedPages(), (std::vector<std::vector<std::string>>{page, page, page}));
   EXPECT_FALSE(Contains(Sent(), "******"));
   EXPECT_FALSE(Contains(Sent(), "COST:"));
   std::vector<std::string> lines = Lines(Screens().at(1));
@@ -212,13 +215,10 @@ TEST_F(BrowseStoreTest, TheProductScreen) {
 TEST_F(BrowseStoreTest, OrderingFromTheProductScreen) {
   MakeStore("GIFTS", NumberedProducts(3));
   // Order product 3, then try once more with a small o; look at product 1
-  // without ordering it.
-  // Then view the order form.
+  // without ordering it; view the order form; leave.
   Type(
-      "3\rO"
-      "3\ro"
-      "1\rx"
-      "OVxQ"
+      "3\rO3\ro1\rx"
+      "O\rVxQ"
       "Q\rY");
   Browse("GIFTS");
   std::string sent = Sent();
