@@ -11,6 +11,7 @@
 #include "pc/bios.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/speaker.h"
 
 namespace {
 
@@ -137,6 +138,23 @@ TEST_F(Windows, ControlCharacters) {
     EXPECT_EQ(Cursor(MainWindow), std::make_pair(c.row, c.column)) << c.name;
     EXPECT_EQ(CharAt(c.checkRow, c.checkColumn), static_cast<uint8_t>(c.expected)) << c.name;
   }
+}
+
+TEST_F(Windows, BellModes) {
+  struct Case {
+    uint8_t mode;
+    int speakerTurnsOn;
+  } cases[] = {{1, 2}, {0xFF, 0}, {0, 0}};
+  for (const auto& c : cases) {
+    SetUp();
+    WinSetBellMode(c.mode);
+    const int before = pc::SpeakerBellsForTest();
+    WinWrite(MainWindow, "\a");
+    EXPECT_EQ(pc::SpeakerBellsForTest() - before, c.speakerTurnsOn) << int(c.mode);
+    EXPECT_FALSE(pc::SpeakerOn()) << "the speaker is left as it was";
+    if (c.mode == 1) EXPECT_EQ(pc::SpeakerDivisor(), 0x2800) << "the lower tone last";
+  }
+  EXPECT_EQ(Cursor(MainWindow), std::make_pair(1, 1));
 }
 
 TEST_F(Windows, EscapeWithoutAnsiIsAGlyphOnPlainWindows) {
