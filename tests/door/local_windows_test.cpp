@@ -152,7 +152,9 @@ TEST_F(Windows, BellModes) {
     WinWrite(MainWindow, "\a");
     EXPECT_EQ(pc::SpeakerBellsForTest() - before, c.speakerTurnsOn) << int(c.mode);
     EXPECT_FALSE(pc::SpeakerOn()) << "the speaker is left as it was";
-    if (c.mode == 1) EXPECT_EQ(pc::SpeakerDivisor(), 0x2800) << "the lower tone last";
+    if (c.mode == 1) {
+      EXPECT_EQ(pc::SpeakerDivisor(), 0x2800) << "the lower tone last";
+    }
   }
   EXPECT_EQ(Cursor(MainWindow), std::make_pair(1, 1));
 }
