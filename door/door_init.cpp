@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
@@ -41,16 +42,27 @@ bool EndsWith(const std::string& text, const std::string& ending) {
          text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-// Start-up messages go straight to the local screen, never to the caller;
-// with no display to show them they go to standard error as well.
+// Start-up messages go straight to the local screen, never to the caller.
+// They go to standard error as well: at once when there is no display, and
+// otherwise once the program has ended and the sysop's terminal shows its
+// own screen again, so that they stay readable there.
+std::string messagesAfterExit;
+
+void PrintMessagesAfterExit() {
+  std::fputs(messagesAfterExit.c_str(), stderr);
+  std::fflush(stderr);
+}
+
 void ConsoleLine(const std::string& text, int fg) {
   WinSetAttribute(MainWindow, ColorAttribute(fg, 0));
   WinWrite(MainWindow, text + "\r\n");
   if (!pc::DisplayPresent()) {
-    std::fputs(text.c_str(), stderr);
-    std::fputc('\n', stderr);
+    std::fputs((text + "\n").c_str(), stderr);
     std::fflush(stderr);
+    return;
   }
+  if (messagesAfterExit.empty()) std::atexit(PrintMessagesAfterExit);
+  messagesAfterExit += text + "\n";
 }
 
 [[noreturn]] void UsageAndEnd(const std::string& firstLine) {
