@@ -22,8 +22,11 @@ bool On(int value) {
   return value != 0;
 }
 
+// The sign's place holds a blank when the number is not negative.
 std::string SignedNumber(int value) {
-  return (value >= 0 ? " " : "") + std::to_string(value);
+  std::string text = std::to_string(value);
+  if (value >= 0) text.insert(text.begin(), ' ');
+  return text;
 }
 
 // Colour, then blanks up to the column, then the text.
@@ -80,7 +83,7 @@ void DrawRow25() {
 }
 
 void Warn(int level, const char* text) {
-  outputState.skipTimeCheck = "N";
+  outputState.skipTimeCheck.assign(1, 'N');
   NewLines(1);
   PrintLine(text, 1, 1, 12);
   doorSession.lastWarning = level;
@@ -115,7 +118,7 @@ void CheckTimeWarnings(int minutes) {
   if (doorSession.lastWarning != 1 && minutes == 1) Warn(1, "You have 1 minute remaining.");
   if (doorSession.lastWarning != 99 && minutes <= 0) {
     NewLines(2);
-    outputState.skipTimeCheck = "N";
+    outputState.skipTimeCheck.assign(1, 'N');
     doorSession.lastWarning = 99;
     PrintLine("Sorry, but your time is up!", 1, 1, 12);
     CloseDoor();
