@@ -24,8 +24,10 @@ Settings SettingsFromEnvironment();
 // starts from a fresh machine.
 void Boot(const Settings& settings);
 
-// A machine for unit tests: no display, no lines, a manual clock at
-// 12:00:00, fresh memory and vectors.
+// A machine for unit tests: no display (PC_DISPLAY is taken as none), no
+// lines unless the settings name some, a manual clock standing at 12:00:00
+// on 2026-12-22 (or at the settings' PC_CLOCK time and PC_DATE date), fresh
+// memory and vectors, an empty exit chain.
 void BootForTest();
 void BootForTest(const Settings& settings);
 
@@ -37,15 +39,20 @@ void AtExit(void (*function)());
 // Runs a program's main routine on the machine: boots from the environment,
 // turns the command line into the DOS command tail, catches the program's
 // end and run-time errors (the message goes to the sysop's screen and to
-// standard error), runs the exit chain, writes PC_SCREEN_DUMP, restores the
-// terminal and gives the exit code.
+// standard error: "Run-time error: File not found (DOS error 2) in
+// ORDER.INF"; exit code 1), runs the exit chain, writes PC_SCREEN_DUMP,
+// restores the terminal and gives the exit code. Shutdown is also
+// registered with std::atexit, for a program that calls std::exit.
 int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv);
 
 // The command tail as DOS passes it: the arguments joined by blanks.
 const std::string& CommandTail();
 
-// Runs the exit chain, writes the screen dump, flushes lines and restores
-// the terminal; only the first call does anything.
+// Ends the program through int 21h 4Ch if it has not ended through DOS yet
+// (a return from main, std::exit, a run-time error), so hooks on 21h see
+// every way out; then runs the exit chain, flushes the lines, writes the
+// screen dump, restores the terminal and closes the files. Only the first
+// call does anything.
 void Shutdown();
 
 }  // namespace pc
