@@ -47,47 +47,94 @@ std::vector<DemoProduct> Lanterns() {
   struct Kind {
     const char* code;
     const char* name;
-    float price;
+    double price;
     const char* line1;
     const char* line2;
+    const char* variants[4];  // the four sizes or finishes it comes in
   };
   const Kind kinds[] = {
-      {"STM", "Storm lantern", 24.50f, "A hurricane lantern that keeps burning in wind and rain.",
-       "Glass globe guarded by a wire cage; burns 20 hours per filling."},
-      {"CAR", "Carriage lamp", 39.95f, "A coach-house lamp with bevelled glass on three sides.",
-       "Mounts on a wall or post with the bracket supplied."},
-      {"MIN", "Miner's lamp", 18.75f, "A sturdy cap-and-hand lamp after the old pit pattern.",
-       "Double gauze keeps the flame inside; ring handle on top."},
-      {"SHP", "Ship's lantern", 54.00f, "A gimballed lantern that stays upright in any sea.",
-       "Heavy base, brass chimney cap, red and green lenses to order."},
-      {"PAP", "Paper lantern", 3.25f, "A folding lantern of rice paper on a bamboo frame.",
-       "For a tea light or a small electric bulb; ten make a string."},
-      {"TIN", "Pierced tin lantern", 12.40f, "Punched in a star pattern that throws dots of light.",
-       "Hand-made from tinplate; a candle socket and a swing door."},
-      {"OIL", "Table oil lamp", 29.99f, "A glass font lamp with a duplex burner and chimney.",
-       "Gives the light of about fifteen candles; easy to trim."},
-      {"TAP", "Taper candles", 6.50f, "Hand-dipped tapers, ten inches tall, dripless.",
-       "Sold by the dozen; they fit a standard holder."},
-      {"PIL", "Pillar candle", 8.95f, "A three-inch pillar of pressed stearin.",
-       "Burns about sixty hours; stands on its own plate."},
-      {"BEE", "Beeswax candles", 14.20f, "Pure beeswax, poured in small batches.",
-       "They smell of honey and burn bright and clean."},
-      {"WCK", "Wicks and mantles", 4.10f, "Spare cotton wicks and incandescent mantles.",
-       "Check the burner size before you order."},
-      {"SNF", "Candle snuffer", 9.60f, "A bell snuffer on a long turned handle.",
-       "Puts a flame out without smoke or spatter."},
+      {"STM",
+       "Storm lantern",
+       24.50,
+       "A hurricane lantern that keeps burning in wind and rain.",
+       "Glass globe guarded by a wire cage; burns 20 hours per filling.",
+       {"brass", "copper", "black", "nickel"}},
+      {"CAR",
+       "Carriage lamp",
+       39.95,
+       "A coach-house lamp with bevelled glass on three sides.",
+       "Mounts on a wall or post with the bracket supplied.",
+       {"brass", "copper", "black", "verdigris"}},
+      {"MIN",
+       "Miner's lamp",
+       18.75,
+       "A sturdy cap-and-hand lamp after the old pit pattern.",
+       "Double gauze keeps the flame inside; ring handle on top.",
+       {"brass", "steel", "aluminium", "brass, engraved"}},
+      {"SHP",
+       "Ship's lantern",
+       54.00,
+       "A gimballed lantern that stays upright in any sea.",
+       "Heavy base, brass chimney cap.",
+       {"clear lens", "red lens", "green lens", "amber lens"}},
+      {"PAP",
+       "Paper lantern",
+       3.25,
+       "A folding lantern of rice paper on a bamboo frame.",
+       "For a tea light or a small electric bulb.",
+       {"white", "red", "gold", "string of ten"}},
+      {"TIN",
+       "Pierced tin lantern",
+       12.40,
+       "Punched in a star pattern that throws dots of light.",
+       "Hand-made from tinplate; a candle socket and a swing door.",
+       {"small", "medium", "large", "hanging"}},
+      {"OIL",
+       "Table oil lamp",
+       29.99,
+       "A glass font lamp with a duplex burner and chimney.",
+       "Gives the light of about fifteen candles; easy to trim.",
+       {"clear glass", "ruby glass", "milk glass", "cobalt glass"}},
+      {"TAP",
+       "Taper candles",
+       6.50,
+       "Hand-dipped tapers, ten inches tall, dripless.",
+       "They fit a standard holder.",
+       {"ivory, 12", "red, 12", "green, 12", "ivory, 48"}},
+      {"PIL",
+       "Pillar candle",
+       8.95,
+       "A pillar of pressed stearin on its own plate.",
+       "Burns about twenty hours per inch of height.",
+       {"3 inch", "4 inch", "6 inch", "9 inch"}},
+      {"BEE",
+       "Beeswax candles",
+       14.20,
+       "Pure beeswax, poured in small batches.",
+       "They smell of honey and burn bright and clean.",
+       {"box of 6", "box of 12", "box of 24", "tea lights, 50"}},
+      {"WCK",
+       "Lamp wicks",
+       4.10,
+       "Spare flat cotton wicks for oil and storm lanterns.",
+       "Check the burner size before you order.",
+       {"1/2 inch", "5/8 inch", "7/8 inch", "1 inch"}},
+      {"SNF",
+       "Candle snuffer",
+       9.60,
+       "A bell snuffer on a long turned handle.",
+       "Puts a flame out without smoke or spatter.",
+       {"brass", "pewter", "iron", "silver plate"}},
   };
-  const char* finishes[][2] = {
-      {"BR", "brass"}, {"CU", "copper"}, {"BK", "black"}, {"NI", "nickel"}};
   std::vector<DemoProduct> products;
   for (const Kind& kind : kinds) {
-    for (int f = 0; f < 4; ++f) {
+    for (int v = 0; v < 4; ++v) {
       DemoProduct product;
-      product.referenceId = std::string(kind.code) + finishes[f][0] + std::to_string(f + 1);
-      product.shortDescription = std::string(kind.name) + ", " + finishes[f][1] + " finish";
-      product.price = kind.price + 1.50f * static_cast<float>(f);
+      product.referenceId = std::string(kind.code) + std::to_string(v + 1) + "00";
+      product.shortDescription = std::string(kind.name) + ", " + kind.variants[v];
+      product.price = static_cast<float>(kind.price + 1.5 * v);
       product.description = {kind.line1, kind.line2, "",
-                             std::string("Finish: ") + finishes[f][1] + "."};
+                             std::string("This one: ") + kind.variants[v] + "."};
       products.push_back(product);
     }
   }
