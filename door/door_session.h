@@ -22,7 +22,7 @@ struct DoorSession {
   uint16_t videoSegment = 0xB800;
   int currentWindow = 1;
   std::string missingFileMessage = "File not found - Please report to sysop!";
-  int chatCredit = 0;  // minutes of sysop chat given back to the caller
+  int chatCredit = 0;           // minutes of sysop chat given back to the caller
   int multitaskerVersion = -1;  // MultitaskerPresent's answer; -1 until asked
 
   // The configuration file, left open after line 4 for the application
