@@ -180,13 +180,11 @@ void Shutdown() {
 }
 
 int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv) {
-  Boot(SettingsFromEnvironment());
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  machine.commandTail = tail;
   static bool registered = false;
   if (!registered) {
     registered = true;
@@ -195,6 +193,8 @@ int RunProgram(int (*programMain)(const std::string& commandTail), int argc, cha
 
   int code = 0;
   try {
+    Boot(SettingsFromEnvironment());
+    machine.commandTail = tail;
     code = programMain(machine.commandTail);
     machine.exitCode = code;
     // A return from the main routine ends through DOS as well.
@@ -213,6 +213,8 @@ int RunProgram(int (*programMain)(const std::string& commandTail), int argc, cha
     Shutdown();
   } catch (const DosError& error) {
     std::fprintf(stderr, "%s\n", RunTimeErrorText(error).c_str());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
   }
   return code;
 }
