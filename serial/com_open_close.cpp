@@ -43,7 +43,10 @@ void ClosePort(int slot) {
   PortSlot& s = portSlots[slot];
   ComRestorePort(s.record);
   RemoveFromSharing(slot, s.record.irq);
-  if (irqSharing[s.record.irq].count == 0) pc::SetVector(s.savedVectorNumber, s.savedVector);
+  if (irqSharing[s.record.irq].count == 0)
+    pc::SetVector(s.savedVectorNumber, s.savedVector);
+  else
+    ComUnmaskIrq(s.record.irq);  // the line still serves another open port
 }
 
 // Remembers the handler the vector held before the driver's. When another

@@ -1,0 +1,58 @@
+// A caller's line in memory for tests of the driver and the door: a UART
+// on the emulated PC whose far side is a byte queue each way and a set of
+// modem inputs the test moves.
+#pragma once
+#include <deque>
+#include <string>
+
+#include "pc/uart.h"
+
+namespace serialtest {
+
+struct MemoryLine {
+  std::deque<uint8_t> incoming;  // what the caller has typed, not yet in the UART
+  std::string sent;              // what the UART has shifted out
+  bool accepting = true;         // false: a caller that takes nothing
+  uint8_t inputs = pc::kModemDcd | pc::kModemDsr | pc::kModemCts;
+  int uart = -1;
+
+  // Puts the UART at `base` driving `irq`.
+  void Attach(uint16_t base, int irq) { uart = pc::UartAttach(base, irq, Backend()); }
+
+  // The caller types; the UART hears of it at once, as from a poll source.
+  void Type(const std::string& bytes) {
+    for (char c : bytes) incoming.push_back(static_cast<uint8_t>(c));
+    pc::UartLineChanged(uart);
+  }
+  void SetInputs(uint8_t value) {
+    inputs = value;
+    pc::UartLineChanged(uart);
+  }
+  void DropCarrier() { SetInputs(inputs & ~pc::kModemDcd); }
+  void Accept(bool on) {
+    accepting = on;
+    pc::UartLineChanged(uart);
+  }
+
+  pc::UartLine Backend() {
+    pc::UartLine line;
+    line.context = this;
+    line.receive = [](void* c, uint8_t& byte) {
+      auto* self = static_cast<MemoryLine*>(c);
+      if (self->incoming.empty()) return false;
+      byte = self->incoming.front();
+      self->incoming.pop_front();
+      return true;
+    };
+    line.transmit = [](void* c, uint8_t byte) {
+      auto* self = static_cast<MemoryLine*>(c);
+      if (!self->accepting) return false;
+      self->sent.push_back(static_cast<char>(byte));
+      return true;
+    };
+    line.modemInputs = [](void* c) { return static_cast<MemoryLine*>(c)->inputs; };
+    return line;
+  }
+};
+
+}  // namespace serialtest
