@@ -165,6 +165,8 @@ void InputLine(const std::string& prompt, int maxLength, int colour) {
     if (key.empty()) continue;
 
     char c = key[0];
+    // Most terminal programs send DEL for their backspace key.
+    if (fromCaller && c == '\x7f') c = '\b';
     if (c == '\r') {
       if (Enter(chat)) return;
       continue;

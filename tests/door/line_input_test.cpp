@@ -87,6 +87,14 @@ TEST_F(LineInput, BothSidesTypeIntoOneLineEchoedWithoutColourSequences) {
   EXPECT_EQ(Sent(), kEsc + "[1;33;40mName: " + kEsc + "[1;36;40m" + kEsc + "[1;36;40mabcd\r\n");
 }
 
+TEST_F(LineInput, CallersDelErasesLikeBackspace) {
+  MakeRemote();
+  CallerTypes("abc\x7f\x7f" "d\r");
+  InputLine("Name: ", 0, 14);
+  EXPECT_EQ(inputState.inputText, "ad");
+  EXPECT_EQ(Row(1), "Name: ad");
+}
+
 TEST_F(LineInput, ExtendedKeysGoToTheSysopKeys) {
   Type("{F3}{F1}x{ENTER}");
   InputLine("", 0, 14);
