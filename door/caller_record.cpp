@@ -2,6 +2,7 @@
 // the deadline and the minutes left, all wrapping at midnight.
 #include "door/caller_record.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pc/clock.h"
@@ -32,9 +33,12 @@ int MinutesLeft() {
 }
 
 void StartSessionClock() {
-  // A negative allowance (a damaged drop file) still gives a minute of the day.
-  int deadline = (CurrentMinuteOfDay() + callerRecord.timeAllowed) % 1440;
-  if (deadline < 0) deadline += 1440;
+  // The deadline is a minute of the day, so it can lie at most 1439 minutes
+  // ahead: a board that allows a whole day or more (sysops often get 9999)
+  // must not wrap round to no time at all. A negative allowance (a damaged
+  // drop file) gives none.
+  int allowed = std::clamp<int>(callerRecord.timeAllowed, 0, 1439);
+  int deadline = (CurrentMinuteOfDay() + allowed) % 1440;
   callerRecord.sessionDeadline = deadline;
   callerRecord.minutesLeft = MinutesLeft();
   callerRecord.startTime = ClockHhMm();

@@ -60,6 +60,8 @@ TEST_F(SessionClock, StartSessionClock) {
       {At(12, 0), 500, 1220, 500, "12:00"},
       {At(23, 30), 60, 30, 60, "23:30"},  // wraps at midnight
       {At(8, 15, 40), 0, 495, 0, "08:15"},
+      {At(12, 0), 9999, 719, 1439, "12:00"},  // a day or more: as much as a day holds
+      {At(12, 0), -5, 720, 0, "12:00"},       // a damaged allowance gives none
   };
   for (const auto& c : cases) {
     pc::SetManualClock(c.now);
