@@ -136,4 +136,19 @@ TEST_F(ShopOrder, TheWholeOrderEndsWithQuit) {
   EXPECT_FALSE(fs::exists(shop_ / "PCBOARD.SYS"));
 }
 
+// The committed demo stores are the ones the tool writes now.
+TEST_F(ShopOrder, TheDemoStoresAreWhatTheToolWrites) {
+  fs::path tool = fs::path(SHOPWICK_BINARY_DIR) / "demo" / "make_demo_stores";
+  if (!fs::exists(tool)) GTEST_SKIP() << "make_demo_stores is not built";
+  fs::path written = shop_ / "written";
+  fs::create_directories(written);
+  ASSERT_EQ(std::system(("'" + tool.string() + "' '" + written.string() + "'").c_str()), 0);
+  for (const char* name : {"LANTERNS", "BOOKS", "TEAS"}) {
+    for (const char* extension : {".IDX", ".DAT"}) {
+      std::string file = std::string(name) + extension;
+      EXPECT_EQ(FileText("written/" + file), FileText(file)) << file;
+    }
+  }
+}
+
 }  // namespace
