@@ -95,7 +95,34 @@ bool LineHoldsControllingTerminal(const Settings& settings) {
   return false;
 }
 
-bool atexitRegistered = false;
+// A signal that ends the program gives the terminal back first, then takes
+// its normal course.
+void RestoreAndRaise(int signal) {
+  TerminalEmergencyRestore();
+  struct sigaction normal {};
+  normal.sa_handler = SIG_DFL;
+  sigaction(signal, &normal, nullptr);
+  raise(signal);
+}
+
+// Once per process: the exit chain and the signals that would leave the
+// terminal raw. Hang-up and termination only while nobody else handles them
+// (a line turns them into a lost carrier and ends the program in order).
+void ArrangeRestoreOnEveryWayOut() {
+  static bool arranged = false;
+  if (arranged) return;
+  arranged = true;
+  std::atexit(TerminalEmergencyRestore);
+  struct sigaction restore {};
+  restore.sa_handler = RestoreAndRaise;
+  sigemptyset(&restore.sa_mask);
+  for (int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(fatal, &restore, nullptr);
+  for (int ending : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+    struct sigaction current {};
+    sigaction(ending, nullptr, &current);
+    if (current.sa_handler == SIG_DFL) sigaction(ending, &restore, nullptr);
+  }
+}
 
 }  // namespace
 
@@ -129,10 +156,7 @@ bool TerminalOpen(const std::string& path) {
   terminal.ended = !terminal.isTty;
   terminal.decoder = KeyDecoder{};
   terminal.held.clear();
-  if (!atexitRegistered) {
-    std::atexit(TerminalEmergencyRestore);
-    atexitRegistered = true;
-  }
+  ArrangeRestoreOnEveryWayOut();
   TerminalEnter();
   if (terminal.isTty) {
     terminal.pollEvents = POLLIN;

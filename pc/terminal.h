@@ -24,7 +24,10 @@ bool TerminalClaimedByLine();
 // signals: ^C arrives as key 03h; no flow control; CR stays CR) on the
 // alternate screen, and makes its input a poll source feeding the keyboard.
 // False (and a message on standard error for a path that fails) when it
-// cannot be opened.
+// cannot be opened. The terminal is given back on every way out: at
+// process exit, and on a fatal signal or a hang-up, termination or
+// interrupt signal that nobody else handles (the signal then takes its
+// normal course).
 bool TerminalOpen(const std::string& path);
 // The terminal's settings and main screen back, and closed.
 void TerminalClose();

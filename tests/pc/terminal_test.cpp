@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -152,6 +154,25 @@ TEST_F(OnPty, ShellGetsTheTerminalBackInItsOwnModeThenAFullRedraw) {
   std::string redraw = Received();
   EXPECT_NE(redraw.find("\x1b[?1049h"), std::string::npos);
   EXPECT_NE(redraw.find("Q"), std::string::npos);  // everything drawn again
+}
+
+// A program killed or crashing still gives the terminal back.
+TEST_F(OnPty, SignalsThatEndTheProgramRestoreTheTerminalFirst) {
+  DisplayShutdown("");  // the child opens it for itself
+  for (int signal : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT}) {
+    Received();
+    pid_t child = fork();
+    if (child == 0) {
+      DisplayBoot(settings);
+      raise(signal);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+    EXPECT_FALSE(Raw(SlaveModes())) << signal;
+    EXPECT_NE(Received().find("\x1b[?1049l"), std::string::npos) << signal;
+  }
 }
 
 TEST(TerminalChoice, DisplaySettingPicksTheTerminal) {
