@@ -37,22 +37,26 @@ void OnHangUp(int) {
 // the door. A handler, not SIG_IGN, so the sysop's shell gets the default.
 void OnBrokenPipe(int) {}
 
+// The handlers there were before the lines took the signals over.
+struct sigaction savedHangUp {
+}, savedTerminate{}, savedBrokenPipe{};
+
 void InstallSignals() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnHangUp;
-  sigaction(SIGHUP, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, &savedHangUp);
+  sigaction(SIGTERM, &action, &savedTerminate);
   action.sa_handler = OnBrokenPipe;
-  sigaction(SIGPIPE, &action, nullptr);
+  sigaction(SIGPIPE, &action, &savedBrokenPipe);
   signalsInstalled = true;
 }
 
 void RestoreSignals() {
   if (!signalsInstalled) return;
-  signal(SIGHUP, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
-  signal(SIGPIPE, SIG_DFL);
+  sigaction(SIGHUP, &savedHangUp, nullptr);
+  sigaction(SIGTERM, &savedTerminate, nullptr);
+  sigaction(SIGPIPE, &savedBrokenPipe, nullptr);
   signalsInstalled = false;
 }
 
@@ -177,7 +181,7 @@ void WireComPorts(const Settings& settings) {
       std::fprintf(stderr, "PC_COM%d: %s; COM%d has no UART\n", i + 1, error.c_str(), i + 1);
       continue;
     }
-    if (!any) InstallSignals();  // before a tcp-listen wait, so a hang-up ends it
+    if (!any && !signalsInstalled) InstallSignals();  // before a tcp-listen wait ends it
     any = true;
     auto line = std::make_unique<Line>();
     line->telnet = spec.telnet;
