@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/devices.h"
 #include "pc/display.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
@@ -175,7 +176,8 @@ class ExecOnTerminal : public ::testing::Test {
     });
   }
   void TearDown() override {
-    pc::BootForTest();  // the terminal closed
+    pc::DisplayShutdown("");  // the terminal given back and closed
+    pc::BootForTest();
     stop_ = true;
     drain_.join();
     close(master_);
