@@ -31,7 +31,12 @@ struct Speaker {
   uint8_t portB = 0;
   bool refresh = false;
   int bells = 0;
+  uint64_t soundedAt = 0;  // when the terminal bell last rang
 };
+
+// Tones this close together are one beep: the door's bell is two short
+// tones, and a terminal has only the one bell sound.
+constexpr uint64_t kOneBeepNanos = 250'000'000;
 
 Speaker speaker;
 
@@ -110,7 +115,11 @@ void PortBWrite(void*, uint16_t, uint8_t value) {
   speaker.portB = value;
   if (!wasOn && SpeakerOn()) {
     ++speaker.bells;
-    DisplayBell();
+    const uint64_t now = MonotonicNanos();
+    if (speaker.soundedAt == 0 || now - speaker.soundedAt >= kOneBeepNanos) {
+      speaker.soundedAt = now;
+      DisplayBell();
+    }
   }
 }
 
