@@ -1,0 +1,381 @@
+// Remote callers of the built door: shopwick started with a drop file and
+// PC_COM1 on a socket pair or a loopback TCP port, the test acting as the
+// caller (telnet negotiation included) who shops, hangs up in the middle of
+// the order form, or whose board sends the door a hang-up signal.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// What a caller's screen shows, near enough: colour sequences removed.
+std::string WithoutAnsi(const std::string& bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[i]))) ++i;
+      continue;
+    }
+    text += bytes[i];
+  }
+  return text;
+}
+
+// The far end of the door's line.
+class Caller {
+ public:
+  int fd = -1;
+  std::string received;  // every byte, as it came
+  size_t seen = 0;       // how far WaitFor has looked
+
+  // Reads until `text` has come (colours aside) after what was seen last.
+  bool WaitFor(const std::string& text, int seconds = 20) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      std::string plain = WithoutAnsi(received.substr(seen));
+      size_t at = plain.find(text);
+      if (at != std::string::npos) {
+        // Move past it in the raw bytes too.
+        size_t raw = seen;
+        while (WithoutAnsi(received.substr(seen, raw - seen)).size() < at + text.size()) ++raw;
+        seen = raw;
+        return true;
+      }
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      deadline - std::chrono::steady_clock::now())
+                                      .count());
+      if (left <= 0 || !ReadSome(left)) return false;
+    }
+  }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(send(fd, keys.data(), keys.size(), MSG_NOSIGNAL), static_cast<ssize_t>(keys.size()));
+  }
+  // Everything until the door hangs up.
+  void ReadToEnd() {
+    while (ReadSome(20000)) {
+    }
+  }
+  void HangUp() {
+    close(fd);
+    fd = -1;
+  }
+
+ private:
+  bool ReadSome(int milliseconds) {
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, milliseconds) <= 0) return false;
+    char buffer[65536];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    received.append(buffer, n);
+    return true;
+  }
+};
+
+class RemoteSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shop_ = fs::temp_directory_path() /
+            ("shopwick-remote-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(shop_);
+    fs::create_directories(shop_);
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(SHOPWICK_SOURCE_DIR) / "demo")) {
+      std::string name = entry.path().filename().string();
+      if (name.find('.') == std::string::npos || name.ends_with(".IDX") || name.ends_with(".DAT") ||
+          name.ends_with(".HLP") || name.ends_with(".INF"))
+        fs::copy_file(entry.path(), shop_ / name);
+    }
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (caller_.fd >= 0) close(caller_.fd);
+    fs::remove_all(shop_);
+  }
+
+  // The demo shop's configuration with this drop file on line 1.
+  void Configure(const std::string& dropFile, const std::string& bytes) {
+    std::string demo = ReadWhole(fs::path(SHOPWICK_SOURCE_DIR) / "demo" / "DEMO.CFG");
+    size_t line5 = 0;
+    for (int i = 0; i < 4; ++i) line5 = demo.find('\n', line5) + 1;
+    std::ofstream(shop_ / "REMOTE.CFG", std::ios::binary)
+        << dropFile << "\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n"
+        << demo.substr(line5);
+    std::ofstream(shop_ / dropFile, std::ios::binary) << bytes;
+  }
+  static std::string DoorSys() {
+    const char* lines[] = {"COM1:",
+                           "2400",
+                           "8",
+                           "1",
+                           "N",
+                           "-1",
+                           "-1",
+                           "-1",
+                           "-1",
+                           "JANE TESTER",
+                           "SPRINGFIELD, IL",
+                           "555-123-4567",
+                           "555-765-4321",
+                           "PW",
+                           "10",
+                           "5",
+                           "12/21/26",
+                           "3600",
+                           "60",
+                           "GR",
+                           "0",
+                           "Y",
+                           "",
+                           "0",
+                           "",
+                           "0",
+                           "",
+                           "0",
+                           "0",
+                           "0",
+                           "1000"};
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\r\n";
+    return text;
+  }
+  static std::string PcBoardSys() {
+    std::string r(128, ' ');
+    r.replace(0, 8, "-1-1-1 0");
+    r.replace(11, 1, "Y");
+    r.replace(13, 5, "9600 ");
+    r.replace(84, 11, "JANE TESTER");
+    r[109] = 60;
+    r[110] = 0;
+    r[111] = 1;
+    r[125] = '1';
+    return r;
+  }
+
+  // Starts the door with COM1 on `line` (the PC_COM1 value); `inherit` is
+  // handed to it as descriptor 3.
+  void StartDoor(const std::string& line, int inherit = -1) {
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      if (inherit >= 0) dup2(inherit, 3);
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      int out = open((shop_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = open((shop_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(err, 2);
+      for (int fd = 4; fd < 1024; ++fd) close(fd);
+      if (chdir(shop_.c_str()) != 0) _exit(127);
+      setenv("PC_DISPLAY", "none", 1);
+      setenv("PC_CLOCK", "10:00:00", 1);
+      setenv("PC_DATE", "2026-12-22", 1);
+      setenv("PC_SCREEN_DUMP", "screen.txt", 1);
+      setenv("PC_COM1", line.c_str(), 1);
+      std::string door = SHOPWICK_BINARY_DIR "/shop/shopwick";
+      execl(door.c_str(), door.c_str(), "REMOTE.CFG", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  // The door on one end of a socket pair, the test on the other.
+  void StartOnSocketPair(const std::string& modifiers = "") {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    StartDoor("fd:3" + modifiers, fds[0]);
+    close(fds[0]);
+    caller_.fd = fds[1];
+  }
+  // The door listening on a free loopback port; the test connects.
+  void StartListening(const std::string& modifiers = "") {
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    StartDoor("tcp-listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + modifiers);
+    for (int attempt = 0; attempt < 500 && caller_.fd < 0; ++attempt) {
+      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        caller_.fd = fd;
+      } else {
+        close(fd);
+        usleep(10000);
+      }
+    }
+    ASSERT_GE(caller_.fd, 0);
+  }
+  // The door's exit code, once it has ended (-1 if it does not in time).
+  int DoorEnds(int seconds = 30) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(10000);
+    }
+    return -1;
+  }
+  std::string Screen() { return ReadWhole(shop_ / "screen.txt"); }
+  std::string Errors() { return ReadWhole(shop_ / "err.txt"); }
+
+  // From the welcome to the filled-in address on the order-form menu.
+  void ShopUpToTheAddress(const std::string& enter) {
+    ASSERT_TRUE(caller_.WaitFor("to continue:"));
+    caller_.Type("x");
+    ASSERT_TRUE(caller_.WaitFor("Command or Store Name:"));
+    caller_.Type("lanterns" + enter);
+    ASSERT_TRUE(caller_.WaitFor("Quit   :"));
+    caller_.Type("1" + enter);
+    ASSERT_TRUE(caller_.WaitFor("Storm lantern, brass"));
+    caller_.Type("O");
+    ASSERT_TRUE(caller_.WaitFor("Quit   :"));
+    caller_.Type("5" + enter);
+    ASSERT_TRUE(caller_.WaitFor("Carriage lamp, brass"));
+    caller_.Type("O");
+    ASSERT_TRUE(caller_.WaitFor("Quit   :"));
+    caller_.Type("O" + enter);
+    ASSERT_TRUE(caller_.WaitFor("Enter Choice:"));
+    caller_.Type("F");
+    ASSERT_TRUE(caller_.WaitFor("Enter your Full Name:"));
+  }
+
+  fs::path shop_;
+  pid_t pid_ = -1;
+  Caller caller_;
+};
+
+TEST_F(RemoteSession, CallerShopsAndReceivesTheOrderForm) {
+  Configure("DOOR.SYS", DoorSys());
+  std::string before = ReadWhole(shop_ / "DOOR.SYS");
+  StartOnSocketPair();
+  ShopUpToTheAddress("\r");
+  const char* answers[][2] = {{"Jane Tester\r", "Street Address:"},
+                              {"1 Elm Street\r", "Additional Street Address:"},
+                              {"\r", "City:"},
+                              {"Springfield\r", "State:"},
+                              {"IL\r", "Zip Code:"},
+                              {"62701\r", "Sales Tax"},
+                              {"6.25\r", "Everything Correct?"},
+                              {"y", "Enter Choice:"},
+                              {"R", "Press Any Key to Continue"},
+                              {"x", "Press Any Key to Continue"},
+                              {"y", "Enter Choice:"},
+                              {"Q", "Quit   :"},
+                              {"Q\r", "Abort"},
+                              {"Y", "Command or Store Name:"},
+                              {"quit\r", "Come back soon!"}};
+  for (const auto& [keys, next] : answers) {
+    caller_.Type(keys);
+    ASSERT_TRUE(caller_.WaitFor(next))
+        << keys << " then " << next << ": " << WithoutAnsi(caller_.received.substr(caller_.seen));
+  }
+  caller_.ReadToEnd();
+  EXPECT_EQ(DoorEnds(), 0) << Errors();
+
+  std::string seen = WithoutAnsi(caller_.received);
+  EXPECT_NE(caller_.received.find("\x1b[1;33;40m"), std::string::npos) << "ANSI colour";
+  EXPECT_NE(seen.find("Enter your Full Name: Jane Tester"), std::string::npos) << "the door echoes";
+  for (const char* line :
+       {" \xB3 STM100 \xB3  Storm lantern, brass", "SUB-TOTAL    64.45 \xB3", "TAX     4.03 \xB3",
+        "SHIPPING     4.50 \xB3", "TOTAL    72.98 \xB3",
+        "To order: mail this form with your check or money order to the address\r\n"})
+    EXPECT_NE(seen.find(line), std::string::npos) << line;
+  EXPECT_NE(ReadWhole(shop_ / "DOOR.SYS"), before) << "the drop file was written back";
+  EXPECT_NE(Screen().find("Come back soon!"), std::string::npos);
+}
+
+TEST_F(RemoteSession, TelnetClientOnTcpGetsCharacterModeAndUtf8) {
+  Configure("PCBOARD.SYS", PcBoardSys());
+  StartListening(",utf8");
+  const std::string greeting = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
+  ASSERT_TRUE(caller_.WaitFor(greeting));
+  // A client's usual answers, and an offer the door refuses.
+  caller_.Type("\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x03\xFF\xFB\x18");
+  ASSERT_TRUE(caller_.WaitFor("to continue:"));
+  EXPECT_NE(caller_.received.find("\u2554\u2550\u2550"), std::string::npos) << "boxes as UTF-8";
+  EXPECT_EQ(caller_.received.find('\xC9'), std::string::npos) << "no CP437 bytes";
+  caller_.Type("x");
+  ASSERT_TRUE(caller_.WaitFor("Command or Store Name:"));
+  // Refused once the door has read what the client sent, and nothing more
+  // is negotiated.
+  size_t refusal = caller_.received.find("\xFF\xFE\x18", greeting.size());
+  ASSERT_NE(refusal, std::string::npos);
+  EXPECT_EQ(caller_.received.find('\xFF', greeting.size()), refusal);
+  EXPECT_EQ(caller_.received.find('\xFF', refusal + 3), std::string::npos);
+  caller_.Type(std::string("lanterns\r\0", 10));  // Enter as CR NUL
+  ASSERT_TRUE(caller_.WaitFor("Storm lantern, brass"));
+  ASSERT_TRUE(caller_.WaitFor("Quit   :"));
+  caller_.Type("Q\r");
+  ASSERT_TRUE(caller_.WaitFor("Command or Store Name:"));
+  caller_.Type("quit\r\n");  // and as CR LF
+  ASSERT_TRUE(caller_.WaitFor("Come back soon!"));
+  caller_.ReadToEnd();
+  EXPECT_EQ(DoorEnds(), 0) << Errors();
+  EXPECT_NE(WithoutAnsi(caller_.received).find("Name: lanterns\r\n"), std::string::npos);
+}
+
+TEST_F(RemoteSession, HangingUpInTheOrderFormEndsTheDoorInOrder) {
+  Configure("DOOR.SYS", DoorSys());
+  std::string before = ReadWhole(shop_ / "DOOR.SYS");
+  StartOnSocketPair();
+  ShopUpToTheAddress("\r");
+  caller_.Type("Jane Tester\r");
+  ASSERT_TRUE(caller_.WaitFor("Street Address:"));
+  caller_.HangUp();
+  EXPECT_EQ(DoorEnds(), 0) << Errors();
+  EXPECT_NE(Screen().find("Carrier Dropped..."), std::string::npos) << Screen();
+  EXPECT_NE(ReadWhole(shop_ / "DOOR.SYS"), before) << "the drop file was written back";
+  EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(RemoteSession, BoardsHangUpSignalEndsTheDoorInOrder) {
+  for (int signal : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    Configure("DOOR.SYS", DoorSys());
+    std::string before = ReadWhole(shop_ / "DOOR.SYS");
+    StartOnSocketPair();
+    ASSERT_TRUE(caller_.WaitFor("to continue:"));
+    caller_.Type("x");
+    ASSERT_TRUE(caller_.WaitFor("Command or Store Name:"));
+    kill(pid_, signal);
+    EXPECT_EQ(DoorEnds(), 0) << Errors();
+    EXPECT_NE(Screen().find("Carrier Dropped..."), std::string::npos) << Screen();
+    EXPECT_NE(ReadWhole(shop_ / "DOOR.SYS"), before) << "the drop file was written back";
+    close(caller_.fd);
+    caller_ = Caller{};
+  }
+}
+
+}  // namespace
