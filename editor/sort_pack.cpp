@@ -1,18 +1,20 @@
 // Sort and pack.
 //
-// The store must never be left without a file or with an index that names
-// the wrong lines, so the work is ordered around two single-step file
-// replacements:
-//   1. the sorted index (old line numbers) is built in "Tmp!!!" and put in
-//      the place of the index file: it still fits the old data file;
-//   2. the packed lines are built in "Tmp!!!" and put in the place of the
-//      data file; the new line numbers are then written as a new index file
-//      the same way, or, when that fails, into the index records in place.
-// A failure before a replacement leaves the files as they were; only the
-// moment between the last two replacements holds an index that does not fit
-// its data file, and it holds no more than writing the index.
+// The store must never be left without a file, nor with an index that names
+// the wrong lines. The new index and the new lines are therefore built in
+// memory first; then the packed lines are written to "Tmp!!!", which takes
+// the data file's place in one step, and at once the new index is written
+// to "Tmp!!!" and takes the index file's place the same way (or, when that
+// fails, is written over the old index records). A failure before the data
+// file is replaced leaves the store as it was; only the moment between the
+// two replacements holds an index that does not fit its data file.
+//
+// Each file is read and written in one piece: record by record, the sort of
+// a large store would cost many times a plain copy of its files.
 #include "editor/sort_pack.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -38,40 +40,103 @@ int OpenTemporary(int recordLength) {
   return pc::FileOpen(kSortTemporaryFile, pc::FileMode::Random, recordLength);
 }
 
-void WriteIndexRecords(int handle, const std::vector<StoreIndexRecord>& records) {
-  for (size_t n = 0; n < records.size(); ++n)
-    pc::FileWriteRecord(handle, static_cast<long>(n + 1), EncodeIndexRecord(records[n]));
-}
-
 void CloseFile(int& handle) {
   if (handle != 0 && pc::FileIsOpen(handle)) pc::FileClose(handle);
   handle = 0;
 }
 
-// Puts the closed temporary file in the place of a store file and opens
-// the store file again.
-void InstallTemporary(int& handle, const std::string& fileName, int recordLength) {
-  CloseFile(handle);
-  pc::FileReplace(kSortTemporaryFile, fileName);
-  handle = pc::FileOpen(fileName, pc::FileMode::Random, recordLength);
+// The index as it is on the disk, records 1 to `total`.
+std::string ReadIndex(long total) {
+  if (total == 0) return std::string();
+  return pc::FileReadAt(editorState.files.indexFile, 0, total * kIndexRecordLength);
 }
 
-// Writes the index with the packed line numbers, right after the packed
-// data file took the old one's place: until it is written the index names
-// the wrong lines, so nothing else comes first, and when the new index file
-// cannot be put in place the records are written over the old ones instead.
-void InstallPackedIndex(const std::vector<StoreIndexRecord>& records) {
+StoreIndexRecord ProductAt(const std::string& index, size_t p) {
+  return DecodeIndexRecord(index.substr(p * kIndexRecordLength, kIndexRecordLength));
+}
+
+// The description lines that line numbers can name (1 to 32767).
+std::string ReadNamedLines() {
+  long count = std::min(StoreLineCount(editorState.files), kMostRecords);
+  if (count <= 0) return std::string();
+  return pc::FileReadAt(editorState.files.dataFile, 0, count * kDataRecordLength);
+}
+
+void WriteWhole(int handle, const std::string& bytes) {
+  if (!bytes.empty()) pc::FileWriteAt(handle, 0, bytes);
+}
+
+// The products in the order given (their positions in the index).
+using ProductOrder = std::vector<int32_t>;
+// Every product's line numbers, kept apart from the records so that the
+// pack, which visits the products in their new order, reads little memory.
+using LineNumbers = std::array<int16_t, kDescriptionLines>;
+
+// The new index file's contents: the products in the order given, with
+// their new line numbers. The records are visited in the old index's order
+// and each is put at its place in the new one.
+std::string EncodeProducts(const std::string& index, const std::vector<LineNumbers>& numbers,
+                           const ProductOrder& order) {
+  std::vector<int32_t> place(numbers.size(), -1);
+  for (size_t n = 0; n < order.size(); ++n) place[order[n]] = static_cast<int32_t>(n);
+  std::string bytes(order.size() * kIndexRecordLength, '\0');
+  for (size_t p = 0; p < numbers.size(); ++p) {
+    if (place[p] < 0) continue;
+    StoreIndexRecord product = ProductAt(index, p);
+    std::copy(numbers[p].begin(), numbers[p].end(), product.lineNumbers);
+    bytes.replace(static_cast<size_t>(place[p]) * kIndexRecordLength, kIndexRecordLength,
+                  EncodeIndexRecord(product));
+  }
+  return bytes;
+}
+
+// Gives the lines the products name new numbers, in product order, and
+// gives the new data file's contents. A data record named more than once
+// (never by this editor) is copied once, so that the new numbers stay
+// within 16 bits; a number beyond the data file names a blank line, as it
+// reads. The old lines are read in file order, each put at its new place.
+std::string PackLines(std::vector<LineNumbers>& numbers, const ProductOrder& order) {
+  std::vector<int16_t> newNumber(kMostRecords + 1, 0);
+  long n = 0;
+  for (int32_t p : order) {
+    for (int16_t& lineNumber : numbers[p]) {
+      if (lineNumber <= 0) continue;
+      if (newNumber[lineNumber] == 0) newNumber[lineNumber] = static_cast<int16_t>(++n);
+      lineNumber = newNumber[lineNumber];
+    }
+  }
+  std::string packed(n * kDataRecordLength, ' ');
+  const std::string lines = ReadNamedLines();
+  const long lineCount = static_cast<long>(lines.size()) / kDataRecordLength;
+  for (long old = 1; old <= lineCount; ++old)
+    if (newNumber[old] != 0)
+      packed.replace((newNumber[old] - 1) * kDataRecordLength, kDataRecordLength, lines,
+                     (old - 1) * kDataRecordLength, kDataRecordLength);
+  return packed;
+}
+
+// Writes the new index right after the packed data file took the old one's
+// place: until then the index names the wrong lines, so nothing else comes
+// first. When the new index file cannot be put in place, the records are
+// written over the old ones instead, and old records beyond them become
+// deleted products that name no lines.
+void InstallIndex(const std::string& bytes) {
   int& indexFile = editorState.files.indexFile;
   try {
     int temporary = OpenTemporary(kIndexRecordLength);
-    WriteIndexRecords(temporary, records);
+    WriteWhole(temporary, bytes);
     pc::FileClose(temporary);
     CloseFile(indexFile);
     pc::FileReplace(kSortTemporaryFile, IndexFileName());
   } catch (const pc::DosError&) {
     if (indexFile == 0)
       indexFile = pc::FileOpen(IndexFileName(), pc::FileMode::Random, kIndexRecordLength);
-    WriteIndexRecords(indexFile, records);
+    std::string records = bytes;
+    StoreIndexRecord nothing;
+    MarkDeleted(nothing);
+    while (static_cast<long>(records.size()) < pc::FileLength(indexFile))
+      records += EncodeIndexRecord(nothing);
+    WriteWhole(indexFile, records);
     pc::FileFlush(indexFile);
   }
   if (indexFile == 0)
@@ -79,10 +144,25 @@ void InstallPackedIndex(const std::vector<StoreIndexRecord>& records) {
 }
 
 bool Greater(const SortKey& a, const SortKey& b) {
-  return a.key > b.key;
+  return a.order > b.order;
 }
 
 }  // namespace
+
+SortKey MakeSortKey(const std::string& text, int32_t recordNumber) {
+  size_t length = std::min<size_t>(text.size(), kReferenceIdLength);
+  uint64_t order = 0;
+  for (size_t i = 0; i < length; ++i)
+    order |= static_cast<uint64_t>(static_cast<uint8_t>(text[i])) << (56 - 8 * i);
+  return {order | length, recordNumber};
+}
+
+std::string SortKeyText(const SortKey& entry) {
+  std::string text;
+  for (uint64_t i = 0; i < (entry.order & 0xFF); ++i)
+    text += static_cast<char>(entry.order >> (56 - 8 * i));
+  return text;
+}
 
 void SortKeys(std::vector<SortKey>& table, long m) {
   if (m < 2) return;
@@ -129,57 +209,46 @@ void SortAndPackStore(int16_t& currentProduct) {
   StoreFiles& files = editorState.files;
   long total = editorState.TotalProducts;
 
-  // The key table, with the records kept for the copy.
+  // The key table: every product's reference ID, and an empty key that
+  // sorts first and is skipped.
   EditorColor(12, 0);
   EditorPrintAt(5, kMessageColumn, "Sorting and re-building Index File.");
-  std::vector<StoreIndexRecord> records(total);
-  std::vector<SortKey> table(total + 1);
+  const std::string index = ReadIndex(total);
+  std::vector<SortKey> table;
+  table.reserve(total + 1);
+  std::vector<LineNumbers> numbers(total);
   for (long r = 1; r <= total; ++r) {
-    records[r - 1] = StoreReadProduct(files, r);
-    table[r - 1] = {records[r - 1].referenceId, static_cast<int32_t>(r)};
+    StoreIndexRecord product = ProductAt(index, r - 1);
+    table.push_back(MakeSortKey(product.referenceId, static_cast<int32_t>(r)));
+    std::copy(std::begin(product.lineNumbers), std::end(product.lineNumbers),
+              numbers[r - 1].begin());
   }
-  table[total] = {"", 0};  // the smallest key: sorts first and is skipped
+  table.push_back(SortKey{});
   EditorPrint(".");
   SortKeys(table, total + 1);
-
-  int temporary = OpenTemporary(kIndexRecordLength);
+  int temporary = OpenTemporary(kDataRecordLength);
   EditorPrint(".");
-  std::vector<StoreIndexRecord> sorted;
+
+  // The new index, in key order, without the deleted products.
+  const uint64_t deleted = MakeSortKey(kDeletedReferenceId, 0).order;
+  ProductOrder sorted;
   sorted.reserve(total);
-  for (const SortKey& entry : table) {
-    if (entry.key == kDeletedReferenceId || entry.recordNumber == 0) continue;
-    sorted.push_back(std::move(records[entry.recordNumber - 1]));
-  }
-  WriteIndexRecords(temporary, sorted);
+  for (const SortKey& entry : table)
+    if (entry.recordNumber != 0 && entry.order != deleted) sorted.push_back(entry.recordNumber - 1);
   EditorPrint(". ");
-  pc::FileClose(temporary);
-  InstallTemporary(files.indexFile, IndexFileName(), kIndexRecordLength);
-  editorState.TotalProducts = StoreProductCount(files);
-  if (editorState.TotalProducts > 0) currentProduct = 1;
   EditorPrint("Done!");
 
-  // The pack. A data record named more than once (never by this editor) is
-  // copied once, so the new line numbers stay within 16 bits.
+  // The pack.
   EditorPrintAt(7, kMessageColumn, "Packing and Rebuilding Data File.");
-  temporary = OpenTemporary(kDataRecordLength);
-  std::vector<int16_t> newNumber(kMostRecords + 1, 0);
-  long n = 0;
-  for (StoreIndexRecord& product : sorted) {
-    for (int16_t& lineNumber : product.lineNumbers) {
-      if (lineNumber <= 0) continue;
-      if (newNumber[lineNumber] == 0) {
-        pc::FileWriteRecord(temporary, ++n, DataLine(StoreReadLine(files, lineNumber)));
-        newNumber[lineNumber] = static_cast<int16_t>(n);
-      }
-      lineNumber = newNumber[lineNumber];
-    }
-  }
-  EditorPrint(".");
+  WriteWhole(temporary, PackLines(numbers, sorted));
   pc::FileClose(temporary);
+  EditorPrint(".");
   CloseFile(files.dataFile);
   pc::FileReplace(kSortTemporaryFile, DataFileName());
-  InstallPackedIndex(sorted);
+  InstallIndex(EncodeProducts(index, numbers, sorted));
   files.dataFile = pc::FileOpen(DataFileName(), pc::FileMode::Random, kDataRecordLength);
+  editorState.TotalProducts = StoreProductCount(files);
+  if (editorState.TotalProducts > 0) currentProduct = 1;
   EditorPrint(". Done!");
   EditorNewLine();
 }

@@ -6,14 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "store/store_files.h"
+
 // The temporary file that each new file is built in.
 constexpr const char* kSortTemporaryFile = "Tmp!!!";
 
-// One entry of the key table: a reference ID as stored, and its product.
+// One entry of the key table: a reference ID exactly as stored (trailing
+// blanks included) and its product's record number. The ID's bytes are
+// held as one number that orders as the bytes do: the first byte highest,
+// and the length last, so that a key that begins another is the smaller.
 struct SortKey {
-  std::string key;
+  uint64_t order = 0;  // 0: the empty key of the table's extra entry
   int32_t recordNumber = 0;
 };
+// The first six bytes of `text` as a key, and back.
+SortKey MakeSortKey(const std::string& text, int32_t recordNumber);
+std::string SortKeyText(const SortKey& entry);
 
 // Puts entries 1 to m (table[0] to table[m - 1]) in ascending key order,
 // keys compared as byte strings: a comb sort with the gap shrinking by the

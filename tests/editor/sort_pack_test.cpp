@@ -30,7 +30,8 @@ class SortPack : public EditorTest {
 
 std::vector<SortKey> Table(const std::vector<std::string>& keys) {
   std::vector<SortKey> table;
-  for (size_t i = 0; i < keys.size(); ++i) table.push_back({keys[i], static_cast<int32_t>(i + 1)});
+  for (size_t i = 0; i < keys.size(); ++i)
+    table.push_back(MakeSortKey(keys[i], static_cast<int32_t>(i + 1)));
   return table;
 }
 
@@ -45,8 +46,9 @@ TEST(SortKeys, OrdersByteStringsAndMovesRecordNumbersAlong) {
                                              "a00001", "ab    ", "\xE0     "};
   ASSERT_EQ(table.size(), expected.size());
   for (size_t i = 0; i < table.size(); ++i) {
-    EXPECT_EQ(table[i].key, expected[i]) << i;
-    EXPECT_EQ(keys[table[i].recordNumber - 1], table[i].key) << "the number moves with its key";
+    EXPECT_EQ(SortKeyText(table[i]), expected[i]) << i;
+    EXPECT_EQ(keys[table[i].recordNumber - 1], SortKeyText(table[i]))
+        << "the number moves with its key";
   }
 }
 
@@ -66,8 +68,8 @@ TEST(SortKeys, SortsTablesOfEverySize) {
     std::sort(expected.begin(), expected.end());
     std::vector<int> seen(m + 1, 0);
     for (long i = 0; i < m; ++i) {
-      ASSERT_EQ(table[i].key, expected[i]) << "m " << m << " entry " << i;
-      ASSERT_EQ(keys[table[i].recordNumber - 1], table[i].key);
+      ASSERT_EQ(SortKeyText(table[i]), expected[i]) << "m " << m << " entry " << i;
+      ASSERT_EQ(keys[table[i].recordNumber - 1], SortKeyText(table[i]));
       ++seen[table[i].recordNumber];
     }
     EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), 1), m) << "every entry once";
@@ -77,7 +79,7 @@ TEST(SortKeys, SortsTablesOfEverySize) {
 TEST(SortKeys, LeavesTheTableAloneBelowTwoEntries) {
   std::vector<SortKey> table = Table({"Z"});
   SortKeys(table, 1);
-  EXPECT_EQ(table[0].key, "Z");
+  EXPECT_EQ(SortKeyText(table[0]), "Z");
   SortKeys(table, 0);
   EXPECT_EQ(table[0].recordNumber, 1);
 }
@@ -296,9 +298,14 @@ TEST_F(SortPack, FailureAtAnyStepLeavesTheStoreWhole) {
       FixtureStore after = ReadStore("SHOP");
       EXPECT_EQ(LiveProducts(after), wanted) << fault.name << " failing after " << skip;
       if (!failed) {
-        EXPECT_EQ(after.products.size(), 5u) << fault.name << " " << skip;
+        // Sorted and packed; when the new index file could not take the
+        // old one's place, the old records beyond the new ones are deleted.
         EXPECT_EQ(after.lines.size(), 7u) << fault.name << " " << skip;
-        EXPECT_EQ(after.products[0].referenceId, "A00001");
+        ASSERT_GE(after.products.size(), 5u);
+        for (size_t n = 1; n < 5; ++n)
+          EXPECT_LT(after.products[n - 1].referenceId, after.products[n].referenceId);
+        for (size_t n = 5; n < after.products.size(); ++n)
+          EXPECT_EQ(after.products[n].referenceId, "******") << fault.name << " " << skip;
       }
       OpenInEditor("SHOP");  // and the editor opens it
       EXPECT_EQ(editorState.TotalProducts, static_cast<long>(after.products.size()));
