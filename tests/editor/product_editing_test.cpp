@@ -6,6 +6,7 @@
 #include "editor/field_input.h"
 #include "editor/screen_text.h"
 #include "editor_test_support.h"
+#include "pc/dos.h"
 
 namespace {
 
@@ -306,6 +307,43 @@ TEST_F(ProductEditing, DeleteMarksTheRecordAndKeepsItsPriceAndLines) {
   const PauseSeen* question = PauseShowing(6, 30, "Delete this Record?  Yes");
   ASSERT_NE(question, nullptr);
   EXPECT_EQ(question->seconds, 2.5);
+}
+
+TEST_F(ProductEditing, DeleteTellsToSortAndWaitsForAKey) {
+  // The keys run out at the wait, which ends the program: the screen then
+  // shows what the sysop reads there.
+  EXPECT_THROW(Session(FiveLines(), "Dy"), pc::ProgramEnd);
+  EXPECT_EQ(Cells(5, 34, 72), "When you are finished Deleting records,");
+  EXPECT_EQ(Cells(6, 34, 72), "you should Sort/Pack your Store files. ");
+  EXPECT_EQ(Cells(7, 34, 74), "Failure to do so will not hurt your store");
+  EXPECT_EQ(Cells(8, 34, 69), "files however.        <Hit any Key> ");
+  EXPECT_EQ(EditorAttributeAt(5, 34), 0x0C);
+}
+
+TEST_F(ProductEditing, FullStoreRefusesToSaveAndSaysSo) {
+  FixtureStore store;
+  store.products = {Product("A1", "Lamp", 1, {1})};
+  store.lines = {"old line"};
+  Boot("E{ENTER}{ENTER}{ENTER}{ENTER}more{ENTER}{ENTER}yQ");
+  WriteStore("SHOP", store);
+  std::filesystem::resize_file(directory / "SHOP.DAT", 32766L * 72);
+  OpenInEditor("SHOP");
+  ShowStore();
+  EditProducts(editorState.CurrentProduct);
+  const PauseSeen* refusal = PauseShowing(6, 30, "The Data File is Full! Not Saved.");
+  ASSERT_NE(refusal, nullptr);
+  EXPECT_EQ(refusal->rows[6].substr(29, 33), "Sort/Pack the Store to make room.");
+  EXPECT_EQ(refusal->seconds, 4.5);
+  EXPECT_EQ(StoreLineCount(editorState.files), 32766);
+  EXPECT_EQ(StoreReadProduct(editorState.files, 1).lineNumbers[1], 0);
+
+  Boot("AQ");
+  WriteStore("FULL", FixtureStore{});
+  std::filesystem::resize_file(directory / "FULL.IDX", 32767L * 82);
+  OpenInEditor("FULL");
+  EditProducts(editorState.CurrentProduct);
+  ASSERT_NE(PauseShowing(6, 30, "The Index File is Full!"), nullptr);
+  EXPECT_EQ(StoreProductCount(editorState.files), 32767);
 }
 
 TEST_F(ProductEditing, CommandLinesWhileEditingAndTheNoticeAfter) {
