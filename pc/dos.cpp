@@ -13,6 +13,7 @@
 #include "pc/bios.h"
 #include "pc/devices.h"
 #include "pc/display.h"
+#include "pc/idle.h"
 #include "pc/interrupts.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -145,6 +146,9 @@ int RunShell(int& error) {
 // command interpreter is the only program this machine starts.
 void Exec(Registers& regs) {
   if (regs.al() != 0x00) return Fail(regs, kDosInvalidFunction);
+  // While the child runs nothing idles: collected line output goes out now
+  // (the caller's "please wait"), not when the child is done.
+  RunIdleHooks();
   if (!DisplaySuspendTerminal()) return Fail(regs, kDosFileNotFound);
   int error = 0;
   const int code = RunShell(error);

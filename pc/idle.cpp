@@ -43,11 +43,15 @@ IdleState idle;
 
 }  // namespace
 
-void Idle() {
-  SafePoint();
+void RunIdleHooks() {
   // Hooks may add or remove hooks: run the ones there were.
   const std::vector<Hook> hooks = idle.hooks;
   for (const Hook& hook : hooks) hook.hook(hook.context);
+}
+
+void Idle() {
+  SafePoint();
+  RunIdleHooks();
   DisplayFlush();
 
   const uint64_t now = MonotonicNanos();

@@ -41,6 +41,10 @@ void RemovePollSource(int id);
 
 // Work for idle time (a line writes its collected output).
 int AddIdleHook(void (*hook)(void* context), void* context);
+// Runs the idle work now, without waiting: before the machine stops running
+// the program for a while (a child on the sysop's terminal), so what the
+// program has said reaches the lines first.
+void RunIdleHooks();
 void RemoveIdleHook(int id);
 
 // A device asks to be woken no later than this monotonic time.

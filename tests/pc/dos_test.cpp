@@ -22,6 +22,7 @@
 #include "pc/clock.h"
 #include "pc/devices.h"
 #include "pc/display.h"
+#include "pc/idle.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 
@@ -148,6 +149,17 @@ TEST(Exec, WithoutASysopTerminalFailsAndNoChildEnds) {
   EXPECT_EQ(pc::DosExecShell(), pc::kDosFileNotFound);
   EXPECT_EQ(watch.events, (std::vector<std::string>{"exec"}));
   EXPECT_EQ(watch.nesting, 0);
+}
+
+// What the program said must reach the lines before the child takes over:
+// the exec runs the idle work first.
+TEST(Exec, PendingIdleWorkIsDoneBeforeTheChildRuns) {
+  pc::BootForTest();
+  static int runs;
+  runs = 0;
+  pc::AddIdleHook([](void*) { ++runs; }, nullptr);
+  pc::DosExecShell();
+  EXPECT_EQ(runs, 1);
 }
 
 // A pty stands in for the sysop's terminal; a socket for the caller's line.
