@@ -1,0 +1,221 @@
+// A remote door at a prompt, over loopback TCP: the built shopwick with
+// PC_COM1=tcp-listen on a free port and a DOOR.SYS caller, the benchmark
+// as the caller. BM_KeyToEcho: from a key sent to its echo received
+// (target: median under 1 ms). BM_IdleAtRemotePrompt: the door's CPU time
+// over the wall time while it waits at the prompt (target: under 1%).
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// The door in a copy of the demo shop, listening; the benchmark connected.
+struct RemoteDoor {
+  fs::path shop;
+  pid_t pid = -1;
+  int fd = -1;
+  std::string received;
+
+  bool Start() {
+    shop = fs::temp_directory_path() / ("shopwick-echo-" + std::to_string(getpid()));
+    fs::remove_all(shop);
+    fs::create_directories(shop);
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(SHOPWICK_SOURCE_DIR) / "demo"))
+      if (entry.is_regular_file()) fs::copy_file(entry.path(), shop / entry.path().filename());
+    std::string demo = ReadWhole(shop / "DEMO.CFG");
+    size_t line5 = 0;
+    for (int i = 0; i < 4; ++i) line5 = demo.find('\n', line5) + 1;
+    std::ofstream(shop / "REMOTE.CFG", std::ios::binary)
+        << "DOOR.SYS\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n"
+        << demo.substr(line5);
+    std::ofstream dropFile(shop / "DOOR.SYS", std::ios::binary);
+    for (const char* item : {"COM1:",
+                             "2400",
+                             "8",
+                             "1",
+                             "N",
+                             "-1",
+                             "0",
+                             "-1",
+                             "-1",
+                             "JANE CALLER",
+                             "SPRINGFIELD, IL",
+                             "555",
+                             "555",
+                             "PW",
+                             "10",
+                             "1",
+                             "12-22-26",
+                             "3600",
+                             "60",
+                             "GR",
+                             "0",
+                             "Y",
+                             "",
+                             "0",
+                             "",
+                             "0",
+                             "",
+                             "0",
+                             "0",
+                             "0",
+                             "0"})
+      dropFile << item << "\r\n";
+    dropFile.close();
+
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    std::string line = "tcp-listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      if (chdir(shop.c_str()) != 0) _exit(127);
+      setenv("PC_DISPLAY", "none", 1);
+      setenv("PC_COM1", line.c_str(), 1);
+      std::string door = SHOPWICK_BINARY_DIR "/shop/shopwick";
+      execl(door.c_str(), door.c_str(), "REMOTE.CFG", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int attempt = 0; attempt < 500 && fd < 0; ++attempt) {
+      int s = socket(AF_INET, SOCK_STREAM, 0);
+      if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        fd = s;
+      } else {
+        close(s);
+        usleep(10000);
+      }
+    }
+    if (fd < 0) return false;
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (!WaitFor("to continue:")) return false;
+    Send("x");
+    return WaitFor("Command or Store Name:");
+  }
+  void Stop() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (fd >= 0) close(fd);
+    fs::remove_all(shop);
+  }
+  void Send(const std::string& bytes) { send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // Reads until `text` has come after what was there before.
+  bool WaitFor(const std::string& text, int milliseconds = 20000) {
+    size_t from = received.size();
+    auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (received.find(text, from > text.size() ? from - text.size() : 0) == std::string::npos) {
+      int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      pollfd wait{fd, POLLIN, 0};
+      if (left <= 0 || poll(&wait, 1, left) <= 0) return false;
+      char buffer[65536];
+      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) return false;
+      received.append(buffer, static_cast<size_t>(n));
+      from = std::min(from, received.size());
+    }
+    return true;
+  }
+  // CPU time the door has used, in seconds (the scheduler's own count).
+  double CpuSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+    double nanos = 0;
+    stat >> nanos;
+    return nanos / 1e9;
+  }
+};
+
+void BM_KeyToEcho(benchmark::State& state) {
+  RemoteDoor door;
+  if (!door.Start()) {
+    door.Stop();
+    state.SkipWithError("the door did not come to its prompt");
+    return;
+  }
+  std::vector<double> micros;
+  for (auto _ : state) {
+    // A key and its erasure, so the line never fills.
+    auto sent = Clock::now();
+    door.Send("a");
+    if (!door.WaitFor("a")) {
+      state.SkipWithError("no echo");
+      break;
+    }
+    double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    micros.push_back(seconds * 1e6);
+    state.SetIterationTime(seconds);
+    door.Send("\b");
+    door.WaitFor("\b \b");
+  }
+  door.Stop();
+  if (micros.empty()) return;
+  std::sort(micros.begin(), micros.end());
+  state.counters["median_us"] = micros[micros.size() / 2];
+  state.counters["p90_us"] = micros[micros.size() * 9 / 10];
+  state.counters["max_us"] = micros.back();
+}
+BENCHMARK(BM_KeyToEcho)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_IdleAtRemotePrompt(benchmark::State& state) {
+  RemoteDoor door;
+  if (!door.Start()) {
+    door.Stop();
+    state.SkipWithError("the door did not come to its prompt");
+    return;
+  }
+  for (auto _ : state) {
+    double cpuStart = door.CpuSeconds();
+    auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    double cpu = door.CpuSeconds() - cpuStart;
+    state.SetIterationTime(wall);
+    state.counters["cpu_percent"] = 100.0 * cpu / wall;
+  }
+  door.Stop();
+}
+BENCHMARK(BM_IdleAtRemotePrompt)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
