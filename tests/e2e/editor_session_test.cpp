@@ -46,13 +46,15 @@ class EditorSession : public ::testing::Test {
   }
   std::string ReadFile(const std::string& name) { return ReadWhole(directory_ / name); }
 
-  // Runs a built program in the scratch directory with these keys; the
-  // clock runs fast so that the editor's pauses pass quickly.
+  // Runs a built program in the scratch directory with these keys. The
+  // clock runs fast: the editor's pauses pass quickly, and the door, whose
+  // keys run out where the test looks at its screen, soon ends with its
+  // keyboard time-out.
   Outcome Run(const std::string& program, const std::string& arguments, const std::string& keys) {
     std::ofstream(directory_ / "keys.txt", std::ios::binary) << keys;
     const std::string command = "cd '" + directory_.string() +
                                 "' && PC_KEYS=\"$(cat keys.txt)\" PC_DISPLAY=none "
-                                "PC_CLOCK=12:00:00@200 PC_SCREEN_DUMP=screen.txt timeout 120 '" +
+                                "PC_CLOCK=12:00:00@1000 PC_SCREEN_DUMP=screen.txt timeout 120 '" +
                                 std::string(SHOPWICK_BINARY_DIR) + "/" + program + "' " +
                                 arguments + " </dev/null >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
@@ -148,23 +150,23 @@ TEST_F(EditorSession, BuildsAStoreThatTheDoorSells) {
   WriteFile("ORDER.INF", "Mail this form to us.\r\n");
   const std::string logOn = "Jane Tester{ENTER}n{ENTER}x";
   const Outcome browsed = Run("shop/shopwick", "SHOP.CFG LOCAL", logOn + "gifts{ENTER}");
-  if (browsed.screen.find("BOWL") == std::string::npos &&
-      browsed.screen.find("Stores: GIFTS") == std::string::npos)
-    GTEST_SKIP() << "the door does not reach its store prompt yet, so the store cannot be "
-                    "browsed in it:\n"
-                 << browsed.screen;
-  EXPECT_NE(browsed.screen.find("BOWL"), std::string::npos) << browsed.screen;
-  EXPECT_NE(browsed.screen.find("Salad bowl"), std::string::npos) << browsed.screen;
-  EXPECT_NE(browsed.screen.find("CUP7"), std::string::npos) << browsed.screen;
+  EXPECT_NE(browsed.screen.find("01  BOWL    Salad bowl"), std::string::npos) << browsed.screen;
+  EXPECT_NE(browsed.screen.find("02  CUP7    Tea cup"), std::string::npos) << browsed.screen;
   EXPECT_EQ(browsed.screen.find("MUG1"), std::string::npos) << browsed.screen;
 
   const Outcome viewed = Run("shop/shopwick", "SHOP.CFG LOCAL", logOn + "gifts{ENTER}1{ENTER}");
-  EXPECT_NE(viewed.screen.find("food safe oil"), std::string::npos) << viewed.screen;
-  EXPECT_NE(viewed.screen.find("and beeswax."), std::string::npos) << viewed.screen;
+  EXPECT_NE(viewed.screen.find("REF#    BOWL"), std::string::npos) << viewed.screen;
+  EXPECT_NE(viewed.screen.find("COST:   15.00"), std::string::npos) << viewed.screen;
+  EXPECT_NE(viewed.screen.find(
+                "│  Hand turned from a single piece of maple, finished with food safe oil     │"),
+            std::string::npos)
+      << viewed.screen;
+  EXPECT_NE(viewed.screen.find("│  and beeswax." + std::string(62, ' ') + "│"), std::string::npos)
+      << viewed.screen;
 
   const Outcome ordered =
       Run("shop/shopwick", "SHOP.CFG LOCAL",
-          logOn + "gifts{ENTER}1{ENTER}OO" +
+          logOn + "gifts{ENTER}1{ENTER}OO{ENTER}" +
               "FJane Tester{ENTER}1 Elm St{ENTER}{ENTER}Springfield{ENTER}IL{ENTER}62701{ENTER}"
               "6.25{ENTER}yRx");
   EXPECT_NE(ordered.screen.find("GIFTS Order Form"), std::string::npos) << ordered.screen;
