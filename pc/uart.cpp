@@ -197,14 +197,18 @@ uint8_t ReadRegister(void* device, uint16_t offset) {
     case kUartLsr:
       Refresh(u);
       value = u.lsr;
-      u.lsr &= ~kLsrErrors;
-      UpdateInterrupt(u);
+      if (value & kLsrErrors) {
+        u.lsr &= ~kLsrErrors;
+        UpdateInterrupt(u);
+      }
       return value;
     case kUartMsr:
       Refresh(u);
       value = u.msr;
-      u.msr &= kMsrInputs;
-      UpdateInterrupt(u);
+      if (value & kMsrDeltas) {
+        u.msr &= kMsrInputs;
+        UpdateInterrupt(u);
+      }
       return value;
     case kUartScr:
       return u.scr;
