@@ -1,6 +1,8 @@
 // The video BIOS (int 10h): text mode 3 (colour) or 7 (monochrome), the
 // hardware cursor in the BIOS data area, scrolling, teletype output and the
 // adapter check; plus the display status port a CGA program polls.
+#include <cstring>
+
 #include "pc/bios.h"
 #include "pc/devices.h"
 #include "pc/display.h"
@@ -64,12 +66,20 @@ void Scroll(uint8_t page, int lines, uint8_t attribute, int top, int left, int b
   int count = lines < 0 ? -lines : lines;
   if (count == 0 || count >= height) count = height;
   uint16_t blank = static_cast<uint16_t>(attribute << 8 | ' ');
+  // Rows move as whole spans of video memory: the door scrolls its window on
+  // every line it prints.
+  auto cells = [&](int row) {
+    return MemoryAt(uint32_t(video.segment) * 16 + CellOffset(page, row, left));
+  };
+  const size_t span = size_t(right - left + 1) * 2;
   for (int i = 0; i < height; ++i) {
     int row = lines >= 0 ? top + i : bottom - i;  // destination, in the order that is safe
     int from = lines >= 0 ? row + count : row - count;
-    bool fromInside = from >= top && from <= bottom;
-    for (int column = left; column <= right; ++column)
-      WriteCell(page, row, column, fromInside ? ReadCell(page, from, column) : blank);
+    if (from >= top && from <= bottom) {
+      std::memmove(cells(row), cells(from), span);
+    } else {
+      for (int column = left; column <= right; ++column) WriteCell(page, row, column, blank);
+    }
   }
 }
 

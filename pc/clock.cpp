@@ -29,6 +29,10 @@ struct Clock {
   double rate = 1.0;       // clock seconds per real second
   double stepped = 0;      // clock seconds added by AdvanceClock
   uint64_t ticksTaken = 0;
+  // Real clock: the monotonic instant before which no tick can be due (0:
+  // unknown). Every safe point asks for a due tick; this keeps the answer
+  // to a cheap clock read between ticks.
+  uint64_t noTickBefore = 0;
   // What the settings asked for, for SetRealClock.
   bool fixedStart = false;
   double startSeconds = 0;
@@ -38,6 +42,16 @@ struct Clock {
 };
 
 Clock clock;
+
+constexpr uint64_t kCoarseLagNanos = 20'000'000;
+// NextTickNanos aims just past the tick; look a little before it.
+constexpr uint64_t kNextTickMarginNanos = 2'000;
+
+uint64_t CoarseNanos() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
 
 // Days from 1970-01-01 of a civil date and back (proleptic Gregorian).
 long DaysFromCivil(int y, int m, int d) {
@@ -88,6 +102,7 @@ void Rebase(double secondsOfDay, long days, double rate, bool manual) {
   clock.rate = rate;
   clock.stepped = 0;
   clock.ticksTaken = 0;
+  clock.noTickBefore = 0;
   const uint32_t count = uint32_t(TickOfDay(secondsOfDay));
   PokeWord(kBiosDataSegment, kBdaTickCount, count & 0xFFFF);
   PokeWord(kBiosDataSegment, kBdaTickCount + 2, count >> 16);
@@ -155,6 +170,7 @@ void SetManualClock(double secondsSinceMidnight, Date date) {
 }
 
 void AdvanceClock(double seconds) {
+  clock.noTickBefore = 0;
   if (seconds > 0) clock.stepped += seconds;
   SafePoint();
 }
@@ -191,8 +207,17 @@ void ClockBoot(const std::string& timeSetting, const std::string& dateSetting) {
 }
 
 bool ClockTakeDueTick() {
+  if (clock.noTickBefore != 0) {
+    // The coarse clock lags the fine one by at most a jiffy or two.
+    if (CoarseNanos() + kCoarseLagNanos < clock.noTickBefore) return false;
+    if (MonotonicNanos() < clock.noTickBefore) return false;
+    clock.noTickBefore = 0;
+  }
   const uint64_t due = TickIndex(TotalSeconds()) - TickIndex(clock.baseSeconds);
-  if (clock.ticksTaken >= due) return false;
+  if (clock.ticksTaken >= due) {
+    if (!clock.manual) clock.noTickBefore = NextTickNanos() - kNextTickMarginNanos;
+    return false;
+  }
   ++clock.ticksTaken;
   return true;
 }
