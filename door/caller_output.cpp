@@ -113,15 +113,17 @@ void PrintCodes(const std::string& text) {
   ShowStatusLine();
   for (size_t position = 0; position < text.size();) {
     TextPiece piece = ReadTextPiece(text, position);
-    std::string part = text.substr(position, piece.length);
     switch (piece.kind) {
       case TextPieceKind::Plain:
         if (LocalSession()) {
-          LocalPrint(part, 0);  // the same screen as one character at a time, faster
+          // The same screen as one character at a time, faster.
+          LocalPrint(text.substr(position, piece.length), 0);
         } else {
-          for (char c : part) {
-            RemoteSend(std::string(1, c));
-            LocalPrint(std::string(1, c), 0);
+          std::string one(1, ' ');
+          for (size_t i = position; i < position + piece.length; ++i) {
+            one[0] = text[i];
+            RemoteSend(one);
+            LocalPrint(one, 0);
           }
         }
         break;
@@ -134,7 +136,7 @@ void PrintCodes(const std::string& text) {
       case TextPieceKind::Nothing:
         break;
       case TextPieceKind::Macro: {
-        std::string expansion = ExpandMacro(part);
+        std::string expansion = ExpandMacro(text.substr(position, piece.length));
         RemoteSend(expansion);
         LocalPrint(expansion, 0);
         break;
@@ -205,12 +207,19 @@ void SetLocalColor(int fg, int bg) {
 }
 
 void LocalPrint(const std::string& text, int newline) {
-  WinWrite(doorSession.currentWindow, newline == 1 ? text + "\r\n" : text);
+  if (newline == 1)
+    WinWrite(doorSession.currentWindow, text + "\r\n");
+  else
+    WinWrite(doorSession.currentWindow, text);
 }
 
 void RemoteSend(const std::string& text) {
   if (LocalSession()) return;
   if (!CarrierUp()) CarrierLost();
+  if (text.size() <= kLongestRemoteWrite) {  // one piece: no copy
+    if (!text.empty()) Transmit(text);
+    return;
+  }
   for (size_t start = 0; start < text.size(); start += kLongestRemoteWrite)
     Transmit(text.substr(start, kLongestRemoteWrite));
 }

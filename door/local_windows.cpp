@@ -94,6 +94,13 @@ uint16_t CellOffset(const WindowRecord& w, int row, int column) {
 
 void PutCell(const WindowRecord& w, uint16_t offset, uint8_t character, uint8_t attribute) {
   WaitForRetrace(w);
+  const uint32_t linear = (uint32_t{w.videoSegment} << 4) + offset;
+  if (offset != 0xFFFF && linear + 1 < (1u << 20)) {  // the cell does not wrap: write it whole
+    uint8_t* cell = pc::MemoryAt(linear);
+    cell[0] = character;
+    cell[1] = attribute;
+    return;
+  }
   pc::Poke(w.videoSegment, offset, character);
   pc::Poke(w.videoSegment, static_cast<uint16_t>(offset + 1), attribute);
 }

@@ -72,7 +72,8 @@ FarPointer RegisterEntry(InterruptHandler handler) {
 
 // The table itself is the first KiB of memory: offset word, then segment.
 FarPointer GetVector(uint8_t number) {
-  return {PeekWord(0, uint16_t(number * 4 + 2)), PeekWord(0, uint16_t(number * 4))};
+  const uint8_t* entry = MemoryAt(uint32_t{number} * 4);  // read on every interrupt
+  return {uint16_t(entry[2] | entry[3] << 8), uint16_t(entry[0] | entry[1] << 8)};
 }
 
 void SetVector(uint8_t number, FarPointer entry) {

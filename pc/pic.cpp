@@ -43,6 +43,7 @@ void UpdateCascade();
 // level of equal or higher priority in service.
 int HighestRequest(const Pic& pic) {
   const uint8_t requests = pic.irr & ~pic.imr;
+  if (requests == 0) return -1;  // the usual answer, asked at every safe point
   for (int level = 0; level < 8; ++level) {
     if (pic.isr & (1 << level)) return -1;
     if (requests & (1 << level)) return level;
@@ -125,6 +126,7 @@ void PicSetLine(int irq, bool level) {
   Pic& pic = irq < 8 ? master : slave;
   const uint8_t bit = 1 << (irq & 7);
   const bool was = pic.lines & bit;
+  if (level == was) return;  // no edge; the cascade follows every other change already
   if (level && !was) pic.irr |= bit;
   // A request whose line falls before it is taken is withdrawn: the
   // processor sees no interrupt for it.

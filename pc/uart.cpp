@@ -112,22 +112,24 @@ void UpdateInterrupt(Uart& u) {
 }
 
 // Moves the holding register into the shift register (and on to the line)
-// when both are ready.
-void ShiftOut(Uart& u) {
+// when both are ready. True when the chip's state changed.
+bool ShiftOut(Uart& u) {
+  bool changed = false;
   if (u.shiftBusyUntil) {
     uint64_t now = DeviceNanos();
     if (now < u.shiftBusyUntil) {
       WakeAt(u.shiftBusyUntil);
-      return;
+      return false;
     }
     u.shiftBusyUntil = 0;
+    changed = true;
     NoteActivity();
   }
   if (u.lsr & kLsrThrEmpty) {
     u.lsr |= kLsrTransmitIdle;
-    return;
+    return changed;
   }
-  if (!u.line.transmit(u.line.context, u.thr)) return;  // a slow caller holds it
+  if (!u.line.transmit(u.line.context, u.thr)) return changed;  // a slow caller holds it
   u.lsr |= kLsrThrEmpty;
   u.thrEmptyInterrupt = true;
   if (u.paced) {
@@ -136,22 +138,24 @@ void ShiftOut(Uart& u) {
   } else {
     u.lsr |= kLsrTransmitIdle;
   }
+  return true;
 }
 
 // Takes the line's next byte into the receive buffer when it is free.
-void ReceiveIn(Uart& u) {
-  if (u.lsr & kLsrDataReady) return;
+bool ReceiveIn(Uart& u) {
+  if (u.lsr & kLsrDataReady) return false;
   uint8_t byte = 0;
-  if (!u.line.receive(u.line.context, byte)) return;
+  if (!u.line.receive(u.line.context, byte)) return false;
   u.rbr = byte;
   u.lsr |= kLsrDataReady;
   NoteActivity();
+  return true;
 }
 
-void SampleModemInputs(Uart& u) {
+bool SampleModemInputs(Uart& u) {
   uint8_t now = u.line.modemInputs(u.line.context) & kMsrInputs;
   uint8_t before = u.msr & kMsrInputs;
-  if (now == before) return;
+  if (now == before) return false;
   uint8_t changed = now ^ before;
   if (changed & kModemCts) u.msr |= kMsrDeltaCts;
   if (changed & kModemDsr) u.msr |= kMsrDeltaDsr;
@@ -159,14 +163,18 @@ void SampleModemInputs(Uart& u) {
   if (changed & kModemDcd) u.msr |= kMsrDeltaDcd;
   u.msr = (u.msr & kMsrDeltas) | now;
   NoteActivity();
+  return true;
 }
 
-// Brings the chip up to date with its line and the time.
+// Brings the chip up to date with its line and the time. IIR already
+// follows every change made through the registers, so it is worked out
+// again only when the line or the time changed something.
 void Refresh(Uart& u) {
-  if (!(u.lsr & kLsrThrEmpty) || u.shiftBusyUntil) ShiftOut(u);
-  ReceiveIn(u);
-  SampleModemInputs(u);
-  UpdateInterrupt(u);
+  bool changed = false;
+  if (!(u.lsr & kLsrThrEmpty) || u.shiftBusyUntil) changed = ShiftOut(u);
+  changed |= ReceiveIn(u);
+  changed |= SampleModemInputs(u);
+  if (changed) UpdateInterrupt(u);
 }
 
 uint8_t ReadRegister(void* device, uint16_t offset) {

@@ -10,7 +10,7 @@ namespace {
 
 // Slot lookup for the operations on an open port.
 int16_t OpenPort(int port, PortRecord*& record, int* slotOut = nullptr) {
-  ComInitialise();
+  if (!comDriver.initialised) ComInitialise();
   int slot = 0;
   int16_t result = ComFindSlot(port, slot);
   if (result != kComOk) return result;
