@@ -32,6 +32,7 @@ volatile sig_atomic_t hangUpSignal = 0;
 
 void OnHangUp(int) {
   hangUpSignal = 1;
+  NoteLineChange();  // the UARTs look at their lines again
 }
 // Writing to a caller who closed the pipe gives EPIPE instead of ending
 // the door. A handler, not SIG_IGN, so the sysop's shell gets the default.

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "pc/display.h"
@@ -16,6 +17,11 @@
 
 namespace pc {
 namespace {
+
+// Shared by every line: a change on any of them sends all UARTs back to
+// their lines, which is rare enough.
+std::atomic<uint32_t> lineChanges{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "bumped in a signal handler");
 
 size_t PendingOutput(const Line& l) {
   return l.out.size() - l.outWritten;
@@ -131,6 +137,7 @@ void TakeInput(Line& l, const uint8_t* bytes, size_t count) {
   } else {
     l.in.append(reinterpret_cast<const char*>(text), count);
   }
+  NoteLineChange();
   if (!reply.empty()) {
     l.out += reply;
     LineFlush(l);
@@ -212,6 +219,7 @@ UartLine LineBackend(Line& line) {
   backend.receive = Receive;
   backend.transmit = Transmit;
   backend.modemInputs = ModemInputs;
+  backend.changes = &lineChanges;
   if (line.kind == LineKind::Tty) {
     backend.modemOutputs = TtyModemOutputs;
     backend.lineSettings = TtyLineSettings;
@@ -219,8 +227,13 @@ UartLine LineBackend(Line& line) {
   return backend;
 }
 
+void NoteLineChange() {
+  lineChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
 void LineConnect(Line& l) {
   l.carrier = true;
+  NoteLineChange();
   WatchInput(l, true);
   if (l.deviceModem) l.deviceInputs = TtyReadModemInputs(l);
   if (l.telnet) {
@@ -232,6 +245,7 @@ void LineConnect(Line& l) {
 void LineLoseCarrier(Line& l) {
   if (!l.carrier) return;
   l.carrier = false;
+  NoteLineChange();
   l.in.clear();
   l.inTaken = 0;
   l.out.clear();
@@ -283,7 +297,9 @@ void LineIdle(Line& l) {
     LineLoseCarrier(l);
   // A serial device's modem lines, read a few dozen times a second.
   if (l.carrier && l.deviceModem && DeviceNanos() - l.deviceInputsReadAt >= 20000000) {
+    const uint8_t before = l.deviceInputs;
     l.deviceInputs = TtyReadModemInputs(l);
+    if (l.deviceInputs != before) NoteLineChange();
     l.deviceInputsReadAt = DeviceNanos();
   }
 }
@@ -313,6 +329,7 @@ void LineClose(Line& l) {
   }
   l.inFd = l.outFd = -1;
   l.carrier = false;
+  NoteLineChange();
 }
 
 bool LineMakeRaw(Line& l, int fd) {

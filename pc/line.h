@@ -92,6 +92,9 @@ bool LineMakeRaw(Line& line, int fd);
 
 // The board's SIGHUP / SIGTERM (com_wiring.cpp).
 bool HangUpSignalled();
+// Advances the count every line gives its UART as `changes` (safe in a
+// signal handler).
+void NoteLineChange();
 
 // --- the kinds ----------------------------------------------------------------
 bool OpenStdioLine(Line& line, std::string& error);

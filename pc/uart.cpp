@@ -69,6 +69,10 @@ struct Uart {
   uint64_t shiftBusyUntil = 0;
 
   bool intr = false;  // INTR gated by OUT2, as driven onto the IRQ line
+
+  // The line's change count when it was last asked for input and modem
+  // inputs (for a line that keeps one).
+  uint32_t lineSeen = 0;
 };
 
 std::vector<std::unique_ptr<Uart>> uarts;
@@ -166,14 +170,27 @@ bool SampleModemInputs(Uart& u) {
   return true;
 }
 
+// True when the line may answer differently than when last asked (and
+// notes that it is being asked now).
+bool LineMayHaveNews(Uart& u) {
+  if (!u.line.changes) return true;
+  const uint32_t now = u.line.changes->load(std::memory_order_relaxed);
+  if (now == u.lineSeen) return false;
+  u.lineSeen = now;
+  return true;
+}
+
 // Brings the chip up to date with its line and the time. IIR already
 // follows every change made through the registers, so it is worked out
-// again only when the line or the time changed something.
-void Refresh(Uart& u) {
+// again only when the line or the time changed something. `askLine`: the
+// line is asked even if its change count stands still.
+void Refresh(Uart& u, bool askLine = false) {
   bool changed = false;
   if (!(u.lsr & kLsrThrEmpty) || u.shiftBusyUntil) changed = ShiftOut(u);
-  changed |= ReceiveIn(u);
-  changed |= SampleModemInputs(u);
+  if (LineMayHaveNews(u) || askLine) {
+    changed |= ReceiveIn(u);
+    changed |= SampleModemInputs(u);
+  }
   if (changed) UpdateInterrupt(u);
 }
 
@@ -295,6 +312,7 @@ int UartAttach(uint16_t base, int irq, const UartLine& line, bool paced) {
   u->lcr = 0x03;
   u->mcr = kMcrDtr | kMcrRts;
   u->msr = line.modemInputs(line.context) & kMsrInputs;
+  if (line.changes) u->lineSeen = line.changes->load(std::memory_order_relaxed) - 1;  // ask once
   MapPorts(base, 8, PortDevice{ReadRegister, WriteRegister, u.get()});
   uarts.push_back(std::move(u));
   return static_cast<int>(uarts.size()) - 1;
@@ -312,7 +330,7 @@ void UartDetachAll() {
 }
 
 void UartLineChanged(int uart) {
-  if (uart >= 0 && uart < UartCount()) Refresh(*uarts[uart]);
+  if (uart >= 0 && uart < UartCount()) Refresh(*uarts[uart], true);
 }
 
 void UartTick(int uart) {

@@ -7,6 +7,7 @@
 // terminals: its far side is a UartLine, a handful of functions a line
 // kind provides (line_stdio.cpp, line_socket.cpp, line_tty.cpp).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -55,6 +56,10 @@ struct UartLine {
   // The programmed divisor and line control (optional), each time LCR is
   // written with the divisor latch closed.
   void (*lineSettings)(void* context, uint16_t divisor, uint8_t lcr) = nullptr;
+  // Optional: a count the line advances whenever what receive or modemInputs
+  // would answer may have changed. While it stands still the chip's register
+  // reads do not ask the line again; without it they ask on every read.
+  const std::atomic<uint32_t>* changes = nullptr;
 };
 
 // --- The chip ---------------------------------------------------------------

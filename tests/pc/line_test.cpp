@@ -143,6 +143,17 @@ TEST_F(Line, HangUpDropsDcdWithItsDeltaAndInterrupt) {
   EXPECT_TRUE(ThrEmpty());
 }
 
+// No idle in between: the status read after the write that met the closed
+// line already shows the carrier gone.
+TEST_F(Line, HangUpFoundByAWriteShowsAtTheNextStatusRead) {
+  Wire();
+  EXPECT_EQ(pc::inp(kMsr) & 0x80, 0x80);
+  close(peer_);
+  peer_ = -1;
+  for (size_t i = 0; i < pc::kLineFlushAt; ++i) pc::outp(kData, 'x');
+  EXPECT_EQ(pc::inp(kMsr) & 0x88, 0x08);
+}
+
 TEST_F(Line, CallerWhoTakesNothingFor300SecondsHasHungUp) {
   Wire();
   FillUntilHeld();
