@@ -11,9 +11,16 @@ namespace {
 // Slot lookup for the operations on an open port.
 int16_t OpenPort(int port, PortRecord*& record, int* slotOut = nullptr) {
   if (!comDriver.initialised) ComInitialise();
-  int slot = 0;
-  int16_t result = ComFindSlot(port, slot);
-  if (result != kComOk) return result;
+  // The port's own slot first: these run for every character sent.
+  int slot = -1;
+  if (port >= 1 && port <= kComPortCount) {
+    for (int s = 0; s < kComSlotCount && slot < 0; ++s)
+      if (portSlots[s].port == port) slot = s;
+  }
+  if (slot < 0) {
+    int16_t result = ComFindSlot(port, slot);
+    if (result != kComOk) return result;
+  }
   if (!portSlots[slot].record.open) return kComNotOpen;
   record = &portSlots[slot].record;
   if (slotOut) *slotOut = slot;
