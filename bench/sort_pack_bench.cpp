@@ -119,17 +119,30 @@ void BM_CopyStoreFilesCrashSafe(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_SortAndPack)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CopyStoreFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CopyStoreFilesCrashSafe)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SortAndPack)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CopyStoreFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CopyStoreFilesCrashSafe)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's time per iteration for the ratio.
+// Keeps each benchmark's median time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-      if (run.iterations > 0) seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.aggregate_name == "median")
+        seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
   }
   std::map<std::string, double> seconds;
 };

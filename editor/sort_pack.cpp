@@ -45,14 +45,17 @@ void CloseFile(int& handle) {
   handle = 0;
 }
 
-// The index as it is on the disk, records 1 to `total`.
+// The index file's bytes, records 1 to `total`, read in one piece.
 std::string ReadIndex(long total) {
   if (total == 0) return std::string();
   return pc::FileReadAt(editorState.files.indexFile, 0, total * kIndexRecordLength);
 }
 
-StoreIndexRecord ProductAt(const std::string& index, size_t p) {
-  return DecodeIndexRecord(index.substr(p * kIndexRecordLength, kIndexRecordLength));
+// Product p (from 0) of the index; `record` is room for its bytes, kept
+// from one call to the next.
+StoreIndexRecord ProductAt(const std::string& index, size_t p, std::string& record) {
+  record.assign(index, p * kIndexRecordLength, kIndexRecordLength);
+  return DecodeIndexRecord(record);
 }
 
 // The description lines that line numbers can name (1 to 32767).
@@ -75,14 +78,14 @@ using LineNumbers = std::array<int16_t, kDescriptionLines>;
 // The new index file's contents: the products in the order given, with
 // their new line numbers. The records are visited in the old index's order
 // and each is put at its place in the new one.
-std::string EncodeProducts(const std::string& index, const std::vector<LineNumbers>& numbers,
-                           const ProductOrder& order) {
+std::string EncodeProducts(std::vector<StoreIndexRecord>& products,
+                           const std::vector<LineNumbers>& numbers, const ProductOrder& order) {
   std::vector<int32_t> place(numbers.size(), -1);
   for (size_t n = 0; n < order.size(); ++n) place[order[n]] = static_cast<int32_t>(n);
   std::string bytes(order.size() * kIndexRecordLength, '\0');
   for (size_t p = 0; p < numbers.size(); ++p) {
     if (place[p] < 0) continue;
-    StoreIndexRecord product = ProductAt(index, p);
+    StoreIndexRecord& product = products[p];
     std::copy(numbers[p].begin(), numbers[p].end(), product.lineNumbers);
     bytes.replace(static_cast<size_t>(place[p]) * kIndexRecordLength, kIndexRecordLength,
                   EncodeIndexRecord(product));
@@ -214,11 +217,14 @@ void SortAndPackStore(int16_t& currentProduct) {
   EditorColor(12, 0);
   EditorPrintAt(5, kMessageColumn, "Sorting and re-building Index File.");
   const std::string index = ReadIndex(total);
+  std::vector<StoreIndexRecord> products;
+  products.reserve(total);
   std::vector<SortKey> table;
   table.reserve(total + 1);
   std::vector<LineNumbers> numbers(total);
+  std::string record;
   for (long r = 1; r <= total; ++r) {
-    StoreIndexRecord product = ProductAt(index, r - 1);
+    const StoreIndexRecord& product = products.emplace_back(ProductAt(index, r - 1, record));
     table.push_back(MakeSortKey(product.referenceId, static_cast<int32_t>(r)));
     std::copy(std::begin(product.lineNumbers), std::end(product.lineNumbers),
               numbers[r - 1].begin());
@@ -245,7 +251,7 @@ void SortAndPackStore(int16_t& currentProduct) {
   EditorPrint(".");
   CloseFile(files.dataFile);
   pc::FileReplace(kSortTemporaryFile, DataFileName());
-  InstallIndex(EncodeProducts(index, numbers, sorted));
+  InstallIndex(EncodeProducts(products, numbers, sorted));
   files.dataFile = pc::FileOpen(DataFileName(), pc::FileMode::Random, kDataRecordLength);
   editorState.TotalProducts = StoreProductCount(files);
   if (editorState.TotalProducts > 0) currentProduct = 1;
