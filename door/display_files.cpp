@@ -14,6 +14,7 @@
 #include "pc/clock.h"
 #include "pc/dos_files.h"
 #include "store/number_text.h"
+#include "store/upper_case.h"
 
 namespace {
 
@@ -125,8 +126,7 @@ void ShowFile(const std::string& name, int allowGraphics, int morePrompts, int p
 void MorePrompt() {
   PagingPrompt("More [@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CC@X0E]ontinous? ");
   std::string& answer = inputState.inputText;
-  for (char& c : answer)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  answer = UpperCase(answer);
   if (answer != "Y" && answer != "N" && answer != "C") answer.assign(1, 'Y');
   EraseLine();
 }

@@ -21,6 +21,7 @@
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 #include "serial/com_driver.h"
+#include "store/upper_case.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ constexpr uint16_t kDesqviewCx = 0x4445;  // "DE"
 constexpr uint16_t kDesqviewDx = 0x5351;  // "SQ"
 
 constexpr int kLocalTimeAllowed = 500;  // minutes for a session at the console
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 bool EndsWith(const std::string& text, const std::string& ending) {
   return text.size() >= ending.size() &&
@@ -118,7 +112,7 @@ void ReadConfigurationLine(int file, const std::string& name, std::string& line)
 
 StartupCommand ParseCommandTail(const std::string& commandTail) {
   const size_t start = commandTail.find_first_not_of(' ');
-  const std::string line = UpperAscii(start == std::string::npos ? "" : commandTail.substr(start));
+  const std::string line = UpperCase(start == std::string::npos ? "" : commandTail.substr(start));
 
   StartupCommand command;
   const size_t blank = line.find(' ');
@@ -226,7 +220,7 @@ void LocalLogon() {
 
   WinClear(StatusWindow);
   WinClear(MainWindow);
-  c.callerName = UpperAscii(ConsoleAnswer("Please enter your full complete name", 14));
+  c.callerName = UpperCase(ConsoleAnswer("Please enter your full complete name", 14));
   const size_t blank = c.callerName.find(' ');
   c.firstName = c.callerName.substr(0, blank);
   c.lastName = blank == std::string::npos ? "" : c.callerName.substr(blank + 1);

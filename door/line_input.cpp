@@ -11,6 +11,7 @@
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
 #include "pc/idle.h"
+#include "store/upper_case.h"
 
 InputState inputState;
 
@@ -102,9 +103,7 @@ bool Enter(const Chat& chat) {
     NewLines(1);
     return false;
   }
-  if (inputState.upcaseOnEnter)
-    for (char& c : inputState.inputText)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (inputState.upcaseOnEnter) inputState.inputText = UpperCase(inputState.inputText);
   if (inputState.noNewlineOnEnter)
     inputState.noNewlineOnEnter = false;
   else

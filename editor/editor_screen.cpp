@@ -6,6 +6,7 @@
 #include "editor/screen_text.h"
 #include "pc/dos_files.h"
 #include "store/number_text.h"
+#include "store/upper_case.h"
 
 EditorState editorState;
 
@@ -108,12 +109,6 @@ void DrawProductPanel() {
   Paint(15, 47, kProductPanel, Line(kLineEndLeft, kSingleHorizontal, 31, kSingleTeeRight));
   for (int row = 16; row <= 22; ++row) Blank(row, 3, 78, kField);
   Paint(23, 2, kProductPanel, Line(kDoubleBottomLeft, kDoubleHorizontal, 76, kDoubleBottomRight));
-}
-
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "editor/sort_pack.h"
 #include "pc/bios.h"
 #include "store/number_text.h"
+#include "store/upper_case.h"
 
 namespace {
 
@@ -22,12 +23,6 @@ constexpr const char* kCommandLine25 =
 
 constexpr int kLineWidth = kDataRecordLength;  // 72
 constexpr int kLastWrapBlank = 60;             // a blank at or before this column does not wrap
-
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 std::string WithoutTrailingBlanks(const std::string& text) {
   size_t end = text.find_last_not_of(' ');

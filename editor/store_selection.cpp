@@ -7,14 +7,9 @@
 #include "editor/screen_text.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "store/upper_case.h"
 
 namespace {
-
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 bool NoStoreOpen() {
   return editorState.CurrentStore == kNoStore;

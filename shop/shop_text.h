@@ -1,9 +1,9 @@
-// Small text helpers of the shop: BASIC-style upper case and right trim.
+// Small text helpers of the shop: right trim, justification, box lines.
 #pragma once
 #include <string>
 
-// Letters a-z to A-Z; every other byte stays.
-std::string UpperCase(const std::string& text);
+#include "store/upper_case.h"
+
 // The text without its trailing blanks.
 std::string TrimRight(const std::string& text);
 // The text right-justified in `width` characters (longer texts unchanged).

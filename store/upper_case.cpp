@@ -1,0 +1,9 @@
+// Upper case of the letters a-z.
+#include "store/upper_case.h"
+
+std::string UpperCase(const std::string& text) {
+  std::string result = text;
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return result;
+}
