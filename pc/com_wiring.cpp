@@ -100,7 +100,8 @@ bool HangUpSignalled() {
   return hangUpSignal != 0;
 }
 
-bool ParseLineSpec(const std::string& value, int comIndex, LineSpec& spec, std::string& error) {
+bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
+                     std::string& error) {
   std::vector<std::string> words;
   size_t start = 0;
   for (;;) {
@@ -110,45 +111,45 @@ bool ParseLineSpec(const std::string& value, int comIndex, LineSpec& spec, std::
     start = comma + 1;
   }
   const std::string& kind = words[0];
-  spec = LineSpec{};
-  spec.base = kStandardBase[comIndex];
-  spec.irq = kStandardIrq[comIndex];
+  wiring = LineWiring{};
+  wiring.base = kStandardBase[comIndex];
+  wiring.irq = kStandardIrq[comIndex];
   if (kind == "stdio") {
-    spec.kind = LineKind::Stdio;
+    wiring.kind = LineKind::Stdio;
   } else if (StartsWith(kind, "fd:")) {
-    spec.kind = LineKind::Fd;
-    spec.target = kind.substr(3);
+    wiring.kind = LineKind::Fd;
+    wiring.target = kind.substr(3);
   } else if (StartsWith(kind, "tcp:")) {
-    spec.kind = LineKind::Tcp;
-    spec.target = kind.substr(4);
+    wiring.kind = LineKind::Tcp;
+    wiring.target = kind.substr(4);
   } else if (StartsWith(kind, "tcp-listen:")) {
-    spec.kind = LineKind::TcpListen;
-    spec.target = kind.substr(11);
-    spec.telnet = true;
+    wiring.kind = LineKind::TcpListen;
+    wiring.target = kind.substr(11);
+    wiring.telnet = true;
   } else if (StartsWith(kind, "tty:")) {
-    spec.kind = LineKind::Tty;
-    spec.target = kind.substr(4);
+    wiring.kind = LineKind::Tty;
+    wiring.target = kind.substr(4);
   } else {
     error = "unknown line \"" + kind +
             "\" (stdio, fd:N, tcp:HOST:PORT, tcp-listen:HOST:PORT, tty:PATH)";
     return false;
   }
-  if (spec.kind != LineKind::Stdio && spec.target.empty()) {
+  if (wiring.kind != LineKind::Stdio && wiring.target.empty()) {
     error = "\"" + kind + "\" names nothing to connect to";
     return false;
   }
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& w = words[i];
     if (w == "telnet") {
-      spec.telnet = true;
+      wiring.telnet = true;
     } else if (w == "notelnet") {
-      spec.telnet = false;
+      wiring.telnet = false;
     } else if (w == "utf8") {
-      spec.utf8 = true;
+      wiring.utf8 = true;
     } else if (w == "baud") {
-      spec.paced = true;
+      wiring.paced = true;
     } else if (StartsWith(w, "addr=")) {
-      if (!ParseHex(w.substr(5), spec.base)) {
+      if (!ParseHex(w.substr(5), wiring.base)) {
         error = "addr= needs a hexadecimal port address, not \"" + w.substr(5) + "\"";
         return false;
       }
@@ -159,7 +160,7 @@ bool ParseLineSpec(const std::string& value, int comIndex, LineSpec& spec, std::
         error = "irq= needs a number from 0 to 15, not \"" + w.substr(4) + "\"";
         return false;
       }
-      spec.irq = static_cast<int>(irq);
+      wiring.irq = static_cast<int>(irq);
     } else {
       error = "unknown modifier \"" + w + "\" (telnet, notelnet, utf8, baud, addr=HEX, irq=N)";
       return false;
@@ -176,19 +177,19 @@ void WireComPorts(const Settings& settings) {
   for (int i = 0; i < 4; ++i) {
     const std::string& value = settings.com[i];
     if (value.empty()) continue;
-    LineSpec spec;
+    LineWiring wiring;
     std::string error;
-    if (!ParseLineSpec(value, i, spec, error)) {
+    if (!ParseLineWiring(value, i, wiring, error)) {
       std::fprintf(stderr, "PC_COM%d: %s; COM%d has no UART\n", i + 1, error.c_str(), i + 1);
       continue;
     }
     if (!any && !signalsInstalled) InstallSignals();  // before a tcp-listen wait ends it
     any = true;
     auto line = std::make_unique<Line>();
-    line->telnet = spec.telnet;
-    line->utf8 = spec.utf8;
+    line->telnet = wiring.telnet;
+    line->utf8 = wiring.utf8;
     bool connected = false;
-    switch (spec.kind) {
+    switch (wiring.kind) {
       case LineKind::Stdio:
         connected = OpenStdioLine(*line, error);
         if (connected && line->rawFd >= 0) {
@@ -197,24 +198,25 @@ void WireComPorts(const Settings& settings) {
         }
         break;
       case LineKind::Fd:
-        connected = OpenFdLine(*line, spec.target, error);
+        connected = OpenFdLine(*line, wiring.target, error);
         break;
       case LineKind::Tcp:
-        connected = OpenTcpLine(*line, spec.target, error);
+        connected = OpenTcpLine(*line, wiring.target, error);
         break;
       case LineKind::TcpListen:
-        connected = OpenListenLine(*line, spec.target, error);
+        connected = OpenListenLine(*line, wiring.target, error);
         break;
       case LineKind::Tty:
-        connected = OpenTtyLine(*line, spec.target, error);
+        connected = OpenTtyLine(*line, wiring.target, error);
         break;
     }
     // A line that could not be connected is a UART with no carrier.
     if (!connected)
       std::fprintf(stderr, "PC_COM%d: %s; no carrier on COM%d\n", i + 1, error.c_str(), i + 1);
     if (connected) LineConnect(*line);
-    line->uart = UartAttach(spec.base, spec.irq, LineBackend(*line), spec.paced);
-    if (spec.base == kStandardBase[i]) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, spec.base);
+    line->uart = UartAttach(wiring.base, wiring.irq, LineBackend(*line), wiring.paced);
+    if (wiring.base == kStandardBase[i])
+      PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, wiring.base);
     lines.push_back(std::move(line));
   }
   if (any)

@@ -17,7 +17,7 @@ namespace pc {
 enum class LineKind { Stdio, Fd, Tcp, TcpListen, Tty };
 
 // A PC_COMn value taken apart.
-struct LineSpec {
+struct LineWiring {
   LineKind kind = LineKind::Stdio;
   std::string target;  // fd:N the number, tcp: HOST:PORT, tty: the path
   bool telnet = false;
@@ -30,7 +30,8 @@ struct LineSpec {
 // Parses "kind[,modifier...]" for COM port `comIndex` (0-3); its standard
 // address and IRQ unless addr= / irq= move it. False with a message when
 // the value is not understood.
-bool ParseLineSpec(const std::string& value, int comIndex, LineSpec& spec, std::string& error);
+bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
+                     std::string& error);
 
 // Output is written once this much is pending (and at idle, and at exit).
 constexpr size_t kLineFlushAt = 4096;

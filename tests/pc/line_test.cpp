@@ -341,7 +341,7 @@ TEST(TtySettings, DivisorAndLineControlBecomeTheDevicesSettings) {
   }
 }
 
-TEST(LineSpec, ValuesTakenApart) {
+TEST(LineWiring, ValuesTakenApart) {
   struct Case {
     const char* value;
     int com;
@@ -366,22 +366,22 @@ TEST(LineSpec, ValuesTakenApart) {
        0x3E8, 15},
   };
   for (const Case& c : cases) {
-    pc::LineSpec spec;
+    pc::LineWiring wiring;
     std::string error;
-    ASSERT_TRUE(pc::ParseLineSpec(c.value, c.com, spec, error)) << c.value << ": " << error;
-    EXPECT_EQ(spec.kind, c.kind) << c.value;
-    EXPECT_EQ(spec.target, c.target) << c.value;
-    EXPECT_EQ(spec.telnet, c.telnet) << c.value;
-    EXPECT_EQ(spec.utf8, c.utf8) << c.value;
-    EXPECT_EQ(spec.paced, c.paced) << c.value;
-    EXPECT_EQ(spec.base, c.base) << c.value;
-    EXPECT_EQ(spec.irq, c.irq) << c.value;
+    ASSERT_TRUE(pc::ParseLineWiring(c.value, c.com, wiring, error)) << c.value << ": " << error;
+    EXPECT_EQ(wiring.kind, c.kind) << c.value;
+    EXPECT_EQ(wiring.target, c.target) << c.value;
+    EXPECT_EQ(wiring.telnet, c.telnet) << c.value;
+    EXPECT_EQ(wiring.utf8, c.utf8) << c.value;
+    EXPECT_EQ(wiring.paced, c.paced) << c.value;
+    EXPECT_EQ(wiring.base, c.base) << c.value;
+    EXPECT_EQ(wiring.irq, c.irq) << c.value;
   }
   for (const char* bad : {"", "serial", "fd:", "tty:", "stdio,loud", "stdio,irq=16",
                           "stdio,irq=", "stdio,addr=XYZ", "stdio,addr=12345"}) {
-    pc::LineSpec spec;
+    pc::LineWiring wiring;
     std::string error;
-    EXPECT_FALSE(pc::ParseLineSpec(bad, 0, spec, error)) << bad;
+    EXPECT_FALSE(pc::ParseLineWiring(bad, 0, wiring, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }
 }
