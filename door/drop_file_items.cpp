@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "pc/dos_files.h"
 #include "store/number_text.h"
@@ -80,6 +81,27 @@ std::string NextWholeLine(DropFileItems& items) {
   std::string line = s.substr(start, p - start);
   SkipLineEnd(items);
   return line;
+}
+
+namespace {
+
+template <typename Int>
+Int Whole(double value) {
+  if (std::isnan(value)) return 0;
+  value = std::round(value);
+  if (value < std::numeric_limits<Int>::min()) return std::numeric_limits<Int>::min();
+  if (value > std::numeric_limits<Int>::max()) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(value);
+}
+
+}  // namespace
+
+int16_t DropInt16(double value) {
+  return Whole<int16_t>(value);
+}
+
+int32_t DropInt32(double value) {
+  return Whole<int32_t>(value);
 }
 
 std::string DropNumberText(double value, bool singlePrecision) {

@@ -2,6 +2,7 @@
 // ends (surrounding blanks dropped; a double-quoted item may hold commas),
 // or whole lines. A file that ends early gives empty items and zeros.
 #pragma once
+#include <cstdint>
 #include <string>
 
 struct DropFileItems {
@@ -16,6 +17,12 @@ DropFileItems DropFileItemsFromText(const std::string& text);
 std::string NextItem(DropFileItems& items);
 double NextNumber(DropFileItems& items);  // the item's numeric value
 std::string NextWholeLine(DropFileItems& items);
+
+// A value read into a 16-bit or 32-bit field: rounded, as BASIC assigns to
+// an integer, and held within the field's range so that a damaged file
+// cannot overflow it.
+int16_t DropInt16(double value);
+int32_t DropInt32(double value);
 
 // The number form of the written-back text drop files: a blank or a minus
 // sign, the value (whole numbers without point or exponent; others with 7

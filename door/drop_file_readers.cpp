@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
@@ -22,24 +21,9 @@ namespace {
 
 constexpr int kPcbRecordLength = 128;
 
-// A value read from the file into a 16-bit or 32-bit field: rounded, as
-// BASIC assigns to an integer, and held within the field's range so that a
-// damaged file cannot overflow it.
-template <typename Int>
-Int Whole(double value) {
-  if (std::isnan(value)) return 0;
-  double limitLow = std::numeric_limits<Int>::min(), limitHigh = std::numeric_limits<Int>::max();
-  value = std::round(value);
-  if (value < limitLow) return std::numeric_limits<Int>::min();
-  if (value > limitHigh) return std::numeric_limits<Int>::max();
-  return static_cast<Int>(value);
-}
-int16_t Int16(double value) {
-  return Whole<int16_t>(value);
-}
-int32_t Int32(double value) {
-  return Whole<int32_t>(value);
-}
+// Values read into 16-bit and 32-bit fields: rounded, held within range.
+constexpr auto Int16 = DropInt16;
+constexpr auto Int32 = DropInt32;
 
 // The whole part (INT: towards minus infinity).
 double WholePart(double value) {

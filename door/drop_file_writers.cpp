@@ -90,8 +90,8 @@ void WritePcbSys12() {
 void WriteDoorSys() {
   DropFileItems old = LoadDropFileItems(doorSession.dropFilePath);
   std::string port = NextItem(old);
-  double speed = NextNumber(old);
-  callerRecord.dataBits = static_cast<int16_t>(NextNumber(old));
+  int32_t speed = DropInt32(NextNumber(old));
+  callerRecord.dataBits = DropInt16(NextNumber(old));
   NextItem(old);  // the node: written from the caller record
   std::string fastLine = NextItem(old);
 
@@ -146,7 +146,7 @@ void WriteDorInfo() {
   callerRecord.firstName = NextWholeLine(old);
   std::string line8 = NextWholeLine(old);
   NextWholeLine(old);  // the city: written from the caller record
-  callerRecord.graphics = static_cast<int16_t>(NextNumber(old));
+  callerRecord.graphics = DropInt16(NextNumber(old));
 
   const CallerRecord& c = callerRecord;
   std::string out = head + NumberLine(line6) + Line(c.firstName) + Line(line8) +

@@ -170,6 +170,30 @@ TEST_F(DropFileWriters, DoorSysGraphicsLine) {
   }
 }
 
+// Items 2 and 3 are taken as the reader takes them: a 32-bit rate and a
+// 16-bit data-bits value, rounded and held in range.
+TEST_F(DropFileWriters, DoorSysHeadNumbersAsTheReaderTakesThem) {
+  struct Case {
+    const char *speed, *dataBits;
+    const char *line2, *line3, *line20;
+  } cases[] = {
+      {"2400.6", "7.4", " 2401 ", " 7 ", "7E"},
+      {"9600", "7.6", " 9600 ", " 8 ", "NG"},
+      {"1E12", "1E12", " 2147483647 ", " 32767 ", "NG"},
+  };
+  for (const Case& c : cases) {
+    Write("DOOR.SYS", std::string("COM1:\r\n") + c.speed + "\r\n" + c.dataBits + "\r\n1\r\nN\r\n");
+    doorSession.dropFilePath = "DOOR.SYS";
+    callerRecord.graphics = 0;
+    WriteDoorSys();
+    std::vector<std::string> lines = Lines(Read("DOOR.SYS"));
+    ASSERT_EQ(lines.size(), 31u);
+    EXPECT_EQ(lines[1], c.line2) << c.speed;
+    EXPECT_EQ(lines[2], c.line3) << c.dataBits;
+    EXPECT_EQ(lines[19], c.line20) << c.dataBits;
+  }
+}
+
 TEST_F(DropFileWriters, CallInfoLines) {
   Write("CALLINFO.BBS", "JOHN SMITH\r\n3\r\nCITY\r\n10\r\n60\r\nCOLOR\r\nPW\r\nmore\r\n");
   doorSession.dropFilePath = "CALLINFO.BBS";
@@ -217,6 +241,12 @@ TEST_F(DropFileWriters, DorInfoTwelveLines) {
                                        " 20 ",
                                        " 45 "};
   EXPECT_EQ(lines, expected);
+
+  // Line 10 is taken as the reader takes it: rounded into the 16-bit field.
+  Write("DORINFO1.DEF",
+        "B\r\nS\r\nN\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nC\r\n0.6\r\n");
+  WriteDorInfo();
+  EXPECT_EQ(Lines(Read("DORINFO1.DEF"))[9], " 1 ");
 }
 
 TEST_F(DropFileWriters, TextFileReplacedWholeWhenTheWriteFails) {
