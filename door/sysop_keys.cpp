@@ -40,9 +40,10 @@ void ToggleAndShow(int16_t& value) {
   if (Toggle(value)) ShowStatusLine();
 }
 
-// One request for after the call switches the other off.
+// One request for after the call switches the other off; a request holding
+// neither -1 nor 0 is left alone, and so is the other one.
 void ToggleRequest(int16_t& request, int16_t& other) {
-  Toggle(request);
+  if (!Toggle(request)) return;
   other = 0;
   ShowStatusLine();
 }

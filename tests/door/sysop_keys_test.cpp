@@ -89,6 +89,11 @@ TEST_F(SysopKeys, UnknownKeysAndOddSwitchValuesChangeNothing) {
   SysopKey(kF1, deadline);
   SysopKey(Key(0x3E), deadline);  // F4 on the odd value
   EXPECT_EQ(callerRecord.pageBell, 5);
+  callerRecord.exitAfterCall = 5;
+  callerRecord.sysopNext = -1;
+  SysopKey(kAltX, deadline);  // an odd request leaves both alone
+  EXPECT_EQ(callerRecord.exitAfterCall, 5);
+  EXPECT_EQ(callerRecord.sysopNext, -1);
   EXPECT_EQ(deadline, 1234);
   EXPECT_EQ(pc::Peek(0xB800, 23 * 160), '#') << "the status line was not redrawn";
 }
