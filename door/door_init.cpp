@@ -96,7 +96,7 @@ std::string ConsoleAnswer(const std::string& prompt, int fg) {
   pc::BiosGetCursor(0, row, column);
   WinSetCursor(MainWindow, row + 1, column + 1);
   WinWrite(MainWindow, "\r\n");
-  return TrimBoth(answer);
+  return answer;
 }
 
 void ReadConfigurationLine(int file, const std::string& name, std::string& line) {

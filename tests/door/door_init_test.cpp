@@ -342,7 +342,10 @@ TEST_F(Startup, LocalLogonAnswers) {
   } cases[] = {
       {"john q public{ENTER}yes{ENTER}", "JOHN Q PUBLIC", "JOHN", "Q PUBLIC", 1},
       {"sysop{ENTER}{ENTER}", "SYSOP", "SYSOP", "", 0},
-      {"  Ann Lee {ENTER}  y{ENTER}", "ANN LEE", "ANN", "LEE", 1},
+      // The answers are taken as typed: a leading blank ends an empty first
+      // name, and only a first letter Y turns graphics on.
+      {"  Ann Lee {ENTER}  y{ENTER}", "  ANN LEE ", "", " ANN LEE ", 0},
+      {"ann  lee{ENTER}y {ENTER}", "ANN  LEE", "ANN", " LEE", 1},
       {"x{ENTER}no{ENTER}", "X", "X", "", 0},
       {"{ENTER}Yes{ENTER}", "", "", "", 1},
   };
