@@ -2,6 +2,8 @@
 // INPUT and LINE INPUT read them.
 #include "door/drop_file_items.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -102,6 +104,11 @@ int16_t DropInt16(double value) {
 
 int32_t DropInt32(double value) {
   return Whole<int32_t>(value);
+}
+
+float DropSingle(double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<float>(std::clamp<double>(value, -FLT_MAX, FLT_MAX));
 }
 
 std::string DropNumberText(double value, bool singlePrecision) {

@@ -23,6 +23,8 @@ std::string NextWholeLine(DropFileItems& items);
 // cannot overflow it.
 int16_t DropInt16(double value);
 int32_t DropInt32(double value);
+// A value read as a 4-byte real, held within its range.
+float DropSingle(double value);
 
 // The number form of the written-back text drop files: a blank or a minus
 // sign, the value (whole numbers without point or exponent; others with 7

@@ -194,7 +194,7 @@ void ReadDoorSysFormat(const std::string& path) {
   c.carriedText50 = FixedText(NextItem(items), 50);
   c.carriedNumber2 = Int16(NextNumber(items));
   c.carriedText10b = FixedText(NextItem(items), 10);
-  c.carriedReal = static_cast<float>(NextNumber(items));
+  c.carriedReal = DropSingle(NextNumber(items));
   c.carriedText5 = FixedText(NextItem(items), 5);
   c.upFiles = Int16(NextNumber(items));
   c.downFiles = Int16(NextNumber(items));
@@ -216,7 +216,7 @@ void ReadCallInfoFormat(const std::string& path) {
   c.timeAllowed = Int16(NextNumber(items));
   c.graphics = NextItem(items) == "COLOR" ? 1 : 0;
   c.password = FixedText(NextItem(items), 12);
-  c.carriedReal = static_cast<float>(NextNumber(items));
+  c.carriedReal = DropSingle(NextNumber(items));
   c.carriedNumber3 = Int16(NextNumber(items));
   c.carriedTime1 = FixedText(NextItem(items), 5);
   c.carriedTime2 = FixedText(NextItem(items), 5);

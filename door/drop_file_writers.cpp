@@ -117,12 +117,12 @@ void WriteDoorSys() {
 void WriteCallInfo() {
   DropFileItems old = LoadDropFileItems(doorSession.dropFilePath);
   NextItem(old);
-  double speedCode = NextNumber(old);
+  float speedCode = DropSingle(NextNumber(old));
   for (int item = 3; item <= 7; ++item) NextItem(old);
 
   const CallerRecord& c = callerRecord;
   std::string out =
-      Line(c.callerName) + NumberLine(speedCode) + Line(FixedText(c.city, 24)) +
+      Line(c.callerName) + Line(DropNumberText(speedCode, true)) + Line(FixedText(c.city, 24)) +
       NumberLine(c.security) + NumberLine(MinutesLeft()) +
       Line(c.graphics == 1 ? "COLOR" : "MONO") + Line(FixedText(c.password, 12)) +
       Line(DropNumberText(c.carriedReal, true)) + NumberLine(c.carriedNumber3) +
@@ -142,14 +142,14 @@ void WriteDorInfo() {
   DropFileItems old = LoadDropFileItems(doorSession.dropFilePath);
   std::string head;
   for (int line = 1; line <= 5; ++line) head += Line(NextWholeLine(old));
-  double line6 = NextNumber(old);
+  float line6 = DropSingle(NextNumber(old));
   callerRecord.firstName = NextWholeLine(old);
   std::string line8 = NextWholeLine(old);
   NextWholeLine(old);  // the city: written from the caller record
   callerRecord.graphics = DropInt16(NextNumber(old));
 
   const CallerRecord& c = callerRecord;
-  std::string out = head + NumberLine(line6) + Line(c.firstName) + Line(line8) +
+  std::string out = head + Line(DropNumberText(line6, true)) + Line(c.firstName) + Line(line8) +
                     Line(FixedText(c.city, 24)) + NumberLine(c.graphics) + NumberLine(c.security) +
                     NumberLine(MinutesLeft());
   pc::FileWriteWhole(doorSession.dropFilePath, out);

@@ -215,6 +215,11 @@ TEST_F(DropFileWriters, CallInfoLines) {
   EXPECT_EQ(lines[26], " 7") << "a blank and the digits, no trailing blank";
   EXPECT_EQ(lines[27], "REMOTE");
   EXPECT_EQ(lines[28], "COM2");
+
+  // The speed code is a 4-byte real: 7 significant digits.
+  Write("CALLINFO.BBS", "JOHN SMITH\r\n3.14159265\r\n");
+  WriteCallInfo();
+  EXPECT_EQ(Lines(Read("CALLINFO.BBS"))[1], " 3.141593 ");
 }
 
 TEST_F(DropFileWriters, DorInfoTwelveLines) {
@@ -242,11 +247,14 @@ TEST_F(DropFileWriters, DorInfoTwelveLines) {
                                        " 45 "};
   EXPECT_EQ(lines, expected);
 
-  // Line 10 is taken as the reader takes it: rounded into the 16-bit field.
+  // Line 6 is a 4-byte real (7 digits); line 10 is rounded into the 16-bit
+  // field, as the reader takes it.
   Write("DORINFO1.DEF",
-        "B\r\nS\r\nN\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nC\r\n0.6\r\n");
+        "B\r\nS\r\nN\r\nCOM1\r\n2400 BAUD,N,8,1\r\n1.23456789\r\nJOHN\r\nSMITH\r\nC\r\n0.6\r\n");
   WriteDorInfo();
-  EXPECT_EQ(Lines(Read("DORINFO1.DEF"))[9], " 1 ");
+  lines = Lines(Read("DORINFO1.DEF"));
+  EXPECT_EQ(lines[5], " 1.234568 ");
+  EXPECT_EQ(lines[9], " 1 ");
 }
 
 TEST_F(DropFileWriters, TextFileReplacedWholeWhenTheWriteFails) {
