@@ -342,7 +342,6 @@ int16_t WinDefine(int window, int page, int top, int left, int bottom, int right
   FirstUse();
   WindowRecord* w = Lookup(window);
   if (!w) return kWinBadWindow;
-  if (page < 0 || page > 3) return kWinBadPage;
   w->page = static_cast<uint8_t>(page);
   w->top = static_cast<uint8_t>(top - 1);
   w->left = static_cast<uint8_t>(left - 1);
@@ -370,10 +369,11 @@ int16_t WinDefine(int window, int page, int top, int left, int bottom, int right
   w->videoSegment = display.defaultSegment;
   w->statusPort = 0;
   if (w->videoSegment == pc::kMonoVideoSegment) {
-    w->page = 0;
+    w->page = 0;  // a monochrome adapter has one page, whatever was asked
   } else if (!display.noRetraceWait) {
     w->statusPort = static_cast<uint16_t>(pc::PeekWord(pc::kBiosDataSegment, pc::kBdaCrtPort) + 6);
   }
+  if (w->page > 3) return kWinBadPage;
   w->pageOffset = static_cast<uint16_t>(w->page * 4096);
   w->cursorRow = w->top;
   w->cursorColumn = w->left;

@@ -88,10 +88,11 @@ TEST(WindowResults, BadWindowPageAndUndefined) {
     EXPECT_EQ(WinClear(bad), kWinBadWindow);
     EXPECT_EQ(WinSetAttribute(bad, 7), kWinBadWindow);
   }
-  EXPECT_EQ(WinDefine(MainWindow, 4, 1, 1, 23, 80), kWinBadPage);
   EXPECT_EQ(WinWrite(MainWindow, "x"), kWinUndefined);
   EXPECT_EQ(WinClear(MainWindow), kWinUndefined);
   EXPECT_EQ(WinSetCursor(MainWindow, 1, 1), kWinUndefined);
+  EXPECT_EQ(WinDefine(MainWindow, 4, 1, 1, 23, 80), kWinBadPage);
+  EXPECT_EQ(WinDefine(MainWindow, -1, 1, 1, 23, 80), kWinBadPage);
   EXPECT_EQ(WinDefine(MainWindow, 0, 1, 1, 23, 80), kWinOk);
   EXPECT_EQ(WinWrite(MainWindow, ""), kWinOk);
   EXPECT_EQ(WinWrite(MainWindow, "x"), kWinOk);
@@ -411,9 +412,12 @@ TEST(WindowDisplay, MonochromeAdapterUsesSegmentB000) {
   settings.mono = true;
   pc::BootForTest(settings);
   ResetDoorState();
-  WinDefine(MainWindow, 2, 1, 1, 23, 80);  // the page is forced to 0
-  WinWrite(MainWindow, "M");
+  for (int page : {2, 4}) {  // forced to 0, so even a page past 3 is accepted
+    ASSERT_EQ(WinDefine(MainWindow, page, 1, 1, 23, 80), kWinOk) << page;
+    WinWrite(MainWindow, page == 2 ? "M" : "MN");
+  }
   EXPECT_EQ(CharAt(1, 1, pc::kMonoVideoSegment), 'M');
+  EXPECT_EQ(CharAt(1, 2, pc::kMonoVideoSegment), 'N');
   ResetDoorState();
 }
 
