@@ -228,14 +228,17 @@ float InputPrice(int row, int column, float lowest, float highest, int digits, f
         Append(text, c);
       }
     }
-    double value = NumberValue(text);
-    if (value < lowest || value > highest) continue;  // refused without a word
+    double typed = NumberValue(text);
+    if (typed < lowest || typed > highest) continue;  // refused without a word
+    // The picture shows the value as it is kept, in single precision:
+    // 2.675 is kept as 2.67499995 and must not show as 2.68.
+    float value = static_cast<float>(typed);
     EditorColor(14, 0);
     EditorLocate(row, column);
     EditorPrintBlanks(length);
     EditorLocate(row, column);
     EditorPrint(PriceText(value, digits));
-    return static_cast<float>(value);
+    return value;
   }
 }
 

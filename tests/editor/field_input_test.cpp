@@ -178,6 +178,9 @@ TEST_F(FieldInput, PriceFieldLimitsAndPicture) {
       {30001, 0, "1a-{F5}{TAB}2{ENTER}", 12, "    12.00"},
       // The initial value is the starting text.
       {30001, 7.25f, "{BS}{BS}{BS}{BS}9{ENTER}", 9, "     9.00"},
+      // The picture rounds the value as it is kept, in single precision.
+      {30001, 0, "2.675{ENTER}", 2.675f, "     2.67"},
+      {30001, 0, "1234.565{ENTER}", 1234.565f, " 1,234.56"},
       {300001, 0, "300001{ENTER}", 300001, "300,001.00"},
       {300001, 0, "300002{ENTER}300000.5{ENTER}", 300000.5f, "300,000.50"},
   };
