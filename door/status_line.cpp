@@ -18,8 +18,13 @@ namespace {
 // BIOS cursor shapes: a start line with bit 5 set hides the cursor.
 constexpr uint8_t kCursorHidden = 0x20;
 
+// The board's switches hold -1 for on and 0 for off; any other value is
+// neither.
 bool On(int value) {
-  return value != 0;
+  return value == -1;
+}
+bool Off(int value) {
+  return value == 0;
 }
 
 // The sign's place holds a blank when the number is not negative.
@@ -77,7 +82,7 @@ void DrawRow25() {
   SetLocalColor(23, 0);  // blinking light grey on black
   LocalPrint(requests, 0);
   SetLocalColor(0, 7);
-  if (requests.empty()) LocalPrint(" ", 0);
+  if (Off(callerRecord.exitAfterCall) && Off(callerRecord.sysopNext)) LocalPrint(" ", 0);
   LocalPrint(ClockHhMm(), 0);
   Piece(80, 0, 7, "");
 }

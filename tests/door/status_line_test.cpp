@@ -55,6 +55,10 @@ TEST_F(StatusLine, RowsAsTheSysopSeesThem) {
                {46, "(GR)"},
                {62, "Timeleft :  60"}}),
        Placed({{1, " Lanternkit 4.0"}, {32, "Shopwick 1.0B /F"}, {68, "12:00N12:00"}}), 0x70},
+      // A switch holding neither -1 nor 0 is neither on nor off.
+      {false, 1, 1, "AL", 1, 1, 1, 1, 60, 1, 0,
+       Placed({{3, " (Local) AL"}, {40, "()"}, {46, "(GR)"}, {62, "Timeleft :  60"}}),
+       Placed({{1, " Lanternkit 4.0"}, {32, "Shopwick 1.0B /F"}, {68, "12:0012:00"}}), 0x70},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row24);
@@ -83,7 +87,7 @@ TEST_F(StatusLine, RowsAsTheSysopSeesThem) {
     EXPECT_EQ(AttributeAt(25, 2), 0x71);
     EXPECT_EQ(AttributeAt(25, 16), 0x70);
     EXPECT_EQ(AttributeAt(25, 79), 0x70);
-    if (c.exitAfter || c.sysopNext) {
+    if (c.exitAfter == -1 || c.sysopNext == -1) {
       EXPECT_EQ(AttributeAt(25, 73), 0x87);  // blinking
     }
     EXPECT_EQ(AttributeAt(24, 80), column80[0]);
