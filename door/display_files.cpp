@@ -173,6 +173,6 @@ std::string VisibleText(const std::string& text) {
 }
 
 void SoundBell() {
-  if (callerRecord.pageBell != 0) pc::BiosTeletype(0x07);
+  if (callerRecord.pageBell == -1) pc::BiosTeletype(0x07);
   RemoteSend("\a");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door_test_session.h"
+#include "pc/interrupts.h"
 
 namespace {
 
@@ -219,6 +220,35 @@ TEST_F(DisplayFiles, MacrosThatAct) {
   PrintCodes("@MORE@@WAIT@");
   EXPECT_NE(Sent().find("More ["), std::string::npos);
   EXPECT_NE(Sent().find("Press ["), std::string::npos);
+}
+
+// The local beep is the BIOS teletype bell: counted on its way through the
+// video service.
+pc::FarPointer biosVideo;
+int localBells = 0;
+void CountBells(pc::Registers& r) {
+  if (r.ax == 0x0E07) ++localBells;
+  pc::CallFar(biosVideo, r);
+}
+
+TEST_F(DisplayFiles, BellRingsLocallyOnlyWhenThePageBellIsOn) {
+  struct Case {
+    int pageBell;
+    int localBells;
+  } cases[] = {{-1, 1}, {0, 0}, {1, 0}};
+  for (const Case& c : cases) {
+    Boot();
+    MakeRemote();
+    line_ = {};
+    biosVideo = pc::GetVector(0x10);
+    pc::SetVector(0x10, pc::RegisterEntry(CountBells));
+    localBells = 0;
+    callerRecord.pageBell = static_cast<int16_t>(c.pageBell);
+    SoundBell();
+    pc::SetVector(0x10, biosVideo);
+    EXPECT_EQ(localBells, c.localBells) << c.pageBell;
+    EXPECT_EQ(Sent(), "\a") << c.pageBell;  // the caller's bell either way
+  }
 }
 
 TEST_F(DisplayFiles, MeasuringActsOnNothing) {
