@@ -25,6 +25,7 @@
 #include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "tests/test_support.h"
 
 namespace doortest {
 
@@ -39,20 +40,10 @@ struct Step {
 
 class DoorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("shopwick-doorb-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    Boot();
-  }
+  void SetUp() override { Boot(); }
   void TearDown() override {
     if (hook_ >= 0) pc::RemoveIdleHook(hook_);
     remoteTestLine = nullptr;
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
   }
 
   // The machine and the door records from scratch, with a local caller who
@@ -123,23 +114,16 @@ class DoorTest : public ::testing::Test {
   static void Cursor(int& row, int& column) { WinGetCursor(MainWindow, row, column); }
 
   static void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
+    testsupport::WriteFile(name, bytes);
   }
-
-  // Runs something that must end the program; gives the exit code.
   template <typename F>
   static int ExitCodeOf(F f) {
-    try {
-      f();
-    } catch (const pc::ProgramEnd& end) {
-      return end.code;
-    }
-    ADD_FAILURE() << "the program did not end";
-    return -1;
+    return testsupport::ExitCodeOf(f);
   }
 
   RemoteTestLine line_;
-  std::filesystem::path dir_, old_;
+  testsupport::ScratchDirectory scratch_{"door"};
+  const std::filesystem::path& dir_ = scratch_.path();
 
  private:
   static void AtWait(void* self) { static_cast<DoorTest*>(self)->NextStep(); }

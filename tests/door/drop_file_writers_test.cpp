@@ -19,6 +19,7 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -27,28 +28,13 @@ class DropFileWriters : public ::testing::Test {
   void SetUp() override {
     pc::BootForTest();
     ResetDoorState();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("shopwick-writers-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
     pc::SetManualClock(12 * 3600.0);     // minute 720
     callerRecord.sessionDeadline = 765;  // 45 minutes left
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
   static void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
+    testsupport::WriteFile(name, bytes);
   }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string Read(const std::string& name) { return testsupport::ReadFile(name); }
   static std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0, end;
@@ -59,7 +45,7 @@ class DropFileWriters : public ::testing::Test {
     EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
     return lines;
   }
-  std::filesystem::path dir_, old_;
+  testsupport::ScratchDirectory scratch_{"writers"};
 };
 
 TEST_F(DropFileWriters, PcbSys14PatchesSwitchesRequestCreditAndPassword) {

@@ -32,6 +32,7 @@
 #include "shop/shop_settings.h"
 #include "shop/store_browsing.h"
 #include "store/store_files.h"
+#include "tests/test_support.h"
 
 namespace shoptest {
 
@@ -51,16 +52,7 @@ struct Product {
 
 class ShopTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("shopwick-shop-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    Boot();
-  }
+  void SetUp() override { Boot(); }
   void TearDown() override {
     // SHOP_TEST_TRANSCRIPT=1 shows what the caller received, for a failing test.
     // and every screen the local side showed at a wait.
@@ -73,8 +65,6 @@ class ShopTest : public ::testing::Test {
     remoteTestLine = nullptr;
     ResetShopState();
     pc::FileCloseAll();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
   }
 
   // `localKeys`: a script for the local keyboard in the PC_KEYS form, typed
@@ -177,7 +167,7 @@ class ShopTest : public ::testing::Test {
     return "P" + std::string(5 - digits.size(), '0') + digits;
   }
   static void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
+    testsupport::WriteFile(name, bytes);
   }
 
   // Opens a store as browsing does, without the list.
@@ -186,20 +176,14 @@ class ShopTest : public ::testing::Test {
     ASSERT_TRUE(OpenStoreFiles());
   }
 
-  // Runs something that must end the program; gives the exit code.
   template <typename F>
   static int ExitCodeOf(F f) {
-    try {
-      f();
-    } catch (const pc::ProgramEnd& end) {
-      return end.code;
-    }
-    ADD_FAILURE() << "the program did not end";
-    return -1;
+    return testsupport::ExitCodeOf(f);
   }
 
   RemoteTestLine line_;
-  std::filesystem::path dir_, old_;
+  testsupport::ScratchDirectory scratch_{"shop"};
+  const std::filesystem::path& dir_ = scratch_.path();
 
  private:
   static std::vector<std::string> Split(const std::string& text, const std::string& separator) {

@@ -1,0 +1,64 @@
+// Helpers shared by the test programs: a scratch working directory per test,
+// whole-file reads and writes, and catching the program's end.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pc/dos.h"
+
+namespace testsupport {
+
+// A fresh directory named for the running test, made the working directory
+// while the test runs and removed afterwards.
+class ScratchDirectory {
+ public:
+  explicit ScratchDirectory(const std::string& tag)
+      : path_(std::filesystem::temp_directory_path() /
+              ("shopwick-" + tag + "-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        previous_(std::filesystem::current_path()) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_, previous_;
+};
+
+inline void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs something that must end the program; gives the exit code.
+template <typename F>
+int ExitCodeOf(F f) {
+  try {
+    f();
+  } catch (const pc::ProgramEnd& end) {
+    return end.code;
+  }
+  ADD_FAILURE() << "the program did not end";
+  return -1;
+}
+
+}  // namespace testsupport
