@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
+#include "tests/serial/memory_line.h"
 
 namespace {
 
@@ -18,46 +18,7 @@ constexpr uint16_t kThr = kBase, kRbr = kBase, kDll = kBase, kIer = kBase + 1, k
                    kIir = kBase + 2, kLcr = kBase + 3, kMcr = kBase + 4, kLsr = kBase + 5,
                    kMsr = kBase + 6;
 
-struct MemoryLine {
-  std::deque<uint8_t> incoming;
-  std::string sent;
-  bool accepting = true;
-  uint8_t inputs = pc::kModemDcd | pc::kModemDsr | pc::kModemCts;
-  bool dtr = false, rts = false;
-  int settingsCalls = 0;
-  uint16_t divisor = 0;
-  uint8_t lcr = 0;
-
-  pc::UartLine Backend() {
-    pc::UartLine line;
-    line.context = this;
-    line.receive = [](void* c, uint8_t& byte) {
-      auto* self = static_cast<MemoryLine*>(c);
-      if (self->incoming.empty()) return false;
-      byte = self->incoming.front();
-      self->incoming.pop_front();
-      return true;
-    };
-    line.transmit = [](void* c, uint8_t byte) {
-      auto* self = static_cast<MemoryLine*>(c);
-      if (!self->accepting) return false;
-      self->sent.push_back(static_cast<char>(byte));
-      return true;
-    };
-    line.modemInputs = [](void* c) { return static_cast<MemoryLine*>(c)->inputs; };
-    line.modemOutputs = [](void* c, bool dtr, bool rts) {
-      static_cast<MemoryLine*>(c)->dtr = dtr;
-      static_cast<MemoryLine*>(c)->rts = rts;
-    };
-    line.lineSettings = [](void* c, uint16_t divisor, uint8_t lcr) {
-      auto* self = static_cast<MemoryLine*>(c);
-      ++self->settingsCalls;
-      self->divisor = divisor;
-      self->lcr = lcr;
-    };
-    return line;
-  }
-};
+using serialtest::MemoryLine;
 
 uint64_t testNanos = 0;
 int irqCalls = 0;

@@ -14,6 +14,10 @@ struct MemoryLine {
   std::string sent;              // what the UART has shifted out
   bool accepting = true;         // false: a caller that takes nothing
   uint8_t inputs = pc::kModemDcd | pc::kModemDsr | pc::kModemCts;
+  bool dtr = false, rts = false;  // the modem outputs the UART drives
+  int settingsCalls = 0;          // line settings the UART has passed on
+  uint16_t divisor = 0;
+  uint8_t lcr = 0;
   int uart = -1;
 
   // Puts the UART at `base` driving `irq`.
@@ -51,6 +55,16 @@ struct MemoryLine {
       return true;
     };
     line.modemInputs = [](void* c) { return static_cast<MemoryLine*>(c)->inputs; };
+    line.modemOutputs = [](void* c, bool dtr, bool rts) {
+      static_cast<MemoryLine*>(c)->dtr = dtr;
+      static_cast<MemoryLine*>(c)->rts = rts;
+    };
+    line.lineSettings = [](void* c, uint16_t divisor, uint8_t lcr) {
+      auto* self = static_cast<MemoryLine*>(c);
+      ++self->settingsCalls;
+      self->divisor = divisor;
+      self->lcr = lcr;
+    };
     return line;
   }
 };
