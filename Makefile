@@ -2,6 +2,12 @@
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
+# CXX=clang++ on the command line (or in the environment) builds with that
+# compiler; give it its own BUILD directory.
+ifneq ($(filter command line environment,$(origin CXX)),)
+CMAKE_FLAGS += -DCMAKE_CXX_COMPILER=$(CXX)
+endif
+
 ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize
 CMAKE_FLAGS += -DSHOPWICK_SANITIZE=ON -DSHOPWICK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
@@ -9,18 +15,19 @@ else
 BUILD ?= build
 endif
 
-.PHONY: all deps configure build run test bench install clean format
+.PHONY: all deps configure build run test bench install clean format format-check
 
 all: build
 
-# Installs the compiler, CMake, GoogleTest and Google Benchmark from the
-# machine's package manager when they are missing.
+# Installs the compilers (g++ and clang++), clang-format, CMake, GoogleTest
+# and Google Benchmark from the machine's package manager when they are missing.
 deps:
 	@if ! command -v cmake >/dev/null || ! command -v g++ >/dev/null \
+	   || ! command -v clang++ >/dev/null || ! command -v clang-format >/dev/null \
 	   || [ ! -f /usr/include/gtest/gtest.h ] || [ ! -f /usr/include/benchmark/benchmark.h ]; then \
 	  echo "Installing build tools..."; \
 	  SUDO=; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
-	  $$SUDO apt-get update -q && $$SUDO apt-get install -y -q g++ cmake make \
+	  $$SUDO apt-get update -q && $$SUDO apt-get install -y -q g++ clang clang-format cmake make \
 	    libgtest-dev libgmock-dev libbenchmark-dev; \
 	fi
 
@@ -50,5 +57,9 @@ install: build
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+# Fails when any tracked source differs from what `make format` would make it.
+format-check: | deps
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
 clean:
-	rm -rf build build-sanitize build-bench
+	rm -rf build build-clang build-sanitize build-bench
