@@ -18,14 +18,8 @@ void BiosGetCursor(uint8_t page, uint8_t& row, uint8_t& column);
 void BiosSetCursorShape(uint8_t startLine, uint8_t endLine);  // start 20h hides it
 void BiosScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
                   uint8_t right);  // lines 0 blanks the whole rectangle
-void BiosScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-                    uint8_t right);
-// Writes the character `count` times from the cursor on; the cursor stays.
-void BiosWriteCharacter(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count = 1);
 void BiosTeletype(uint8_t character);
 uint8_t BiosVideoMode();  // 0Fh: 3 colour, 7 monochrome
-// 12h with BL=10h: the BL that comes back (10h: no EGA answered).
-uint8_t BiosEgaInformation();
 
 // --- Keyboard ---------------------------------------------------------------
 // A keystroke is scan code << 8 | ASCII (keyboard.h names them). Extended

@@ -252,35 +252,16 @@ void BiosSetCursorShape(uint8_t startLine, uint8_t endLine) {
   Int(0x10, r);
 }
 
-static void ScrollCall(uint8_t function, uint8_t lines, uint8_t attribute, uint8_t top,
-                       uint8_t left, uint8_t bottom, uint8_t right) {
+void BiosScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                  uint8_t right) {
   Registers r;
-  r.setAh(function);
+  r.setAh(0x06);
   r.setAl(lines);
   r.setBh(attribute);
   r.setCh(top);
   r.setCl(left);
   r.setDh(bottom);
   r.setDl(right);
-  Int(0x10, r);
-}
-
-void BiosScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-                  uint8_t right) {
-  ScrollCall(0x06, lines, attribute, top, left, bottom, right);
-}
-
-void BiosScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-                    uint8_t right) {
-  ScrollCall(0x07, lines, attribute, top, left, bottom, right);
-}
-
-void BiosWriteCharacter(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) {
-  Registers r;
-  r.ax = static_cast<uint16_t>(0x0900 | character);
-  r.setBh(page);
-  r.setBl(attribute);
-  r.cx = count;
   Int(0x10, r);
 }
 
@@ -295,14 +276,6 @@ uint8_t BiosVideoMode() {
   r.ax = 0x0F00;
   Int(0x10, r);
   return r.al();
-}
-
-uint8_t BiosEgaInformation() {
-  Registers r;
-  r.ax = 0x1200;
-  r.bx = 0x0010;
-  Int(0x10, r);
-  return r.bl();
 }
 
 }  // namespace pc

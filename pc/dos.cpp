@@ -1,5 +1,5 @@
 // DOS's register services (20h, 21h, 2Fh) and the plain ones other than
-// files: version, line input, the command interpreter, the share retry.
+// files: version, line input, the command interpreter.
 #include "pc/dos.h"
 
 #include <fcntl.h>
@@ -27,9 +27,8 @@ constexpr int kDosInvalidFunction = 1;
 constexpr int kDosNotEnoughMemory = 8;
 
 struct DosState {
-  bool share = false;           // PC_SHARE=1: the file-sharing support answers 2Fh
-  std::string shell;            // COMSPEC or SHELL; empty: /bin/sh
-  ShareRetry shareRetry{3, 1};  // DOS's defaults
+  bool share = false;  // PC_SHARE=1: the file-sharing support answers 2Fh
+  std::string shell;   // COMSPEC or SHELL; empty: /bin/sh
   // Set while the termination of a child started through 4Bh goes down the
   // 21h chain: the default handler then lets it return instead of ending
   // this program.
@@ -188,8 +187,7 @@ void DosServices(Registers& regs) {
     }
     case 0x44:
       if (regs.al() != 0x0B) return Fail(regs, kDosInvalidFunction);
-      dos.shareRetry = {regs.dx, regs.cx};
-      regs.carry = false;
+      regs.carry = false;  // nothing to retry: see dos.h
       return;
     case 0x4B:
       return Exec(regs);
@@ -280,18 +278,6 @@ int DosExecShell() {
   regs.ax = 0x4B00;
   Int(0x21, regs);
   return regs.carry ? regs.ax : 0;
-}
-
-void DosSetShareRetry(uint16_t retries, uint16_t delay) {
-  Registers regs;
-  regs.ax = 0x440B;
-  regs.dx = retries;
-  regs.cx = delay;
-  Int(0x21, regs);
-}
-
-ShareRetry DosShareRetry() {
-  return dos.shareRetry;
 }
 
 }  // namespace pc

@@ -2,8 +2,10 @@
 //
 // Through int 21h (and 20h, 2Fh), so a driver can hook them:
 //   00h / 4Ch program end, 25h set vector, 2Bh the multitasker test (answers
-//   "none": AL = FFh), 44h/0Bh share retry, 4Bh/00h exec (the command
-//   interpreter: COMSPEC, then SHELL, then /bin/sh, on the sysop's terminal),
+//   "none": AL = FFh), 44h/0Bh share retry (accepted: files are shared as
+//   the host shares them, so nothing is ever retried), 4Bh/00h exec (the
+//   command interpreter: COMSPEC, then SHELL, then /bin/sh, on the sysop's
+//   terminal),
 //   2Fh AX=1000h the share test (AL = FFh when PC_SHARE=1).
 // Plain functions: version, date and time (see clock.h), line input.
 #pragma once
@@ -58,17 +60,6 @@ std::string DosLineInput(int maxLength = 127);
 // made. When it has run, its termination (4Ch with its exit code) goes down
 // the 21h chain before 4Bh returns; 4Dh gives that code.
 int DosExecShell();
-
-// Sets the share retry count and delay (int 21h 44h/0Bh: DX retries, CX
-// the delay count).
-void DosSetShareRetry(uint16_t retries, uint16_t delay);
-
-// The share retry setting as DOS holds it (3 and 1 at boot).
-struct ShareRetry {
-  uint16_t retries, delay;
-  bool operator==(const ShareRetry&) const = default;
-};
-ShareRetry DosShareRetry();
 
 // --- For the machine --------------------------------------------------------
 struct Settings;

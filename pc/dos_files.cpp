@@ -630,10 +630,6 @@ void FileWriteRecord(int handle, long recordNumber, const std::string& record) {
   }
 }
 
-int FileRecordLength(int handle) {
-  return FileFor(handle).recordLength;
-}
-
 std::string FileReadAt(int handle, long position, long count) {
   OpenFile& file = FileFor(handle);
   RequireMode(file, {FileMode::Binary, FileMode::Random});
@@ -716,25 +712,6 @@ void FileDelete(const std::string& name) {
     throw DosError(kDosAccessDenied, name);
   }
   if (unlink(resolved.host.c_str()) != 0) ThrowErrno(errno, name);
-}
-
-void FileRename(const std::string& oldName, const std::string& newName) {
-  CheckFault(FileFault::Rename, oldName);
-  Resolved from = Resolve(oldName);
-  if (from.missing != 0) throw DosError(from.missing, oldName);
-  Resolved to = Resolve(newName);
-  if (to.missing == kDosPathNotFound) throw DosError(kDosPathNotFound, newName);
-  if (SplitDosName(newName).parts.empty()) throw DosError(kDosPathNotFound, newName);
-  if (to.missing == 0) {
-    if (to.host != from.host) throw DosError(kDosAccessDenied, newName);
-    // The same file under another spelling: it takes the new one.
-    to.host = JoinHost(to.directory, SplitDosName(newName).parts.back());
-    if (to.host == from.host) return;
-  }
-  int result = renameat2(AT_FDCWD, from.host.c_str(), AT_FDCWD, to.host.c_str(), RENAME_NOREPLACE);
-  if (result != 0 && errno == EEXIST) throw DosError(kDosAccessDenied, newName);
-  if (result != 0 && errno == EINVAL) result = rename(from.host.c_str(), to.host.c_str());
-  if (result != 0) ThrowErrno(errno, oldName);
 }
 
 void FileReplace(const std::string& source, const std::string& target) {

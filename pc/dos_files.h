@@ -56,7 +56,6 @@ void FileWrite(int handle, const std::string& bytes);  // Output / Append / Bina
 // the end extends the file (the gap reads as zeros).
 std::string FileReadRecord(int handle, long recordNumber);
 void FileWriteRecord(int handle, long recordNumber, const std::string& record);
-int FileRecordLength(int handle);
 
 // Binary files (and Random ones); positions count from 0. A read near the
 // end gives only the bytes there are.
@@ -77,8 +76,6 @@ void FileFlush(int handle);  // to the disk (fsync)
 int FindFirst(const std::string& name, uint8_t attributes);
 
 void FileDelete(const std::string& name);
-// DOS rename: fails with access denied when the new name exists.
-void FileRename(const std::string& oldName, const std::string& newName);
 // Puts `source` in the place of `target` in one step (flushed first, the
 // directory flushed after), so a crash leaves either the old target or the
 // new one. An existing target keeps its spelling.
@@ -97,8 +94,8 @@ std::string HostPath(const std::string& name);
 // anything. Each service call counts once: Open (FileOpen and the file
 // FileWriteWhole creates), Read (each line, record or ReadAt), Write (each
 // write service and FileWriteWhole's write), Flush (FileFlush and the
-// flushes of FileReplace and FileWriteWhole), Rename (FileRename and the
-// renames of FileReplace and FileWriteWhole), Delete (FileDelete).
+// flushes of FileReplace and FileWriteWhole), Rename (the renames of
+// FileReplace and FileWriteWhole), Delete (FileDelete).
 enum class FileFault { Open, Read, Write, Flush, Rename, Delete };
 void InjectFileFault(FileFault kind, int dosError, int skip = 0);
 void ClearFileFaults();

@@ -46,6 +46,16 @@ class VideoBios : public testing::Test {
     BiosGetCursor(0, row, column);
     return {row, column};
   }
+  // An int 10h call with the registers given; the registers it returns.
+  static Registers Video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    Registers r;
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    Int(0x10, r);
+    return r;
+  }
   // Every row marked with its own letter in its first columns.
   static void MarkRows() {
     for (int r = 0; r < 25; ++r) Put(r, 0, std::string(80, static_cast<char>('A' + r)));
@@ -64,7 +74,7 @@ TEST_F(VideoBios, BootsAsColourOrMonochromeText) {
     EXPECT_EQ(PeekWord(kBiosDataSegment, kBdaCrtPort), c.crtPort);
     EXPECT_EQ(PeekWord(kBiosDataSegment, kBdaScreenWidth), 80);
     EXPECT_EQ(BiosVideoMode(), c.mode);
-    EXPECT_NE(BiosEgaInformation(), 0x10);  // an EGA or better answers
+    EXPECT_NE(Video(0x1200, 0x0010).bl(), 0x10);  // an EGA or better answers
     uint16_t segment = c.mono ? kMonoVideoSegment : kColourVideoSegment;
     EXPECT_EQ(PeekWord(segment, 0), 0x0720);
     EXPECT_EQ(PeekWord(segment, 3998), 0x0720);
@@ -135,8 +145,10 @@ class Scroll : public VideoBios, public testing::WithParamInterface<ScrollCase> 
 TEST_P(Scroll, MovesOnlyTheRectangle) {
   const ScrollCase& c = GetParam();
   MarkRows();
-  if (c.down)
-    BiosScrollDown(c.lines, 0x30, c.top, c.left, c.bottom, c.right);
+  if (c.down)  // 07h: AL lines, BH attribute, CH/CL to DH/DL
+    Video(static_cast<uint16_t>(0x0700 | c.lines), 0x3000,
+          static_cast<uint16_t>(c.top << 8 | c.left),
+          static_cast<uint16_t>(c.bottom << 8 | c.right));
   else
     BiosScrollUp(c.lines, 0x30, c.top, c.left, c.bottom, c.right);
   std::string inside, outside;
@@ -162,13 +174,14 @@ INSTANTIATE_TEST_SUITE_P(Rectangles, Scroll, testing::ValuesIn(kScrollCases), []
 
 TEST_F(VideoBios, WriteCharacterRepeatsWithoutMovingTheCursor) {
   BiosSetCursor(0, 3, 78);
-  BiosWriteCharacter(0, 0xCD, 0x0E, 4);  // runs on into the next row
+  // 09h: AL character, BH page, BL attribute, CX times.
+  Video(0x09CD, 0x000E, 4);  // runs on into the next row
   EXPECT_EQ(At(3, 78), (Cell{0xCD, 0x0E}));
   EXPECT_EQ(At(4, 1), (Cell{0xCD, 0x0E}));
   EXPECT_EQ(At(4, 2), (Cell{' ', 0x07}));
   EXPECT_EQ(Cursor(), std::make_pair(3, 78));
   BiosSetCursor(0, 24, 79);
-  BiosWriteCharacter(0, 'x', 0x07, 50);  // stops at the end of the page
+  Video(0x0900 | 'x', 0x0007, 50);  // stops at the end of the page
   EXPECT_EQ(At(0, 0, 1).character, ' ');
 }
 

@@ -197,7 +197,6 @@ TEST_F(DosFiles, OutputTruncatesAppendAddsAndWritesGoStraightToTheFile) {
 
 TEST_F(DosFiles, RandomRecordsCountFromOneAndReadAsZerosPastTheEnd) {
   int handle = pc::FileOpen("Books.Idx", FileMode::Random, 82);  // created
-  EXPECT_EQ(pc::FileRecordLength(handle), 82);
   EXPECT_EQ(pc::FileLength(handle), 0);
   std::string zeros(82, '\0');
   EXPECT_EQ(pc::FileReadRecord(handle, 1), zeros);
@@ -396,22 +395,6 @@ TEST_F(DosFiles, DeleteFindsTheFileWithoutRegardToCase) {
   EXPECT_EQ(DosErrorOf([] { pc::FileDelete("dir"); }), pc::kDosAccessDenied);
 }
 
-TEST_F(DosFiles, RenameRefusesAnExistingNewName) {
-  Put("OLD.IDX", "old");
-  Put("TAKEN.IDX", "taken");
-  EXPECT_EQ(DosErrorOf([] { pc::FileRename("old.idx", "TAKEN.IDX"); }), pc::kDosAccessDenied);
-  EXPECT_EQ(DosErrorOf([] { pc::FileRename("old.idx", "taken.idx"); }), pc::kDosAccessDenied);
-  EXPECT_EQ(DosErrorOf([] { pc::FileRename("GONE.IDX", "NEW.IDX"); }), pc::kDosFileNotFound);
-  EXPECT_EQ(DosErrorOf([] { pc::FileRename("OLD.IDX", "NODIR\\NEW.IDX"); }), pc::kDosPathNotFound);
-  EXPECT_EQ(Get("OLD.IDX"), "old");
-  EXPECT_EQ(Get("TAKEN.IDX"), "taken");
-
-  pc::FileRename("old.idx", "New.Idx");
-  pc::FileRename("new.idx", "NEW.IDX");  // the same file, spelled anew
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"NEW.IDX", "TAKEN.IDX"}));
-  EXPECT_EQ(Get("NEW.IDX"), "old");
-}
-
 // ---------------------------------------------------------------------------
 // Crash-safe replacement
 
@@ -483,7 +466,7 @@ TEST_F(DosFiles, AFaultFiresOnceAfterTheGoodOperationsSkipped) {
       {pc::FileFault::Open, [] { pc::FileOpen("Books.Dat", FileMode::Input); }},
       {pc::FileFault::Read, [&] { pc::FileReadRecord(handle, 1); }},
       {pc::FileFault::Flush, [&] { pc::FileFlush(handle); }},
-      {pc::FileFault::Rename, [] { pc::FileRename("Books.Dat", "B.DAT"); }},
+      {pc::FileFault::Rename, [] { pc::FileReplace("Books.Dat", "B.DAT"); }},
       {pc::FileFault::Delete, [] { pc::FileDelete("Books.Dat"); }},
   };
   for (const Case& c : cases) {

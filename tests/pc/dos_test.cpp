@@ -60,14 +60,10 @@ TEST(DosServices, ShareTestFollowsTheSetting) {
   EXPECT_EQ(Call(0x2F, 0x1100).ax, 0x1100);  // other multiplex numbers: untouched
 }
 
-TEST(DosServices, ShareRetryIsRemembered) {
+TEST(DosServices, ShareRetryIsAccepted) {
   pc::BootForTest();
-  EXPECT_EQ(pc::DosShareRetry(), (pc::ShareRetry{3, 1}));
-  pc::DosSetShareRetry(5, 2);
-  EXPECT_EQ(pc::DosShareRetry(), (pc::ShareRetry{5, 2}));
   const pc::Registers r = Call(0x21, 0x440B, /*cx delay*/ 1, /*dx retries*/ 3);
   EXPECT_FALSE(r.carry);
-  EXPECT_EQ(pc::DosShareRetry(), (pc::ShareRetry{3, 1}));
 }
 
 TEST(DosServices, SetAndGetVector) {
@@ -278,6 +274,7 @@ TEST_F(ExecOnTerminal, AShellThatCannotBeStartedFails) {
 // --- Line input -----------------------------------------------------------------
 
 struct LineCase {
+  const char* name;
   const char* keys;
   int maxLength;
   const char* line;
@@ -298,16 +295,17 @@ TEST_P(LineInput, EditsAndEchoes) {
 }
 
 const LineCase kLines[] = {
-    {"john smith{ENTER}", 79, "john smith", "john smith"},
-    {"ab{BS}c{ENTER}", 79, "ac", "ac"},
-    {"{BS}{BS}x{ENTER}", 79, "x", "x"},
-    {"abcdef{ENTER}", 3, "abc", "abc"},
-    {"{F1}a{ALT-X}{UP}b{ENTER}", 79, "ab", "ab"},
-    {"{ENTER}more", 79, "", ""},
-    {"", 79, "", ""},              // no terminal, no keys: at once
-    {"half", 79, "half", "half"},  // the keys run out before Enter
-    {"a{WAIT}b{ENTER}", 79, "ab", "ab"},
+    {"Typed", "john smith{ENTER}", 79, "john smith", "john smith"},
+    {"Backspace", "ab{BS}c{ENTER}", 79, "ac", "ac"},
+    {"BackspaceAtTheStart", "{BS}{BS}x{ENTER}", 79, "x", "x"},
+    {"LongerThanTheMaximum", "abcdef{ENTER}", 3, "abc", "abc"},
+    {"ExtendedKeysIgnored", "{F1}a{ALT-X}{UP}b{ENTER}", 79, "ab", "ab"},
+    {"EmptyLine", "{ENTER}more", 79, "", ""},
+    {"NoKeysAtAll", "", 79, "", ""},             // no terminal, no keys: at once
+    {"KeysRunOut", "half", 79, "half", "half"},  // the keys run out before Enter
+    {"AfterAWait", "a{WAIT}b{ENTER}", 79, "ab", "ab"},
 };
-INSTANTIATE_TEST_SUITE_P(Dos, LineInput, ::testing::ValuesIn(kLines));
+INSTANTIATE_TEST_SUITE_P(Dos, LineInput, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
