@@ -3,12 +3,9 @@
 // as the caller. BM_KeyToEcho: from a key sent to its echo received
 // (target: median under 1 ms). BM_IdleAtRemotePrompt: the door's CPU time
 // over the wall time while it waits at the prompt (target: under 1%).
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -23,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/remote_caller.h"
 
 namespace {
 
@@ -40,8 +39,7 @@ std::string ReadWhole(const fs::path& path) {
 struct RemoteDoor {
   fs::path shop;
   pid_t pid = -1;
-  int fd = -1;
-  std::string received;
+  testsupport::RemoteCaller caller;
 
   bool Start() {
     shop = fs::temp_directory_path() / ("shopwick-echo-" + std::to_string(getpid()));
@@ -91,15 +89,9 @@ struct RemoteDoor {
       dropFile << item << "\r\n";
     dropFile.close();
 
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    std::string line = "tcp-listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const sockaddr_in address = testsupport::FreeLoopbackAddress();
+    if (address.sin_port == 0) return false;
+    const std::string line = testsupport::ListenLine(address);
 
     pid = fork();
     if (pid == 0) {
@@ -114,47 +106,21 @@ struct RemoteDoor {
       execl(door.c_str(), door.c_str(), "REMOTE.CFG", static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int attempt = 0; attempt < 500 && fd < 0; ++attempt) {
-      int s = socket(AF_INET, SOCK_STREAM, 0);
-      if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        fd = s;
-      } else {
-        close(s);
-        usleep(10000);
-      }
-    }
-    if (fd < 0) return false;
+    caller.fd = testsupport::ConnectWhenListening(address);
+    if (caller.fd < 0) return false;
     int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (!WaitFor("to continue:")) return false;
-    Send("x");
-    return WaitFor("Command or Store Name:");
+    setsockopt(caller.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (!caller.WaitFor("to continue:")) return false;
+    caller.Send("x");
+    return caller.WaitFor("Command or Store Name:");
   }
   void Stop() {
     if (pid > 0) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
-    if (fd >= 0) close(fd);
+    if (caller.fd >= 0) caller.HangUp();
     fs::remove_all(shop);
-  }
-  void Send(const std::string& bytes) { send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-  // Reads until `text` has come after what was there before.
-  bool WaitFor(const std::string& text, int milliseconds = 20000) {
-    size_t from = received.size();
-    auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (received.find(text, from > text.size() ? from - text.size() : 0) == std::string::npos) {
-      int left = static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-      pollfd wait{fd, POLLIN, 0};
-      if (left <= 0 || poll(&wait, 1, left) <= 0) return false;
-      char buffer[65536];
-      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) return false;
-      received.append(buffer, static_cast<size_t>(n));
-      from = std::min(from, received.size());
-    }
-    return true;
   }
   // CPU time the door has used, in seconds (the scheduler's own count).
   double CpuSeconds() const {
@@ -176,16 +142,16 @@ void BM_KeyToEcho(benchmark::State& state) {
   for (auto _ : state) {
     // A key and its erasure, so the line never fills.
     auto sent = Clock::now();
-    door.Send("a");
-    if (!door.WaitFor("a")) {
+    door.caller.Send("a");
+    if (!door.caller.WaitFor("a")) {
       state.SkipWithError("no echo");
       break;
     }
     double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
     micros.push_back(seconds * 1e6);
     state.SetIterationTime(seconds);
-    door.Send("\b");
-    door.WaitFor("\b \b");
+    door.caller.Send("\b");
+    door.caller.WaitFor("\b \b");
   }
   door.Stop();
   if (micros.empty()) return;

@@ -2,23 +2,21 @@
 // PC_COM1 on a socket pair or a loopback TCP port, the test acting as the
 // caller (telnet negotiation included) who shops, hangs up in the middle of
 // the order form, or whose board sends the door a hang-up signal.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/remote_caller.h"
 
 namespace {
 
@@ -31,69 +29,12 @@ std::string ReadWhole(const fs::path& path) {
   return bytes.str();
 }
 
-// What a caller's screen shows, near enough: colour sequences removed.
-std::string WithoutAnsi(const std::string& bytes) {
-  std::string text;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-      i += 2;
-      while (i < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[i]))) ++i;
-      continue;
-    }
-    text += bytes[i];
-  }
-  return text;
-}
+using testsupport::WithoutAnsi;
 
-// The far end of the door's line.
-class Caller {
+// The far end of the door's line; a key that cannot be sent fails the test.
+class Caller : public testsupport::RemoteCaller {
  public:
-  int fd = -1;
-  std::string received;  // every byte, as it came
-  size_t seen = 0;       // how far WaitFor has looked
-
-  // Reads until `text` has come (colours aside) after what was seen last.
-  bool WaitFor(const std::string& text, int seconds = 20) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-      std::string plain = WithoutAnsi(received.substr(seen));
-      size_t at = plain.find(text);
-      if (at != std::string::npos) {
-        // Move past it in the raw bytes too.
-        size_t raw = seen;
-        while (WithoutAnsi(received.substr(seen, raw - seen)).size() < at + text.size()) ++raw;
-        seen = raw;
-        return true;
-      }
-      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      deadline - std::chrono::steady_clock::now())
-                                      .count());
-      if (left <= 0 || !ReadSome(left)) return false;
-    }
-  }
-  void Type(const std::string& keys) {
-    ASSERT_EQ(send(fd, keys.data(), keys.size(), MSG_NOSIGNAL), static_cast<ssize_t>(keys.size()));
-  }
-  // Everything until the door hangs up.
-  void ReadToEnd() {
-    while (ReadSome(20000)) {
-    }
-  }
-  void HangUp() {
-    close(fd);
-    fd = -1;
-  }
-
- private:
-  bool ReadSome(int milliseconds) {
-    pollfd wait{fd, POLLIN, 0};
-    if (poll(&wait, 1, milliseconds) <= 0) return false;
-    char buffer[65536];
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return false;
-    received.append(buffer, n);
-    return true;
-  }
+  void Type(const std::string& keys) { ASSERT_TRUE(Send(keys)); }
 };
 
 class RemoteSession : public ::testing::Test {
@@ -215,24 +156,10 @@ class RemoteSession : public ::testing::Test {
   }
   // The door listening on a free loopback port; the test connects.
   void StartListening(const std::string& modifiers = "") {
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    StartDoor("tcp-listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + modifiers);
-    for (int attempt = 0; attempt < 500 && caller_.fd < 0; ++attempt) {
-      int fd = socket(AF_INET, SOCK_STREAM, 0);
-      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        caller_.fd = fd;
-      } else {
-        close(fd);
-        usleep(10000);
-      }
-    }
+    const sockaddr_in address = testsupport::FreeLoopbackAddress();
+    ASSERT_NE(address.sin_port, 0);
+    StartDoor(testsupport::ListenLine(address) + modifiers);
+    caller_.fd = testsupport::ConnectWhenListening(address);
     ASSERT_GE(caller_.fd, 0);
   }
   // The door's exit code, once it has ended (-1 if it does not in time).

@@ -1,0 +1,114 @@
+// The far end of a remote door's line, shared by the end-to-end tests and
+// the benchmarks: a caller who reads what the door sends and types keys, and
+// the loopback port a door listens on for it. Needs no test framework.
+#pragma once
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <string>
+
+namespace testsupport {
+
+// What a caller's screen shows, near enough: colour sequences removed.
+inline std::string WithoutAnsi(const std::string& bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[i]))) ++i;
+      continue;
+    }
+    text += bytes[i];
+  }
+  return text;
+}
+
+class RemoteCaller {
+ public:
+  int fd = -1;
+  std::string received;  // every byte, as it came
+  size_t seen = 0;       // how far WaitFor has looked
+
+  // Reads until `text` has come (colours aside) after what was seen last.
+  bool WaitFor(const std::string& text, int seconds = 20) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      std::string plain = WithoutAnsi(received.substr(seen));
+      size_t at = plain.find(text);
+      if (at != std::string::npos) {
+        // Move past it in the raw bytes too.
+        size_t raw = seen;
+        while (WithoutAnsi(received.substr(seen, raw - seen)).size() < at + text.size()) ++raw;
+        seen = raw;
+        return true;
+      }
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      deadline - std::chrono::steady_clock::now())
+                                      .count());
+      if (left <= 0 || !ReadSome(left)) return false;
+    }
+  }
+  // True when every byte went.
+  bool Send(const std::string& keys) {
+    return send(fd, keys.data(), keys.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(keys.size());
+  }
+  // Everything until the door hangs up.
+  void ReadToEnd() {
+    while (ReadSome(20000)) {
+    }
+  }
+  void HangUp() {
+    close(fd);
+    fd = -1;
+  }
+
+ private:
+  bool ReadSome(int milliseconds) {
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, milliseconds) <= 0) return false;
+    char buffer[65536];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    received.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+};
+
+// A loopback address whose port was free a moment ago (bound, then let go);
+// port 0 when none could be had.
+inline sockaddr_in FreeLoopbackAddress() {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  socklen_t length = sizeof address;
+  if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    address.sin_port = 0;
+  close(probe);
+  return address;
+}
+
+// The PC_COMn value that has the door listen there.
+inline std::string ListenLine(const sockaddr_in& address) {
+  return "tcp-listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+// Connects once the door listens (it is still starting): tries for about
+// five seconds; the socket, or -1.
+inline int ConnectWhenListening(const sockaddr_in& address) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    close(fd);
+    usleep(10000);
+  }
+  return -1;
+}
+
+}  // namespace testsupport
