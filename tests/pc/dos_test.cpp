@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -180,6 +182,7 @@ class ExecOnTerminal : public ::testing::Test {
         if (n <= 0) break;
         std::lock_guard<std::mutex> lock(shownLock_);
         shown_.append(buffer, size_t(n));
+        shownMore_.notify_all();
       }
     });
   }
@@ -207,9 +210,12 @@ class ExecOnTerminal : public ::testing::Test {
     fs::permissions(path, fs::perms::owner_all);
     return path;
   }
-  // What the terminal has been sent so far.
-  std::string Shown() {
-    std::lock_guard<std::mutex> lock(shownLock_);
+  // What the terminal has been sent, once `last` is among it: a pty hands
+  // the master what the shell wrote a little after the shell has ended.
+  std::string ShownUpTo(const std::string& last) {
+    std::unique_lock<std::mutex> lock(shownLock_);
+    shownMore_.wait_for(lock, std::chrono::seconds(10),
+                        [&] { return shown_.find(last) != std::string::npos; });
     return shown_;
   }
 
@@ -218,6 +224,7 @@ class ExecOnTerminal : public ::testing::Test {
   int line_[2] = {-1, -1};
   std::atomic<bool> stop_{false};
   std::mutex shownLock_;
+  std::condition_variable shownMore_;
   std::string shown_;
   std::thread drain_;
 };
@@ -233,7 +240,7 @@ TEST_F(ExecOnTerminal, TheShellRunsOnTheTerminalAndItsEndIsSeenAsAChilds) {
   EXPECT_EQ(Call(0x21, 0x4D00).al(), 7);
   EXPECT_FALSE(pc::ProgramHasEnded());
 
-  const std::string shown = Shown();
+  const std::string shown = ShownUpTo(slave_ + "\r\n");
   EXPECT_NE(shown.find(slave_ + "\r\n"), std::string::npos);  // tty's answer
   std::istringstream fds(shown);
   std::string entry;
