@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "pc/clock.h"
+#include "pc/com_wiring.h"
 #include "pc/idle.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -159,6 +160,19 @@ TEST_F(Line, CallerWhoTakesNothingFor300SecondsHasHungUp) {
   Pump();
   EXPECT_EQ(pc::inp(kMsr) & 0x80, 0x00);
   EXPECT_TRUE(ThrEmpty());
+}
+
+// At program end the last output waits for a caller who takes it; one who
+// takes nothing is given up after ten seconds of machine time, which the
+// manual clock runs through at once.
+TEST_F(Line, AtTheEndACallerWhoTakesNothingIsGivenUpAfterTenSeconds) {
+  Wire();
+  FillUntilHeld();
+  const uint64_t start = pc::ClockNanos();
+  pc::ShutdownComPorts();
+  const uint64_t waited = pc::ClockNanos() - start;
+  EXPECT_GE(waited, pc::kLineCloseGiveUpNanos);
+  EXPECT_LT(waited, pc::kLineCloseGiveUpNanos + 500'000'000);
 }
 
 TEST_F(Line, Utf8TerminalGetsGlyphsAndSendsThemBack) {
