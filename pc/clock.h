@@ -5,7 +5,9 @@
 // the time of day, the speaker's timer, a UART's baud pacing, a line's
 // stalled-caller limit and its give-up at program end, the display's redraw
 // interval and the keyboard decoder's Esc wait. Every deadline handed to
-// WakeAt is in the same time. The clock runs in one of two ways:
+// WakeAt is in the same time. (Only waits at the host's edges that no
+// program sees are in real time: a slow terminal's write, a tcp: connect.)
+// The clock runs in one of two ways:
 // - real: real time since boot, times PC_CLOCK's rate (@R), starting at
 //   PC_CLOCK's time of day (or the real one);
 // - manual (tests): it stands still until SetManualClock / AdvanceClock move
