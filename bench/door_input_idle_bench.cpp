@@ -36,7 +36,7 @@ struct KeyLater {
 
 void TypeEnterWhenDue(void* context) {
   auto* key = static_cast<KeyLater*>(context);
-  if (!key->typed && pc::MonotonicNanos() >= key->due) {
+  if (!key->typed && pc::ClockNanos() >= key->due) {
     pc::BiosPushKey(kEnter);
     key->typed = true;
   }
@@ -65,13 +65,13 @@ void BM_IdleAtInputPrompt(benchmark::State& state) {
     LocalSession();
     KeyLater key;
     int hook = pc::AddIdleHook(&TypeEnterWhenDue, &key);
-    uint64_t start = pc::MonotonicNanos();
+    uint64_t start = pc::ClockNanos();
     key.due = start + kWaitNanos;
     pc::WakeAt(key.due);
     double cpuStart = ProcessCpuSeconds();
     InputLine("Command: ", 8, 14);
     cpu += ProcessCpuSeconds() - cpuStart;
-    wall += static_cast<double>(pc::MonotonicNanos() - start) / 1e9;
+    wall += static_cast<double>(pc::ClockNanos() - start) / 1e9;
     pc::RemoveIdleHook(hook);
   }
   state.counters["cpu_percent"] = 100.0 * cpu / wall;

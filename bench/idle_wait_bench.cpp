@@ -17,11 +17,17 @@
 #include <thread>
 
 #include "pc/bios.h"
-#include "pc/clock.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
 
 namespace {
+
+// Real time, for measuring: the machine's clock is the programs'.
+uint64_t WallNanos() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
 
 double ProcessCpuSeconds() {
   timespec t{};
@@ -61,7 +67,7 @@ struct PtyKeyboard {
       uint64_t delay = typeAfterNanos.exchange(0);
       if (delay == 0) continue;
       std::this_thread::sleep_for(std::chrono::nanoseconds(delay));
-      typedAt = pc::MonotonicNanos();
+      typedAt = WallNanos();
       if (write(master, "k", 1) != 1) std::abort();
     }
   }
@@ -84,10 +90,10 @@ void BM_WaitingForAKeyCpu(benchmark::State& state) {
   double cpu = 0, wall = 0;
   for (auto _ : state) {
     const double cpuBefore = ProcessCpuSeconds();
-    const uint64_t before = pc::MonotonicNanos();
+    const uint64_t before = WallNanos();
     Keyboard().typeAfterNanos = waitNanos;
     benchmark::DoNotOptimize(pc::BiosReadKey());
-    const double seconds = static_cast<double>(pc::MonotonicNanos() - before) / 1e9;
+    const double seconds = static_cast<double>(WallNanos() - before) / 1e9;
     cpu += ProcessCpuSeconds() - cpuBefore;
     wall += seconds;
     state.SetIterationTime(seconds);
@@ -106,7 +112,7 @@ void BM_KeyLatency(benchmark::State& state) {
   for (auto _ : state) {
     Keyboard().typeAfterNanos = 7'000'000;  // not in step with the tick
     benchmark::DoNotOptimize(pc::BiosReadKey());
-    const uint64_t returned = pc::MonotonicNanos();
+    const uint64_t returned = WallNanos();
     state.SetIterationTime(static_cast<double>(returned - Keyboard().typedAt) / 1e9);
   }
   pc::DisplayShutdown("");

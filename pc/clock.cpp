@@ -1,12 +1,16 @@
-// The time of day, the date and the BIOS timer tick's schedule.
+// The machine clock: machine time, the time of day and date on it, and the
+// BIOS timer tick's schedule.
 //
-// The clock is a base (a time of day on a date, at a monotonic instant) plus
-// the clock seconds elapsed since: real ones times the rate, or a test's
-// manual steps. Timer ticks are numbered from the base so that the BIOS tick
-// count is always floor(seconds since midnight x 18.2065), wrapping at
-// 1800B0h at midnight as the BIOS count does.
+// Machine time is the host's monotonic time times the rate (real clock) or
+// a count that only steps move (manual clock); switching between them keeps
+// it running on from where it stood. The time of day is a base (a time of
+// day on a date, at a machine instant) plus the machine seconds elapsed
+// since. Timer ticks are numbered from the base so that the BIOS tick count
+// is always floor(seconds since midnight x 18.2065), wrapping at 1800B0h at
+// midnight as the BIOS count does.
 #include "pc/clock.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -20,16 +24,25 @@ namespace pc {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
+constexpr double kNanosPerSecond = 1e9;
 
 struct Clock {
   bool manual = false;
-  double baseSeconds = 0;  // time of day at the base
-  long baseDays = 0;       // the base's date, as days since 1970-01-01
-  uint64_t baseNanos = 0;  // monotonic instant of the base (real clock)
-  double rate = 1.0;       // clock seconds per real second
-  double stepped = 0;      // clock seconds added by AdvanceClock
+  // Machine time is `epochNanos` at the host instant `hostAnchor` and runs
+  // `rate` times as fast as the host's (real clock), or stands at
+  // `manualNanos` (manual clock). It starts at one second, so that it is
+  // never 0.
+  uint64_t epochNanos = 1'000'000'000;
+  uint64_t hostAnchor = 0;
+  double rate = 1.0;
+  uint64_t manualNanos = 0;
+  // The time of day `baseSeconds` on day `baseDays` (days since
+  // 1970-01-01) was at machine instant `baseNanos`.
+  double baseSeconds = 0;
+  long baseDays = 0;
+  uint64_t baseNanos = 0;
   uint64_t ticksTaken = 0;
-  // Real clock: the monotonic instant before which no tick can be due (0:
+  // Real clock: the host instant before which no tick can be due (0:
   // unknown). Every safe point asks for a due tick; this keeps the answer
   // to a cheap clock read between ticks.
   uint64_t noTickBefore = 0;
@@ -47,10 +60,23 @@ constexpr uint64_t kCoarseLagNanos = 20'000'000;
 // NextTickNanos aims just past the tick; look a little before it.
 constexpr uint64_t kNextTickMarginNanos = 2'000;
 
-uint64_t CoarseNanos() {
+// The host's clocks: read here and nowhere else.
+uint64_t HostNanos() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
+uint64_t CoarseHostNanos() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
+// The host instant at which the real clock reaches machine instant `at`.
+uint64_t HostInstantOf(uint64_t at) {
+  if (at <= clock.epochNanos) return clock.hostAnchor;
+  return clock.hostAnchor + uint64_t(double(at - clock.epochNanos) / clock.rate);
 }
 
 // Days from 1970-01-01 of a civil date and back (proleptic Gregorian).
@@ -78,9 +104,7 @@ Date CivilFromDays(long z) {
 
 // Clock seconds since the base's midnight (may run past one day).
 double TotalSeconds() {
-  double elapsed = clock.stepped;
-  if (!clock.manual) elapsed += double(MonotonicNanos() - clock.baseNanos) * 1e-9 * clock.rate;
-  return clock.baseSeconds + elapsed;
+  return clock.baseSeconds + double(ClockNanos() - clock.baseNanos) / kNanosPerSecond;
 }
 
 uint64_t TickOfDay(double secondsOfDay) {
@@ -95,12 +119,15 @@ uint64_t TickIndex(double total) {
 }
 
 void Rebase(double secondsOfDay, long days, double rate, bool manual) {
+  const uint64_t now = ClockNanos();
   clock.manual = manual;
+  clock.manualNanos = now;
+  clock.epochNanos = now;
+  clock.hostAnchor = HostNanos();
+  clock.rate = rate;
   clock.baseSeconds = secondsOfDay;
   clock.baseDays = days;
-  clock.baseNanos = MonotonicNanos();
-  clock.rate = rate;
-  clock.stepped = 0;
+  clock.baseNanos = now;
   clock.ticksTaken = 0;
   clock.noTickBefore = 0;
   const uint32_t count = uint32_t(TickOfDay(secondsOfDay));
@@ -138,6 +165,16 @@ bool ParseDate(const std::string& text, long& days) {
 
 }  // namespace
 
+uint64_t ClockNanos() {
+  if (clock.manual) return clock.manualNanos;
+  if (clock.hostAnchor == 0) return clock.epochNanos;  // before the first boot
+  return clock.epochNanos + uint64_t(double(HostNanos() - clock.hostAnchor) * clock.rate);
+}
+
+bool ClockIsManual() {
+  return clock.manual;
+}
+
 double ClockSeconds() {
   SafePoint();
   return std::fmod(TotalSeconds(), kSecondsPerDay);
@@ -148,16 +185,16 @@ Date ClockDate() {
   return CivilFromDays(clock.baseDays + long(std::floor(TotalSeconds() / kSecondsPerDay)));
 }
 
-const char* ClockTimeText() {
-  static char text[32];
+std::string ClockTimeText() {
+  char text[32];
   const long seconds = long(ClockSeconds()) % 86400;
   std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,
                 seconds % 60);
   return text;
 }
 
-const char* ClockDateText() {
-  static char text[32];
+std::string ClockDateText() {
+  char text[32];
   const Date date = ClockDate();
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
   return text;
@@ -171,8 +208,36 @@ void SetManualClock(double secondsSinceMidnight, Date date) {
 
 void AdvanceClock(double seconds) {
   clock.noTickBefore = 0;
-  if (seconds > 0) clock.stepped += seconds;
+  // Rounded to the nearest nanosecond: steps of a tick's length (not a
+  // whole number of them) still reach the tick.
+  if (seconds > 0) {
+    const uint64_t step = uint64_t(std::llround(seconds * kNanosPerSecond));
+    if (clock.manual)
+      clock.manualNanos += step;
+    else
+      clock.epochNanos += step;
+  }
   SafePoint();
+}
+
+int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNanos) {
+  const uint64_t now = ClockNanos();
+  if (clock.manual) {
+    const timespec look{0, 0};
+    const int ready = ppoll(fds, count, &look, nullptr);
+    if (ready == 0 && until != UINT64_MAX && until > now) {
+      clock.manualNanos = until;
+      clock.noTickBefore = 0;
+    }
+    return ready;
+  }
+  uint64_t wait = 0;
+  if (until > now) {
+    const double real = double(until - now) / clock.rate;
+    wait = real >= double(longestRealNanos) ? longestRealNanos : uint64_t(real);
+  }
+  const timespec timeout{time_t(wait / 1000000000), long(wait % 1000000000)};
+  return ppoll(fds, count, &timeout, nullptr);
 }
 
 void SetRealClock() {
@@ -209,13 +274,13 @@ void ClockBoot(const std::string& timeSetting, const std::string& dateSetting) {
 bool ClockTakeDueTick() {
   if (clock.noTickBefore != 0) {
     // The coarse clock lags the fine one by at most a jiffy or two.
-    if (CoarseNanos() + kCoarseLagNanos < clock.noTickBefore) return false;
-    if (MonotonicNanos() < clock.noTickBefore) return false;
+    if (CoarseHostNanos() + kCoarseLagNanos < clock.noTickBefore) return false;
+    if (HostNanos() < clock.noTickBefore) return false;
     clock.noTickBefore = 0;
   }
   const uint64_t due = TickIndex(TotalSeconds()) - TickIndex(clock.baseSeconds);
   if (clock.ticksTaken >= due) {
-    if (!clock.manual) clock.noTickBefore = NextTickNanos() - kNextTickMarginNanos;
+    if (!clock.manual) clock.noTickBefore = HostInstantOf(NextTickNanos()) - kNextTickMarginNanos;
     return false;
   }
   ++clock.ticksTaken;
@@ -223,21 +288,15 @@ bool ClockTakeDueTick() {
 }
 
 uint64_t NextTickNanos() {
-  if (clock.manual) return UINT64_MAX;
-  const double total = TotalSeconds();
-  if (TickIndex(total) - TickIndex(clock.baseSeconds) > clock.ticksTaken) return MonotonicNanos();
+  const uint64_t now = ClockNanos();
+  const double total = clock.baseSeconds + double(now - clock.baseNanos) / kNanosPerSecond;
+  if (TickIndex(total) - TickIndex(clock.baseSeconds) > clock.ticksTaken) return now;
   const double days = std::floor(total / kSecondsPerDay);
   const double ofDay = total - days * kSecondsPerDay;
   double next = (std::floor(ofDay * kTicksPerSecond) + 1) / kTicksPerSecond;
   if (TickOfDay(ofDay) == kTicksPerDay - 1) next = kSecondsPerDay;
-  const double realSeconds = (next - ofDay) / clock.rate;
-  return MonotonicNanos() + uint64_t(realSeconds * 1e9) + 1000;
-}
-
-uint64_t MonotonicNanos() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+  // Just past the tick, so that the time of day there counts it.
+  return now + uint64_t(std::ceil((next - ofDay) * kNanosPerSecond)) + 1000;
 }
 
 }  // namespace pc

@@ -1,17 +1,36 @@
-// Time of day and date as the programs see them, and the BIOS timer tick.
+// The machine's one clock: machine time, the time of day and date the
+// programs see, and the BIOS timer tick.
 //
-// The clock is the real one unless PC_CLOCK / PC_DATE set it, or a test
-// takes it over with SetManualClock and steps it with AdvanceClock. The BIOS
-// tick (vector 08h, which counts 0040:006C and calls vector 1Ch) is due
-// 18.2065 times per second of the clock; the tick count follows the time of
-// day, so TIMER-style reads and the tick count agree.
+// Everything that measures time in the machine reads ClockNanos: the tick,
+// the time of day, the speaker's timer, a UART's baud pacing, a line's
+// stalled-caller limit and its give-up at program end, the display's redraw
+// interval and the keyboard decoder's Esc wait. Every deadline handed to
+// WakeAt is in the same time. (Only waits at the host's edges that no
+// program sees are in real time: a slow terminal's write, a tcp: connect.)
+// The clock runs in one of two ways:
+// - real: real time since boot, times PC_CLOCK's rate (@R), starting at
+//   PC_CLOCK's time of day (or the real one);
+// - manual (tests): it stands still until SetManualClock / AdvanceClock move
+//   it, or until the machine idles with nothing ready: an idle machine then
+//   runs on to its next deadline (the next tick or a device's wake-up time)
+//   at once instead of waiting for it.
+// The BIOS tick (vector 08h, which counts 0040:006C and calls vector 1Ch) is
+// due 18.2065 times per second of the clock; the tick count follows the time
+// of day, so TIMER-style reads and the tick count agree.
 #pragma once
+#include <poll.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace pc {
 
 constexpr double kTicksPerSecond = 1193182.0 / 65536.0;  // 18.2065 Hz
+
+// Machine time in nanoseconds. Never goes back (not across SetManualClock
+// or Boot either) and is never 0, so a record can keep 0 for "not set".
+uint64_t ClockNanos();
 
 // Seconds since midnight, with fractions (0 <= s < 86400). A safe point.
 double ClockSeconds();
@@ -22,18 +41,25 @@ struct Date {
 Date ClockDate();
 
 // "hh:mm:ss" and "mm-dd-yyyy" of the current clock.
-const char* ClockTimeText();
-const char* ClockDateText();
+std::string ClockTimeText();
+std::string ClockDateText();
 
 // Takes the clock over for a test: time stands still at `secondsSinceMidnight`
-// on `date` until AdvanceClock moves it (delivering the ticks that fall due).
+// on `date` until AdvanceClock moves it (delivering the ticks that fall due)
+// or an idle machine runs it on to its next deadline.
 void SetManualClock(double secondsSinceMidnight, Date date = {2026, 12, 22});
 void AdvanceClock(double seconds);
 // Back to the real (or PC_CLOCK) clock.
 void SetRealClock();
+bool ClockIsManual();
 
-// Real monotonic time, for device timing (baud pacing, hang-up detection).
-uint64_t MonotonicNanos();
+// The one way the machine waits: poll() on `fds` until one is ready or
+// machine time reaches `until` (UINT64_MAX: no deadline). On the real clock
+// it blocks for the real time that is, at most `longestRealNanos`; on the
+// manual clock it never blocks: it looks, and when nothing is ready it moves
+// the clock to `until`. Gives poll()'s result (-1 with EINTR when a signal
+// ended the wait).
+int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNanos);
 
 // --- For the machine --------------------------------------------------------
 // Boot: PC_CLOCK ("HH:MM:SS", "HH:MM:SS@R") and PC_DATE ("YYYY-MM-DD"); empty
@@ -41,8 +67,7 @@ uint64_t MonotonicNanos();
 void ClockBoot(const std::string& timeSetting, const std::string& dateSetting);
 // Takes one timer tick that has fallen due and not been delivered yet.
 bool ClockTakeDueTick();
-// The monotonic time the next tick falls due (now when one is owed; never,
-// UINT64_MAX, while a test holds the clock).
+// The machine time the next tick falls due (now when one is owed).
 uint64_t NextTickNanos();
 
 }  // namespace pc

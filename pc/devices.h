@@ -6,14 +6,16 @@
 namespace pc {
 
 struct Settings;
+struct ComSettings;
 
 // BIOS video (int 10h handler, video memory, cursor, mode) and keyboard
 // buffer; PC_VIDEO decides the equipment word's display bits.
 void VideoBiosBoot(const Settings& settings);
 void KeyboardBoot(const Settings& settings);  // PC_KEYS into the buffer
-// The sysop's terminal (PC_DISPLAY): raw mode, its input as a poll source
-// feeding the keyboard decoder.
-void DisplayBoot(const Settings& settings);
+// The sysop's terminal (PC_DISPLAY, unless a line the parsed PC_COMn
+// settings name holds it): raw mode, its input as a poll source feeding the
+// keyboard decoder.
+void DisplayBoot(const Settings& settings, const ComSettings& com);
 // Final draw, the screen dump (PC_SCREEN_DUMP) and the terminal restored.
 void DisplayShutdown(const std::string& screenDumpPath);
 

@@ -62,7 +62,7 @@ bool CursorShown(const Frame& f) {
 }
 
 void Draw(bool force) {
-  uint64_t now = MonotonicNanos();
+  uint64_t now = ClockNanos();
   bool due = force || !display.shown.valid || now - display.lastDrawNanos >= kDisplayIntervalNanos;
   Frame next = CaptureFrame();
   if (!due) {
@@ -136,8 +136,7 @@ void DisplayFlush() {
 }
 
 void DisplayFlushIfDue() {
-  if (display.present && MonotonicNanos() - display.lastDrawNanos >= kDisplayIntervalNanos)
-    Draw(false);
+  if (display.present && ClockNanos() - display.lastDrawNanos >= kDisplayIntervalNanos) Draw(false);
 }
 
 void DisplayInvalidate() {
@@ -172,10 +171,10 @@ std::string ScreenText() {
   return text;
 }
 
-void DisplayBoot(const Settings& settings) {
+void DisplayBoot(const Settings& settings, const ComSettings& com) {
   TerminalClose();
   display = DisplayState{};
-  display.present = TerminalOpen(TerminalPathFor(settings));
+  display.present = TerminalOpen(TerminalPathFor(settings, com));
 }
 
 void DisplayShutdown(const std::string& screenDumpPath) {

@@ -15,8 +15,8 @@ namespace pc {
 
 namespace {
 
-// The longest single block: a test holding the clock still has no tick to
-// wake it, and nothing should sleep for ever.
+// The longest single block in real time: a clock run very slowly by PC_CLOCK
+// has its next tick far off, and nothing should sleep for ever.
 constexpr uint64_t kLongestBlockNanos = 1000000000;
 
 struct Source {
@@ -54,16 +54,14 @@ void Idle() {
   RunIdleHooks();
   DisplayFlush();
 
-  const uint64_t now = MonotonicNanos();
+  const uint64_t now = ClockNanos();
   if (idle.wakeAt <= now) idle.wakeAt = UINT64_MAX;
   const bool block = !idle.changed;
   idle.changed = false;
-  uint64_t waitNanos = 0;
+  uint64_t until = now;  // not blocking: only look
   if (block) {
     const uint64_t tick = NextTickNanos();
-    const uint64_t until = tick < idle.wakeAt ? tick : idle.wakeAt;
-    waitNanos = until <= now ? 0 : until - now;
-    if (waitNanos > kLongestBlockNanos) waitNanos = kLongestBlockNanos;
+    until = tick < idle.wakeAt ? tick : idle.wakeAt;
     ++idle.blocks;
   }
 
@@ -74,8 +72,12 @@ void Idle() {
     fds.push_back({s.source.fd, s.source.events, 0});
     ids.push_back(s.id);
   }
-  const timespec timeout{time_t(waitNanos / 1000000000), long(waitNanos % 1000000000)};
-  const int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
+  // On a manual clock this does not block: with nothing ready the clock
+  // runs on to `until`.
+  const int ready = ClockPoll(fds.data(), fds.size(), until, kLongestBlockNanos);
+  // A signal (the board's hang-up) ended the wait: the program gets a pass
+  // to see what it changed.
+  if (ready < 0 && errno == EINTR) idle.changed = true;
   if (ready > 0) {
     for (size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
@@ -91,7 +93,7 @@ void Idle() {
       idle.changed = true;  // the program gets a pass to look at what came
     }
   }
-  if (MonotonicNanos() >= idle.wakeAt) idle.wakeAt = UINT64_MAX;
+  if (ClockNanos() >= idle.wakeAt) idle.wakeAt = UINT64_MAX;
   SafePoint();
 }
 
@@ -139,8 +141,8 @@ void RemoveIdleHook(int id) {
   }
 }
 
-void WakeAt(uint64_t monotonicNanos) {
-  if (monotonicNanos < idle.wakeAt) idle.wakeAt = monotonicNanos;
+void WakeAt(uint64_t clockNanos) {
+  if (clockNanos < idle.wakeAt) idle.wakeAt = clockNanos;
 }
 
 void IdleReset() {

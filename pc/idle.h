@@ -4,7 +4,8 @@
 // lines). When nothing has changed since the previous Idle() (no input, no
 // device activity, no screen change), it blocks in poll() on every input the
 // machine owns (terminal, lines) until input arrives, a device's wake-up
-// time comes or the next timer tick is due. The keyboard-waiting service
+// time comes or the next timer tick is due. On a manual clock it does not
+// block: with nothing ready, the clock runs on to that time at once. The keyboard-waiting service
 // counts as a poll too: a run of "no key" answers with nothing changing
 // idles the same way.
 #pragma once
@@ -47,8 +48,8 @@ int AddIdleHook(void (*hook)(void* context), void* context);
 void RunIdleHooks();
 void RemoveIdleHook(int id);
 
-// A device asks to be woken no later than this monotonic time.
-void WakeAt(uint64_t monotonicNanos);
+// A device asks to be woken no later than this machine time (ClockNanos).
+void WakeAt(uint64_t clockNanos);
 
 // --- For the machine and tests ------------------------------------------------
 // No sources, hooks or wake-up times (Boot); ids are not reused.

@@ -6,14 +6,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
+#include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/idle.h"
+#include "pc/uart.h"
 
 namespace pc {
 namespace {
@@ -28,12 +31,6 @@ size_t PendingOutput(const Line& l) {
 }
 size_t PendingInput(const Line& l) {
   return l.in.size() - l.inTaken;
-}
-
-uint64_t RealNanos() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + now.tv_nsec;
 }
 
 // CP437 characters 80h-FFh as UTF-8, for a utf8 line.
@@ -211,6 +208,10 @@ uint8_t ModemInputs(void* context) {
   return inputs;
 }
 
+uint32_t ChangeCount(void*) {
+  return lineChanges.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 UartLine LineBackend(Line& line) {
@@ -219,7 +220,7 @@ UartLine LineBackend(Line& line) {
   backend.receive = Receive;
   backend.transmit = Transmit;
   backend.modemInputs = ModemInputs;
-  backend.changes = &lineChanges;
+  backend.changeCount = ChangeCount;
   if (line.kind == LineKind::Tty) {
     backend.modemOutputs = TtyModemOutputs;
     backend.lineSettings = TtyLineSettings;
@@ -268,7 +269,7 @@ void LineFlush(Line& l) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!l.stalledSince) l.stalledSince = DeviceNanos();
+      if (!l.stalledSince) l.stalledSince = ClockNanos();
       if (l.outWritten >= kLineHoldAt) {
         l.out.erase(0, l.outWritten);
         l.outWritten = 0;
@@ -293,34 +294,38 @@ void LineIdle(Line& l) {
   LineFlush(l);
   if (l.holding && (!l.carrier || PendingOutput(l) < kLineHoldAt)) l.holding = false;
   if (l.carrier && PendingOutput(l) && l.stalledSince &&
-      DeviceNanos() - l.stalledSince >= kLineStallNanos)
+      ClockNanos() - l.stalledSince >= kLineStallNanos)
     LineLoseCarrier(l);
   // A serial device's modem lines, read a few dozen times a second.
-  if (l.carrier && l.deviceModem && DeviceNanos() - l.deviceInputsReadAt >= 20000000) {
+  if (l.carrier && l.deviceModem && ClockNanos() - l.deviceInputsReadAt >= 20000000) {
     const uint8_t before = l.deviceInputs;
     l.deviceInputs = TtyReadModemInputs(l);
     if (l.deviceInputs != before) NoteLineChange();
-    l.deviceInputsReadAt = DeviceNanos();
+    l.deviceInputsReadAt = ClockNanos();
   }
 }
 
 void LineClose(Line& l) {
   // What the door said last still reaches a caller that takes it; one
-  // that takes nothing for ten seconds is given up.
-  uint64_t lastProgress = RealNanos();
+  // that takes nothing for the give-up time is given up.
+  uint64_t lastProgress = ClockNanos();
   while (l.carrier && PendingOutput(l) > 0) {
     size_t before = PendingOutput(l);
     LineFlush(l);
     if (!l.carrier || PendingOutput(l) == 0) break;
-    if (PendingOutput(l) < before) lastProgress = RealNanos();
-    if (RealNanos() - lastProgress > 10000000000ull) break;
+    if (PendingOutput(l) < before) lastProgress = ClockNanos();
+    if (ClockNanos() - lastProgress >= kLineCloseGiveUpNanos) break;
     pollfd wait{l.outFd, POLLOUT, 0};
-    poll(&wait, 1, 100);
+    ClockPoll(&wait, 1, ClockNanos() + 100'000'000, 100'000'000);
   }
   WatchInput(l, false);
   WatchOutput(l, false);
   if (l.rawFd >= 0) {
-    tcsetattr(l.rawFd, TCSANOW, &l.savedTermios);
+    // Nothing more can be done at the end if the terminal refuses its own
+    // settings back; the board or the sysop's shell resets it.
+    if (tcsetattr(l.rawFd, TCSANOW, &l.savedTermios) != 0)
+      std::fprintf(stderr, "line: the terminal's settings could not be restored: %s\n",
+                   std::strerror(errno));
     l.rawFd = -1;
   }
   if (l.ownsFds) {
@@ -339,7 +344,13 @@ bool LineMakeRaw(Line& l, int fd) {
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) return false;
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    // The line still works, but the terminal echoes and gives keys a line
+    // at a time: the sysop should know why.
+    std::fprintf(stderr, "line: the caller's terminal refused raw mode: %s\n",
+                 std::strerror(errno));
+    return false;
+  }
   l.rawFd = fd;
   return true;
 }

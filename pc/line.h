@@ -1,37 +1,20 @@
 // A caller's line: what a UART's far side is on Linux. The common part
 // (line.cpp) collects output and writes it in large non-blocking writes,
 // takes input through the telnet and UTF-8 filters, follows the carrier and
-// gives up on a caller that accepts nothing for 300 seconds. The kinds
-// (line_stdio.cpp, line_socket.cpp, line_tty.cpp) open the descriptors.
+// gives up on a caller that accepts nothing for 300 seconds of machine time.
+// The kinds (line_stdio.cpp, line_socket.cpp, line_tty.cpp) open the
+// descriptors.
 #pragma once
 #include <termios.h>
 
 #include <cstdint>
 #include <string>
 
+#include "pc/com_settings.h"
 #include "pc/telnet.h"
-#include "pc/uart.h"
+#include "pc/uart_line.h"
 
 namespace pc {
-
-enum class LineKind { Stdio, Fd, Tcp, TcpListen, Tty };
-
-// A PC_COMn value taken apart.
-struct LineWiring {
-  LineKind kind = LineKind::Stdio;
-  std::string target;  // fd:N the number, tcp: HOST:PORT, tty: the path
-  bool telnet = false;
-  bool utf8 = false;
-  bool paced = false;
-  uint16_t base = 0;
-  int irq = 0;
-};
-
-// Parses "kind[,modifier...]" for COM port `comIndex` (0-3); its standard
-// address and IRQ unless addr= / irq= move it. False with a message when
-// the value is not understood.
-bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
-                     std::string& error);
 
 // Output is written once this much is pending (and at idle, and at exit).
 constexpr size_t kLineFlushAt = 4096;
@@ -39,8 +22,14 @@ constexpr size_t kLineFlushAt = 4096;
 constexpr size_t kLineHoldAt = 65536;
 // Received bytes beyond this wait in the kernel until the UART takes some.
 constexpr size_t kLineInputLimit = 65536;
-// A caller that accepts no byte for this long has hung up.
+// A caller that accepts no byte for this long has hung up. Machine time, as
+// the door's keyboard time-out is: door time, which follows PC_CLOCK's rate
+// (at @50 a stalled caller is given up after 6 real seconds) and which a
+// test steps.
 constexpr uint64_t kLineStallNanos = 300ull * 1000000000ull;
+// At program end, a caller that takes none of the last output for this
+// long (machine time too) is given up.
+constexpr uint64_t kLineCloseGiveUpNanos = 10ull * 1000000000ull;
 
 struct Line {
   LineKind kind = LineKind::Stdio;
@@ -57,7 +46,7 @@ struct Line {
   std::string out;  // bytes for the caller, ready to write
   size_t outWritten = 0;
   bool holding = false;       // the UART's transmitter waits for room
-  uint64_t stalledSince = 0;  // when output last could not be written; 0 flowing
+  uint64_t stalledSince = 0;  // ClockNanos when output last could not be written; 0 flowing
 
   TelnetState telnetState;
   std::string utf8Pending;  // a UTF-8 sequence split across reads
@@ -67,6 +56,7 @@ struct Line {
   // A terminal put in raw mode, restored at the end.
   int rawFd = -1;
   struct termios savedTermios {};
+  bool settingsRefused = false;  // a tty device refused programmed settings (told once)
 
   // A serial device's modem inputs, read from the device (tty lines).
   bool deviceModem = false;
@@ -99,7 +89,7 @@ void NoteLineChange();
 
 // --- the kinds ----------------------------------------------------------------
 bool OpenStdioLine(Line& line, std::string& error);
-bool OpenFdLine(Line& line, const std::string& number, std::string& error);
+bool OpenFdLine(Line& line, const LineWiring& wiring, std::string& error);
 bool OpenTcpLine(Line& line, const std::string& hostPort, std::string& error);
 bool OpenListenLine(Line& line, const std::string& hostPort, std::string& error);
 bool OpenTtyLine(Line& line, const std::string& path, std::string& error);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,6 +57,49 @@ void NoDelay(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+// A server that does not answer is given up after this long (real time:
+// the door is not running yet).
+constexpr int kConnectTimeoutMilliseconds = 10000;
+
+// Connects the non-blocking socket `fd` to `a`, waiting for the answer at
+// most kConnectTimeoutMilliseconds. A signal does not cut the connection
+// attempt short (the wait goes on for the time that is left), unless it is
+// the board's hang-up.
+bool ConnectWithin(int fd, const addrinfo* a, const std::string& hostPort, std::string& error) {
+  if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) return true;
+  if (errno != EINPROGRESS && errno != EINTR) {
+    error = hostPort + ": " + std::strerror(errno);
+    return false;
+  }
+  // Under way (EINTR too: the connection goes on in the background).
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMilliseconds);
+  for (;;) {
+    if (HangUpSignalled()) {
+      error = hostPort + ": hung up while connecting";
+      return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) {
+      error = hostPort + ": no answer within " +
+              std::to_string(kConnectTimeoutMilliseconds / 1000) + " seconds";
+      return false;
+    }
+    pollfd wait{fd, POLLOUT, 0};
+    const int ready = poll(&wait, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;  // the deadline is checked above
+    int result = 0;
+    socklen_t length = sizeof result;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) != 0) result = errno;
+    if (result == 0) return true;
+    error = hostPort + ": " + std::strerror(result);
+    return false;
+  }
+}
+
 void UseSocket(Line& line, int fd) {
   line.inFd = line.outFd = fd;
   line.socket = true;
@@ -65,21 +109,20 @@ void UseSocket(Line& line, int fd) {
 
 }  // namespace
 
-bool OpenFdLine(Line& line, const std::string& number, std::string& error) {
+bool OpenFdLine(Line& line, const LineWiring& wiring, std::string& error) {
   line.kind = LineKind::Fd;
-  char* end = nullptr;
-  long fd = std::strtol(number.c_str(), &end, 10);
-  if (number.empty() || *end || fd < 0 || fd > 65535) {
-    error = "fd: needs a descriptor number, not \"" + number + "\"";
+  const int fd = wiring.fd;
+  if (fd < 0) {
+    error = "fd: needs a descriptor number, not \"" + wiring.target + "\"";
     return false;
   }
-  int flags = fcntl(static_cast<int>(fd), F_GETFD);
+  int flags = fcntl(fd, F_GETFD);
   if (flags < 0) {
-    error = "descriptor " + number + " is not open";
+    error = "descriptor " + wiring.target + " is not open";
     return false;
   }
-  fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
-  line.inFd = line.outFd = static_cast<int>(fd);
+  fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  line.inFd = line.outFd = fd;
   struct stat st {};
   line.socket = fstat(line.inFd, &st) == 0 && S_ISSOCK(st.st_mode);
   if (line.socket) NoDelay(line.inFd);
@@ -93,15 +136,20 @@ bool OpenTcpLine(Line& line, const std::string& hostPort, std::string& error) {
   if (!found) return false;
   int fd = -1;
   for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) {
       error = hostPort + ": " + std::strerror(errno);
+      continue;
+    }
+    if (!ConnectWithin(fd, a, hostPort, error)) {
       close(fd);
       fd = -1;
     }
   }
   freeaddrinfo(found);
   if (fd < 0) return false;
+  // The line does its own non-blocking sends and receives.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   UseSocket(line, fd);
   return true;
 }
@@ -127,6 +175,8 @@ bool OpenListenLine(Line& line, const std::string& hostPort, std::string& error)
   // The door waits here for its caller; the board's hang-up signal ends
   // the wait with no one on the line.
   int fd = -1;
+  // (The hang-up signal ends poll() with EINTR; the one-second period only
+  // covers a signal that came just before poll() began.)
   while (fd < 0 && !HangUpSignalled()) {
     pollfd wait{listener, POLLIN, 0};
     if (poll(&wait, 1, 1000) <= 0) continue;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,7 +64,13 @@ void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr) {
   struct termios t {};
   if (tcgetattr(l.rawFd, &t) != 0) return;
   TtyTermiosFor(t, divisor, lcr);
-  tcsetattr(l.rawFd, TCSANOW, &t);
+  // The chip has no way to report it: the device keeps its settings, and
+  // the sysop is told once per line.
+  if (tcsetattr(l.rawFd, TCSANOW, &t) != 0 && !l.settingsRefused) {
+    l.settingsRefused = true;
+    std::fprintf(stderr, "tty line: the device refused the programmed settings: %s\n",
+                 std::strerror(errno));
+  }
 }
 
 void TtyModemOutputs(void* context, bool dtr, bool rts) {
@@ -105,7 +112,11 @@ bool OpenTtyLine(Line& line, const std::string& path, std::string& error) {
   raw.c_cflag &= ~HUPCL;          // the board keeps the call when the door ends
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSANOW, &raw);
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    error = path + ": raw mode refused: " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
   line.rawFd = fd;
   line.inFd = line.outFd = fd;
   line.ownsFds = true;

@@ -10,6 +10,8 @@
 #include "pc/bios.h"
 #include "pc/bios_services.h"
 #include "pc/clock.h"
+#include "pc/com_settings.h"
+#include "pc/com_wiring.h"
 #include "pc/devices.h"
 #include "pc/display.h"
 #include "pc/dos.h"
@@ -20,7 +22,6 @@
 #include "pc/pic.h"
 #include "pc/ports.h"
 #include "pc/speaker.h"
-#include "pc/uart.h"
 
 namespace pc {
 
@@ -105,12 +106,19 @@ Settings SettingsFromEnvironment() {
   return s;
 }
 
-void Boot(const Settings& settings) {
+namespace {
+
+// The machine from its settings. `testClock`: the clock is manual from the
+// start, standing at 12:00:00 on 2026-12-22 or at PC_CLOCK's time and
+// PC_DATE's date, before any device or line looks at it.
+void BootMachine(const Settings& settings, bool testClock) {
   machine.settings = settings;
   machine.exitChain.clear();
   machine.exitChainRun = false;
   machine.shutDown = false;
   machine.exitCode = 0;
+  // Parsed once: the display and the wiring both read them.
+  const ComSettings com = ParseComSettings(settings);
 
   MemoryReset();
   InterruptsReset();
@@ -122,32 +130,35 @@ void Boot(const Settings& settings) {
   PicBoot();
   SpeakerBoot();
   ClockBoot(settings.clock, settings.date);
+  if (testClock) {
+    Date date{2026, 12, 22};
+    double start = 12 * 3600;
+    if (!settings.date.empty()) date = ClockDate();
+    if (!settings.clock.empty()) start = ClockSeconds();
+    SetManualClock(start, date);
+  }
 
   VideoBiosBoot(settings);
   KeyboardBoot(settings);
-  DisplayBoot(settings);
+  DisplayBoot(settings, com);
   FilesReset();
-  WireComPorts(settings);
+  WireComPorts(com);
+}
+
+}  // namespace
+
+void Boot(const Settings& settings) {
+  BootMachine(settings, false);
 }
 
 void BootForTest() {
   BootForTest(Settings{});
 }
 
-// The settings' PC_CLOCK and PC_DATE, when given, set where the test's
-// manual clock stands.
 void BootForTest(const Settings& settings) {
   Settings s = settings;
   s.display = "none";
-  Boot(s);
-  Date date{2026, 12, 22};
-  double start = 12 * 3600;
-  if (!settings.date.empty() || !settings.clock.empty()) {
-    ClockBoot(settings.clock, settings.date);
-    date = ClockDate();
-    if (!settings.clock.empty()) start = ClockSeconds();
-  }
-  SetManualClock(start, date);
+  BootMachine(s, true);
 }
 
 void AtExit(void (*function)()) {

@@ -42,7 +42,7 @@ Speaker speaker;
 
 uint16_t CurrentCount(const Counter& c) {
   const double period = c.reload ? c.reload : 65536.0;
-  const double elapsed = double(MonotonicNanos() - c.loadedAt) * 1e-9 * kTimerHz;
+  const double elapsed = double(ClockNanos() - c.loadedAt) * 1e-9 * kTimerHz;
   const double count = period - (elapsed - double(uint64_t(elapsed / period)) * period);
   return uint16_t(count);
 }
@@ -97,7 +97,7 @@ void TimerWrite(void*, uint16_t offset, uint8_t value) {
     c.reload = uint16_t((c.reload & 0x00FF) | (value << 8));
     c.highNext = false;
   }
-  c.loadedAt = MonotonicNanos();
+  c.loadedAt = ClockNanos();
 }
 
 uint8_t PortBRead(void*, uint16_t) {
@@ -115,7 +115,7 @@ void PortBWrite(void*, uint16_t, uint8_t value) {
   speaker.portB = value;
   if (!wasOn && SpeakerOn()) {
     ++speaker.bells;
-    const uint64_t now = MonotonicNanos();
+    const uint64_t now = ClockNanos();
     if (speaker.soundedAt == 0 || now - speaker.soundedAt >= kOneBeepNanos) {
       speaker.soundedAt = now;
       DisplayBell();
@@ -127,7 +127,7 @@ void PortBWrite(void*, uint16_t, uint8_t value) {
 
 void SpeakerBoot() {
   speaker = Speaker{};
-  const uint64_t now = MonotonicNanos();
+  const uint64_t now = ClockNanos();
   for (Counter& c : speaker.counter) c.loadedAt = now;
   MapPorts(0x40, 4, {TimerRead, TimerWrite, nullptr});
   MapPorts(0x61, 1, {PortBRead, PortBWrite, nullptr});

@@ -16,6 +16,7 @@
 
 #include "pc/bios.h"
 #include "pc/clock.h"
+#include "pc/com_settings.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -40,6 +41,7 @@ struct TerminalState {
   std::deque<uint16_t> held;  // keys the BIOS buffer had no room for yet
   bool ended = false;         // no more input will come
   bool claimedByLine = false;
+  bool rawRefused = false;  // raw mode failed once (told once)
 };
 TerminalState terminal;
 
@@ -69,7 +71,12 @@ void MakeRaw() {
   t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  tcsetattr(terminal.fd, TCSANOW, &t);
+  // The display still works, but keys echo and ^C stops the program: the
+  // sysop is told (once; TerminalEnter comes back here after every shell).
+  if (tcsetattr(terminal.fd, TCSANOW, &t) != 0 && !terminal.rawRefused) {
+    terminal.rawRefused = true;
+    std::fprintf(stderr, "PC_DISPLAY: the terminal refused raw mode: %s\n", std::strerror(errno));
+  }
 }
 
 void WantInput(bool want) {
@@ -84,13 +91,14 @@ void InputReady(void*, short) {
 
 // A line on stdio that sits on a terminal, or an fd:N that is our
 // controlling terminal, is the caller's.
-bool LineHoldsControllingTerminal(const Settings& settings) {
-  for (const std::string& line : settings.com) {
-    if (line.compare(0, 5, "stdio") == 0 && (isatty(0) || isatty(1))) return true;
-    if (line.compare(0, 3, "fd:") == 0) {
-      int fd = std::atoi(line.c_str() + 3);
-      if (isatty(fd) && tcgetsid(fd) == getsid(0)) return true;
-    }
+bool LineHoldsControllingTerminal(const ComSettings& com) {
+  for (int i = 0; i < 4; ++i) {
+    if (!com.wired[i]) continue;
+    const LineWiring& line = com.line[i];
+    if (line.kind == LineKind::Stdio && (isatty(0) || isatty(1))) return true;
+    if (line.kind == LineKind::Fd && line.fd >= 0 && isatty(line.fd) &&
+        tcgetsid(line.fd) == getsid(0))
+      return true;
   }
   return false;
 }
@@ -126,10 +134,10 @@ void ArrangeRestoreOnEveryWayOut() {
 
 }  // namespace
 
-std::string TerminalPathFor(const Settings& settings) {
+std::string TerminalPathFor(const Settings& settings, const ComSettings& com) {
   if (settings.display == "none") return "";
   if (settings.display.empty() || settings.display == "tty") {
-    if (terminal.claimedByLine || LineHoldsControllingTerminal(settings)) return "";
+    if (terminal.claimedByLine || LineHoldsControllingTerminal(com)) return "";
     return "/dev/tty";
   }
   return settings.display;
@@ -217,7 +225,7 @@ void TerminalReadInput() {
     }
   };
   move();
-  uint64_t now = MonotonicNanos();
+  uint64_t now = ClockNanos();
   while (terminal.held.empty() && !terminal.ended) {
     char buffer[256];
     ssize_t n = read(terminal.fd, buffer, sizeof buffer);
@@ -247,7 +255,10 @@ void TerminalLeave() {
   if (terminal.fd < 0 || !terminalRaw) return;
   terminalRaw = 0;
   WriteAllBlocking(terminal.fd, kLeaveScreen, sizeof kLeaveScreen - 1);
-  if (terminal.isTty) tcsetattr(terminal.fd, TCSANOW, &terminal.saved);
+  // The shell (or the sysop, at the end) would get a raw terminal: say so.
+  if (terminal.isTty && tcsetattr(terminal.fd, TCSANOW, &terminal.saved) != 0)
+    std::fprintf(stderr, "PC_DISPLAY: the terminal's own settings could not be restored: %s\n",
+                 std::strerror(errno));
   SetNonBlocking(terminal.fd, false);  // the child may share this descriptor
   WantInput(false);
 }
@@ -268,7 +279,9 @@ void TerminalEmergencyRestore() {
   int fd = terminal.fd;
   if (fd < 0) return;
   WriteAllBlocking(fd, kLeaveScreen, sizeof kLeaveScreen - 1);
-  if (terminal.isTty) tcsetattr(fd, TCSANOW, &terminal.saved);
+  // Its result is ignored: this runs in a signal handler or the last moment
+  // of the process, where nothing more can be done or said safely.
+  if (terminal.isTty) (void)tcsetattr(fd, TCSANOW, &terminal.saved);
 }
 
 }  // namespace pc

@@ -8,12 +8,13 @@
 namespace pc {
 
 struct Settings;
+struct ComSettings;
 
 // --- Choosing and opening ---------------------------------------------------
 // The terminal PC_DISPLAY names: "none" none, "tty" the controlling
-// terminal (/dev/tty) unless a line uses it, or a device path. Empty when
-// there is none.
-std::string TerminalPathFor(const Settings& settings);
+// terminal (/dev/tty) unless a line uses it (as the parsed PC_COMn settings
+// say), or a device path. Empty when there is none.
+std::string TerminalPathFor(const Settings& settings, const ComSettings& com);
 // A line (stdio on a terminal) says the controlling terminal is the
 // caller's: "tty" then gives no display. Lines naming the same device as
 // fd:N or tty:PATH are recognised without it.

@@ -76,7 +76,6 @@ struct Uart {
 };
 
 std::vector<std::unique_ptr<Uart>> uarts;
-uint64_t (*deviceClock)() = nullptr;
 
 uint16_t Divisor(const Uart& u) {
   return static_cast<uint16_t>(u.dlm << 8 | u.dll);
@@ -120,7 +119,7 @@ void UpdateInterrupt(Uart& u) {
 bool ShiftOut(Uart& u) {
   bool changed = false;
   if (u.shiftBusyUntil) {
-    uint64_t now = DeviceNanos();
+    uint64_t now = ClockNanos();
     if (now < u.shiftBusyUntil) {
       WakeAt(u.shiftBusyUntil);
       return false;
@@ -137,7 +136,7 @@ bool ShiftOut(Uart& u) {
   u.lsr |= kLsrThrEmpty;
   u.thrEmptyInterrupt = true;
   if (u.paced) {
-    u.shiftBusyUntil = DeviceNanos() + ByteNanos(u);
+    u.shiftBusyUntil = ClockNanos() + ByteNanos(u);
     WakeAt(u.shiftBusyUntil);
   } else {
     u.lsr |= kLsrTransmitIdle;
@@ -173,8 +172,8 @@ bool SampleModemInputs(Uart& u) {
 // True when the line may answer differently than when last asked (and
 // notes that it is being asked now).
 bool LineMayHaveNews(Uart& u) {
-  if (!u.line.changes) return true;
-  const uint32_t now = u.line.changes->load(std::memory_order_relaxed);
+  if (!u.line.changeCount) return true;
+  const uint32_t now = u.line.changeCount(u.line.context);
   if (now == u.lineSeen) return false;
   u.lineSeen = now;
   return true;
@@ -293,14 +292,6 @@ void WriteRegister(void* device, uint16_t offset, uint8_t value) {
 
 }  // namespace
 
-uint64_t DeviceNanos() {
-  return deviceClock ? deviceClock() : MonotonicNanos();
-}
-
-void SetDeviceClockForTest(uint64_t (*now)()) {
-  deviceClock = now;
-}
-
 int UartAttach(uint16_t base, int irq, const UartLine& line, bool paced) {
   auto u = std::make_unique<Uart>();
   u->base = base;
@@ -312,7 +303,7 @@ int UartAttach(uint16_t base, int irq, const UartLine& line, bool paced) {
   u->lcr = 0x03;
   u->mcr = kMcrDtr | kMcrRts;
   u->msr = line.modemInputs(line.context) & kMsrInputs;
-  if (line.changes) u->lineSeen = line.changes->load(std::memory_order_relaxed) - 1;  // ask once
+  if (line.changeCount) u->lineSeen = line.changeCount(line.context) - 1;  // ask once
   MapPorts(base, 8, PortDevice{ReadRegister, WriteRegister, u.get()});
   uarts.push_back(std::move(u));
   return static_cast<int>(uarts.size()) - 1;

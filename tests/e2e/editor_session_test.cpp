@@ -49,12 +49,13 @@ class EditorSession : public ::testing::Test {
   // Runs a built program in the scratch directory with these keys. The
   // clock runs fast: the editor's pauses pass quickly, and the door, whose
   // keys run out where the test looks at its screen, soon ends with its
-  // keyboard time-out.
+  // keyboard time-out (60 real milliseconds; its 500 minutes of local
+  // session time are still six real seconds).
   Outcome Run(const std::string& program, const std::string& arguments, const std::string& keys) {
     std::ofstream(directory_ / "keys.txt", std::ios::binary) << keys;
     const std::string command = "cd '" + directory_.string() +
                                 "' && PC_KEYS=\"$(cat keys.txt)\" PC_DISPLAY=none "
-                                "PC_CLOCK=12:00:00@1000 PC_SCREEN_DUMP=screen.txt timeout 120 '" +
+                                "PC_CLOCK=12:00:00@5000 PC_SCREEN_DUMP=screen.txt timeout 120 '" +
                                 std::string(SHOPWICK_BINARY_DIR) + "/" + program + "' " +
                                 arguments + " </dev/null >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());

@@ -137,7 +137,10 @@ class RemoteSession : public ::testing::Test {
       for (int fd = 4; fd < 1024; ++fd) close(fd);
       if (chdir(shop_.c_str()) != 0) _exit(127);
       setenv("PC_DISPLAY", "none", 1);
-      setenv("PC_CLOCK", "10:00:00", 1);
+      // Fifty times as fast: the door's pauses pass in a moment, while its
+      // keyboard time-out and the stalled-caller limit (both door time) are
+      // still six real seconds, far beyond this caller's answers.
+      setenv("PC_CLOCK", "10:00:00@50", 1);
       setenv("PC_DATE", "2026-12-22", 1);
       setenv("PC_SCREEN_DUMP", "screen.txt", 1);
       setenv("PC_COM1", line.c_str(), 1);

@@ -46,11 +46,12 @@ class ShopOrder : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(shop_); }
 
-  // Runs the door with these keys (the clock at 100 times its speed, so
-  // pauses and the keyboard time-out pass quickly); gives the exit code.
+  // Runs the door with these keys (the clock at 1000 times its speed, so
+  // pauses and the keyboard time-out pass quickly: the 500 minutes of a
+  // local session still last half a real minute); gives the exit code.
   int RunDoor(const std::string& keys) {
     std::string command = "cd '" + shop_.string() +
-                          "' && PC_DISPLAY=none PC_CLOCK=10:00:00@100 PC_DATE=2026-12-22"
+                          "' && PC_DISPLAY=none PC_CLOCK=10:00:00@1000 PC_DATE=2026-12-22"
                           " PC_SCREEN_DUMP=screen.txt PC_KEYS='" +
                           keys + "' '" SHOPWICK_BINARY_DIR "/shop/shopwick' DEMO.CFG LOCAL" +
                           " > out.txt 2> err.txt";

@@ -45,8 +45,8 @@ class Clock : public ::testing::Test {
 
 TEST_F(Clock, TestsStartAtNoonAndTheClockStandsStill) {
   EXPECT_EQ(pc::ClockSeconds(), 43200.0);
-  EXPECT_STREQ(pc::ClockTimeText(), "12:00:00");
-  EXPECT_STREQ(pc::ClockDateText(), "12-22-2026");
+  EXPECT_EQ(pc::ClockTimeText(), "12:00:00");
+  EXPECT_EQ(pc::ClockDateText(), "12-22-2026");
   EXPECT_EQ(TickCount(), Expected(43200));
   EXPECT_EQ(pc::ClockSeconds(), 43200.0);
 }
@@ -81,10 +81,10 @@ TEST_F(Clock, MidnightWrapsTheCountSetsTheFlagAndTurnsTheDate) {
   pc::AdvanceClock(0.02);
   EXPECT_EQ(TickCount(), 0u);
   EXPECT_EQ(MidnightFlag(), 1);
-  EXPECT_STREQ(pc::ClockDateText(), "01-01-2027");
-  EXPECT_STREQ(pc::ClockTimeText(), "00:00:00");
+  EXPECT_EQ(pc::ClockDateText(), "01-01-2027");
+  EXPECT_EQ(pc::ClockTimeText(), "00:00:00");
   pc::AdvanceClock(86400 + 60);
-  EXPECT_STREQ(pc::ClockDateText(), "01-02-2027");
+  EXPECT_EQ(pc::ClockDateText(), "01-02-2027");
   EXPECT_EQ(TickCount(), Expected(60.01));
 }
 
@@ -100,7 +100,7 @@ TEST_F(Clock, DateTurnsAtMonthAndLeapYearEnds) {
   for (const Case& c : cases) {
     pc::SetManualClock(86399.5, c.day);
     pc::AdvanceClock(1);
-    EXPECT_STREQ(pc::ClockDateText(), c.next);
+    EXPECT_EQ(pc::ClockDateText(), c.next);
   }
 }
 
@@ -147,7 +147,7 @@ TEST(ClockSettings, StartTimeRateAndDate) {
   pc::ClockBoot("23:59:58@1000", "2026-02-28");
   timespec pause{0, 10 * 1000 * 1000};
   nanosleep(&pause, nullptr);
-  EXPECT_STREQ(pc::ClockDateText(), "03-01-2026");  // 10 ms later: 10 s on
+  EXPECT_EQ(pc::ClockDateText(), "03-01-2026");  // 10 ms later: 10 s on
   pc::ClockBoot("08:30:00", "");
   const double seconds = pc::ClockSeconds();
   EXPECT_GE(seconds, 8 * 3600 + 30 * 60);
@@ -173,7 +173,7 @@ TEST(ClockSettings, UnreadableSettingsLeaveTheRealClock) {
   }
   for (const char* d : dates) {
     pc::ClockBoot("", d);
-    EXPECT_STREQ(pc::ClockDateText(), today) << d;
+    EXPECT_EQ(pc::ClockDateText(), today) << d;
   }
 }
 
@@ -182,9 +182,11 @@ TEST(ClockSettings, BootForTestTakesTheSettingsAsTheManualStart) {
   s.clock = "23:00:00";
   s.date = "2027-06-01";
   pc::BootForTest(s);
-  EXPECT_STREQ(pc::ClockTimeText(), "23:00:00");
-  EXPECT_STREQ(pc::ClockDateText(), "06-01-2027");
-  EXPECT_EQ(pc::NextTickNanos(), UINT64_MAX);  // held still
+  EXPECT_EQ(pc::ClockTimeText(), "23:00:00");
+  EXPECT_EQ(pc::ClockDateText(), "06-01-2027");
+  const uint64_t now = pc::ClockNanos();
+  EXPECT_GT(pc::NextTickNanos(), now);
+  EXPECT_EQ(pc::ClockNanos(), now);  // held still
 }
 
 }  // namespace

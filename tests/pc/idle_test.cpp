@@ -1,5 +1,6 @@
 // The idle rule: Idle() blocks in poll() when nothing changed, wakes at once
-// for a readable source, a wake-up time or a tick, and costs almost no CPU.
+// for a readable source, a wake-up time or a tick, and costs almost no CPU;
+// on the manual clock it never blocks but runs the clock on instead.
 #include "pc/idle.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -47,7 +47,7 @@ void ReadAll(void* context, short) {
 class Idling : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();  // the clock stands still: no tick wakes Idle
+    pc::BootForTest();  // the manual clock: Idle runs it on instead of waiting
     received.clear();
     id_ = pc::AddPollSource({pipe_.fds[0], POLLIN, ReadAll, &pipe_.fds[0]});
     pc::Idle();  // takes in the change of adding the source
@@ -57,16 +57,16 @@ class Idling : public ::testing::Test {
 };
 
 TEST_F(Idling, BlocksWhenNothingChangedUntilASourceIsReadable) {
-  std::thread writer([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_EQ(write(pipe_.fds[1], "k", 1), 1);
-  });
+  // The real clock, run so slowly that no tick comes to end the block.
+  pc::ClockBoot("12:00:00@0.001", "");
+  const int blocksBefore = pc::IdleBlocksForTest();
+  std::thread writer([this] { EXPECT_EQ(write(pipe_.fds[1], "k", 1), 1); });
   const double start = Now(), cpuStart = CpuNow();
   pc::Idle();
   const double waited = Now() - start, cpu = CpuNow() - cpuStart;
   writer.join();
+  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + 1);
   EXPECT_EQ(received, "k");
-  EXPECT_GE(waited, 0.1);
   EXPECT_LT(waited, 0.9);  // woken by the byte, not by the longest block
   EXPECT_LT(cpu, 0.02);
 }
@@ -96,30 +96,54 @@ TEST_F(Idling, PollsWithNothingBlockFromTheSecondOnInARow) {
   pc::NoteActivity();
   pc::NotePollWithNothing();
   EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore);
-  pc::WakeAt(pc::MonotonicNanos() + 20 * 1000 * 1000);
+  pc::WakeAt(pc::ClockNanos() + 20 * 1000 * 1000);
   pc::NotePollWithNothing();
   EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + 1);
 }
 
+// The manual clock runs on from deadline to deadline (a tick comes first
+// here) and stops at the time the device asked for, with no real wait.
 TEST_F(Idling, WakesAtTheTimeADeviceAskedFor) {
+  const uint64_t asked = pc::ClockNanos() + 60 * 1000 * 1000;
+  pc::WakeAt(asked);
   const double start = Now();
-  pc::WakeAt(pc::MonotonicNanos() + 60 * 1000 * 1000);
-  pc::Idle();
-  const double waited = Now() - start;
-  EXPECT_GE(waited, 0.055);
-  EXPECT_LT(waited, 0.9);
+  int idles = 0;
+  while (pc::ClockNanos() < asked) {
+    ASSERT_LT(++idles, 4);
+    pc::Idle();
+  }
+  EXPECT_EQ(pc::ClockNanos(), asked);
+  EXPECT_LT(Now() - start, 0.5);
+}
+
+// A program waiting on the manual clock sees it run a tick per wait, with
+// every tick delivered, and never waits in real time.
+TEST_F(Idling, OnTheManualClockAWaitingProgramSeesTheTicksAtOnce) {
+  static int ticks = 0;
+  ticks = 0;
+  static pc::FarPointer previous;
+  previous = pc::GetVector(0x1C);
+  pc::SetVector(0x1C, pc::RegisterEntry([](pc::Registers& r) {
+                  ++ticks;
+                  pc::CallFar(previous, r);
+                }));
+  const double start = Now(), seconds = pc::ClockSeconds();
+  for (int i = 0; i < 40; ++i) pc::NotePollWithNothing();
+  EXPECT_EQ(ticks, 40);
+  EXPECT_NEAR(pc::ClockSeconds() - seconds, 40 / pc::kTicksPerSecond, 0.06);
+  EXPECT_LT(Now() - start, 0.5);
 }
 
 TEST_F(Idling, DisabledAndRemovedSourcesAreNotWatched) {
   ASSERT_EQ(write(pipe_.fds[1], "z", 1), 1);
   pc::SetPollEvents(id_, 0);
-  pc::WakeAt(pc::MonotonicNanos() + 20 * 1000 * 1000);
+  pc::WakeAt(pc::ClockNanos() + 20 * 1000 * 1000);
   pc::Idle();
   EXPECT_EQ(received, "");
   pc::SetPollEvents(id_, POLLIN);
   pc::RemovePollSource(id_);
   pc::RemovePollSource(id_);  // twice, or a stale id: nothing happens
-  pc::WakeAt(pc::MonotonicNanos() + 20 * 1000 * 1000);
+  pc::WakeAt(pc::ClockNanos() + 20 * 1000 * 1000);
   pc::Idle();
   EXPECT_EQ(received, "");
 }
@@ -145,7 +169,7 @@ TEST_F(Idling, HooksRunOnEveryIdleUntilRemoved) {
 TEST_F(Idling, BootForgetsTheSourcesOfTheMachineBefore) {
   ASSERT_EQ(write(pipe_.fds[1], "q", 1), 1);
   pc::BootForTest();
-  pc::WakeAt(pc::MonotonicNanos() + 20 * 1000 * 1000);
+  pc::WakeAt(pc::ClockNanos() + 20 * 1000 * 1000);
   pc::Idle();
   pc::Idle();
   EXPECT_EQ(received, "");

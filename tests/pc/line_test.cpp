@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "pc/clock.h"
+#include "pc/com_wiring.h"
 #include "pc/idle.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -26,8 +28,6 @@
 namespace {
 
 constexpr uint16_t kData = 0x3F8, kIer = 0x3F9, kIir = 0x3FA, kLsr = 0x3FD, kMsr = 0x3FE;
-
-uint64_t testNanos = 0;
 
 // Runs the machine's idle work without waiting.
 void Pump() {
@@ -54,13 +54,8 @@ std::string Received() {
 
 class Line : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testNanos = 1;
-    pc::SetDeviceClockForTest([] { return testNanos; });
-  }
   void TearDown() override {
     pc::BootForTest();  // no lines: unwired, signals back to their defaults
-    pc::SetDeviceClockForTest(nullptr);
     if (peer_ >= 0) close(peer_);
     if (door_ >= 0) close(door_);
   }
@@ -157,14 +152,27 @@ TEST_F(Line, HangUpFoundByAWriteShowsAtTheNextStatusRead) {
 TEST_F(Line, CallerWhoTakesNothingFor300SecondsHasHungUp) {
   Wire();
   FillUntilHeld();
-  testNanos += 299ull * 1000000000;
+  pc::AdvanceClock(299);
   Pump();
   EXPECT_EQ(pc::inp(kMsr) & 0x80, 0x80);
   EXPECT_FALSE(ThrEmpty());
-  testNanos += 2ull * 1000000000;
+  pc::AdvanceClock(2);
   Pump();
   EXPECT_EQ(pc::inp(kMsr) & 0x80, 0x00);
   EXPECT_TRUE(ThrEmpty());
+}
+
+// At program end the last output waits for a caller who takes it; one who
+// takes nothing is given up after ten seconds of machine time, which the
+// manual clock runs through at once.
+TEST_F(Line, AtTheEndACallerWhoTakesNothingIsGivenUpAfterTenSeconds) {
+  Wire();
+  FillUntilHeld();
+  const uint64_t start = pc::ClockNanos();
+  pc::ShutdownComPorts();
+  const uint64_t waited = pc::ClockNanos() - start;
+  EXPECT_GE(waited, pc::kLineCloseGiveUpNanos);
+  EXPECT_LT(waited, pc::kLineCloseGiveUpNanos + 500'000'000);
 }
 
 TEST_F(Line, Utf8TerminalGetsGlyphsAndSendsThemBack) {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "pc/bios.h"
+#include "pc/com_settings.h"
 #include "pc/devices.h"
 #include "pc/display.h"
 #include "pc/keyboard.h"
@@ -39,7 +40,7 @@ class OnPty : public testing::Test {
     ASSERT_GE(slave, 0);
     settings.display = path;
     BootForTest(settings);
-    DisplayBoot(settings);
+    DisplayBoot(settings, ParseComSettings(settings));
     ASSERT_TRUE(DisplayPresent());
   }
   void TearDown() override {
@@ -163,7 +164,7 @@ TEST_F(OnPty, SignalsThatEndTheProgramRestoreTheTerminalFirst) {
     Received();
     pid_t child = fork();
     if (child == 0) {
-      DisplayBoot(settings);
+      DisplayBoot(settings, ParseComSettings(settings));
       raise(signal);
       _exit(0);
     }
@@ -178,25 +179,26 @@ TEST_F(OnPty, SignalsThatEndTheProgramRestoreTheTerminalFirst) {
 TEST(TerminalChoice, DisplaySettingPicksTheTerminal) {
   Settings none;
   none.display = "none";
-  EXPECT_EQ(TerminalPathFor(none), "");
+  EXPECT_EQ(TerminalPathFor(none, ParseComSettings(none)), "");
   Settings path;
   path.display = "/dev/pts/77";
-  EXPECT_EQ(TerminalPathFor(path), "/dev/pts/77");
+  EXPECT_EQ(TerminalPathFor(path, ParseComSettings(path)), "/dev/pts/77");
   Settings tty;
   tty.display = "tty";
   SetTerminalClaimedByLine(true);
-  EXPECT_EQ(TerminalPathFor(tty), "");
+  EXPECT_EQ(TerminalPathFor(tty, ParseComSettings(tty)), "");
   SetTerminalClaimedByLine(false);
-  EXPECT_EQ(TerminalPathFor(tty), "/dev/tty");
+  EXPECT_EQ(TerminalPathFor(tty, ParseComSettings(tty)), "/dev/tty");
   tty.com[0] = "stdio";
-  EXPECT_EQ(TerminalPathFor(tty), (isatty(0) || isatty(1)) ? "" : "/dev/tty");
+  EXPECT_EQ(TerminalPathFor(tty, ParseComSettings(tty)),
+            (isatty(0) || isatty(1)) ? "" : "/dev/tty");
 }
 
 TEST(TerminalChoice, NoTerminalNoShell) {
   Settings settings;
   settings.display = "none";
   BootForTest(settings);
-  DisplayBoot(settings);
+  DisplayBoot(settings, ParseComSettings(settings));
   EXPECT_FALSE(DisplayPresent());
   EXPECT_FALSE(DisplaySuspendTerminal());
   DisplayResumeTerminal();  // harmless

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "pc/clock.h"
+#include "pc/idle.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
@@ -20,21 +22,15 @@ constexpr uint16_t kThr = kBase, kRbr = kBase, kDll = kBase, kIer = kBase + 1, k
 
 using serialtest::MemoryLine;
 
-uint64_t testNanos = 0;
 int irqCalls = 0;
 
 class Uart : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();
-    testNanos = 1000;
-    pc::SetDeviceClockForTest([] { return testNanos; });
+    pc::BootForTest();  // the clock stands still until the test steps it
     uart_ = pc::UartAttach(kBase, 4, line_.Backend(), paced_);
   }
-  void TearDown() override {
-    pc::UartDetachAll();
-    pc::SetDeviceClockForTest(nullptr);
-  }
+  void TearDown() override { pc::UartDetachAll(); }
   void Changed() { pc::UartLineChanged(uart_); }
 
   MemoryLine line_;
@@ -201,13 +197,30 @@ TEST_F(PacedUart, TransmitterTakesTenBitTimesPerByte) {
   EXPECT_EQ(pc::inp(kLsr) & 0x60, 0x20) << "in the shift register: THRE, not TEMT";
   pc::outp(kThr, 'b');
   EXPECT_EQ(pc::inp(kLsr) & 0x60, 0x00);
-  testNanos += 4100000;
+  pc::AdvanceClock(0.0041);
   EXPECT_EQ(pc::inp(kLsr) & 0x60, 0x00);
-  testNanos += 100000;
+  pc::AdvanceClock(0.0001);
   EXPECT_EQ(pc::inp(kLsr) & 0x60, 0x20);
   EXPECT_EQ(line_.sent, "ab");
-  testNanos += 4200000;
+  pc::AdvanceClock(0.0042);
   EXPECT_EQ(pc::inp(kLsr) & 0x60, 0x60);
+}
+
+// On the manual clock an idle machine runs on to the end of the byte at
+// once: the pacing deadline is in the clock's own time.
+TEST_F(PacedUart, AnIdleMachineRunsOnToTheEndOfTheByte) {
+  pc::outp(kLcr, 0x83);
+  pc::outp(kDll, 48);  // 2400 bit/s: 4.1667 ms a byte
+  pc::outp(kDlm, 0);
+  pc::outp(kLcr, 0x03);
+  pc::outp(kThr, 'a');
+  const uint64_t start = pc::ClockNanos();
+  int idles = 0;
+  while ((pc::inp(kLsr) & 0x40) == 0) {
+    ASSERT_LT(++idles, 5);
+    pc::Idle();
+  }
+  EXPECT_EQ(pc::ClockNanos() - start, 10 * 48 * 1000000000ull / 115200);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// The PC_COM1..PC_COM4 values taken apart, once at boot, into records that
+// the display (is the sysop's terminal a caller's?) and the board's wiring
+// both read: stdio, fd:N, tcp:HOST:PORT, tcp-listen:HOST:PORT, tty:PATH with
+// the modifiers telnet/notelnet, utf8, baud, addr=, irq=.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+struct Settings;
+
+enum class LineKind { Stdio, Fd, Tcp, TcpListen, Tty };
+
+// A PC_COMn value taken apart.
+struct LineWiring {
+  LineKind kind = LineKind::Stdio;
+  std::string target;  // fd:N the number, tcp: HOST:PORT, tty: the path
+  int fd = -1;         // fd:N when N is a descriptor number
+  bool telnet = false;
+  bool utf8 = false;
+  bool paced = false;
+  uint16_t base = 0;
+  int irq = 0;
+};
+
+// Parses "kind[,modifier...]" for COM port `comIndex` (0-3); its standard
+// address and IRQ unless addr= / irq= move it. False with a message when
+// the value is not understood.
+bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
+                     std::string& error);
+
+// The four ports as the settings wire them.
+struct ComSettings {
+  bool wired[4] = {false, false, false, false};
+  LineWiring line[4];
+};
+
+// Every PC_COMn value parsed. A value that cannot be parsed leaves its port
+// without a UART, with a message on standard error (given here, once).
+ComSettings ParseComSettings(const Settings& settings);
+
+}  // namespace pc

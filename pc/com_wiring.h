@@ -1,0 +1,21 @@
+// The board's wiring of the COM ports: a UART at each place the settings
+// name, its far side a caller's line, the BIOS data area's COM words, and
+// the board's hang-up signals.
+#pragma once
+#include "pc/com_settings.h"
+
+namespace pc {
+
+// Wires the UARTs the settings name at boot (and unwires the old ones):
+// the standard places are 3F8h/4, 2F8h/3, 3E8h/4, 2E8h/3. Writes the BIOS
+// data area's COM base words for the ports whose UART sits at its standard
+// address (a UART moved with addr= is unknown to the BIOS, as a card set to
+// an odd address would be). Installs the SIGHUP and SIGTERM handlers that
+// turn the board's hang-up into a lost carrier.
+void WireComPorts(const ComSettings& com);
+
+// Pushes collected output to the lines and restores any terminal a line put
+// in raw mode; at program end.
+void ShutdownComPorts();
+
+}  // namespace pc
