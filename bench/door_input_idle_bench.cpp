@@ -18,6 +18,8 @@
 #include "pc/idle.h"
 #include "pc/machine.h"
 
+using namespace door;
+
 namespace {
 
 constexpr uint64_t kWaitNanos = 5'000'000'000;

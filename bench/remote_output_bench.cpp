@@ -23,6 +23,9 @@
 #include "pc/machine.h"
 #include "serial/com_driver.h"
 
+using namespace serial;
+using namespace door;
+
 namespace {
 
 constexpr int kLines = 200000;

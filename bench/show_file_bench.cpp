@@ -16,6 +16,8 @@
 #include "door/local_windows.h"
 #include "pc/machine.h"
 
+using namespace door;
+
 namespace {
 
 constexpr int kLines = 20000;

@@ -23,6 +23,9 @@
 #include "pc/machine.h"
 #include "store/store_files.h"
 
+using namespace store;
+using namespace editor;
+
 namespace {
 
 constexpr int kProducts = 32767;

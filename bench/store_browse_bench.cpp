@@ -23,6 +23,10 @@
 #include "shop/store_browsing.h"
 #include "store/store_files.h"
 
+using namespace store;
+using namespace door;
+using namespace shop;
+
 namespace {
 
 constexpr long kLargestStore = 32767;

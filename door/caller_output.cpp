@@ -17,6 +17,10 @@
 #include "pc/idle.h"
 #include "serial/com_driver.h"
 
+namespace door {
+
+using namespace serial;
+
 OutputState outputState;
 RemoteTestLine* remoteTestLine = nullptr;
 
@@ -308,3 +312,5 @@ void CarrierLost() {
   callerRecord.connectSpeed = 1;  // nothing more goes to the port
   CloseDoor();
 }
+
+}  // namespace door

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace door {
+
 constexpr int KeepColour = -5;
 
 struct OutputState {
@@ -76,3 +78,5 @@ struct RemoteTestLine {
   bool carrier = true;
 };
 extern RemoteTestLine* remoteTestLine;
+
+}  // namespace door

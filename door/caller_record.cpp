@@ -7,6 +7,8 @@
 
 #include "pc/clock.h"
 
+namespace door {
+
 std::string FixedText(const std::string& value, size_t width) {
   std::string text = value.substr(0, width);
   text.resize(width, ' ');
@@ -43,3 +45,5 @@ void StartSessionClock() {
   callerRecord.minutesLeft = MinutesLeft();
   callerRecord.startTime = ClockHhMm();
 }
+
+}  // namespace door

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace door {
+
 struct CallerRecord {
   std::string callerName;
   std::string firstName;
@@ -77,3 +79,5 @@ int MinutesLeft();
 
 // sessionDeadline from timeAllowed, minutesLeft and startTime.
 void StartSessionClock();
+
+}  // namespace door

@@ -11,7 +11,12 @@
 #include "pc/dos.h"
 #include "pc/idle.h"
 #include "serial/com_driver.h"
-#include "store/number_text.h"
+#include "text/number_text.h"
+
+namespace door {
+
+using namespace serial;
+using namespace text;
 
 namespace {
 
@@ -84,3 +89,5 @@ void ComDrain() {
     pc::Idle();
   }
 }
+
+}  // namespace door

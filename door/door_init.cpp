@@ -21,7 +21,12 @@
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 #include "serial/com_driver.h"
-#include "store/upper_case.h"
+#include "text/upper_case.h"
+
+namespace door {
+
+using namespace serial;
+using namespace text;
 
 namespace {
 
@@ -300,3 +305,5 @@ void SetShareRetry(int retries, int delay) {
   regs.cx = static_cast<uint16_t>(delay);
   pc::Int(0x21, regs);
 }
+
+}  // namespace door

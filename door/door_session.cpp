@@ -6,6 +6,8 @@
 #include "door/line_input.h"
 #include "door/local_windows.h"
 
+namespace door {
+
 DoorSession doorSession;
 CallerRecord callerRecord;
 
@@ -16,3 +18,5 @@ void ResetDoorState() {
   inputState = InputState();
   ResetWindows();
 }
+
+}  // namespace door

@@ -14,6 +14,8 @@
 #include "door/drop_file_items.h"
 #include "pc/dos_files.h"
 
+namespace door {
+
 namespace {
 
 constexpr int kPcbRecordLength = 128;
@@ -154,3 +156,5 @@ void WriteDorInfo() {
                     NumberLine(MinutesLeft());
   pc::FileWriteWhole(doorSession.dropFilePath, out);
 }
+
+}  // namespace door

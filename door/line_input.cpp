@@ -11,7 +11,11 @@
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
 #include "pc/idle.h"
-#include "store/upper_case.h"
+#include "text/upper_case.h"
+
+namespace door {
+
+using namespace text;
 
 InputState inputState;
 
@@ -224,3 +228,5 @@ void ChatWrap() {
   text.erase(0, blank + 1);
   ShowTyped(KeepColour);
 }
+
+}  // namespace door

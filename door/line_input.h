@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace door {
+
 struct InputState {
   std::string inputText;
   std::string allowedChars;
@@ -20,3 +22,5 @@ extern InputState inputState;
 void InputLine(const std::string& prompt, int maxLength, int colour);
 void CreditChatTime(long chatStart);
 void ChatWrap();
+
+}  // namespace door

@@ -13,6 +13,10 @@
 #include "pc/ports.h"
 #include "serial/com_driver.h"
 
+namespace door {
+
+using namespace serial;
+
 namespace {
 
 constexpr uint8_t kUndefined = 0xFF;  // top row of a window never defined
@@ -491,3 +495,5 @@ void ResetWindows() {
   for (WindowRecord& w : windows) w = WindowRecord();
   display = DisplaySettings();
 }
+
+}  // namespace door

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace door {
+
 constexpr int MainWindow = 1;    // rows 1-23
 constexpr int StatusWindow = 2;  // rows 24-25
 
@@ -32,3 +34,5 @@ uint8_t ColorAttribute(int fg, int bg);
 
 // Both windows undefined again and the display settings unchosen (tests).
 void ResetWindows();
+
+}  // namespace door

@@ -11,6 +11,10 @@
 #include "pc/dos.h"
 #include "serial/com_driver.h"
 
+namespace door {
+
+using namespace serial;
+
 namespace {
 
 int FarewellColour(int colour, int fallback) {
@@ -39,3 +43,5 @@ void CloseDoor() {
   if (callerRecord.connectSpeed != 1) ComClose(callerRecord.comPort);
   pc::Exit(0);
 }
+
+}  // namespace door

@@ -13,6 +13,8 @@
 #include "pc/bios.h"
 #include "pc/memory.h"
 
+namespace door {
+
 namespace {
 
 // BIOS cursor shapes: a start line with bit 5 set hides the cursor.
@@ -129,3 +131,5 @@ void CheckTimeWarnings(int minutes) {
     CloseDoor();
   }
 }
+
+}  // namespace door

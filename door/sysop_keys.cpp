@@ -15,6 +15,10 @@
 #include "pc/memory.h"
 #include "serial/com_driver.h"
 
+namespace door {
+
+using namespace serial;
+
 namespace {
 
 constexpr const char* kScreenSaveFile = "LK40.BSV";
@@ -128,3 +132,5 @@ void RestoreScreen() {
   }
   pc::FileDelete(kScreenSaveFile);
 }
+
+}  // namespace door

@@ -5,8 +5,13 @@
 #include "editor/field_input.h"
 #include "editor/screen_text.h"
 #include "pc/dos_files.h"
-#include "store/number_text.h"
-#include "store/upper_case.h"
+#include "text/number_text.h"
+#include "text/upper_case.h"
+
+namespace editor {
+
+using namespace store;
+using namespace text;
 
 EditorState editorState;
 
@@ -173,3 +178,5 @@ void ClearMessageArea() {
     EditorPrintBlanks(kMessageRight - kMessageLeft + 1);
   }
 }
+
+}  // namespace editor

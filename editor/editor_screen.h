@@ -6,16 +6,18 @@
 
 #include "store/store_files.h"
 
+namespace editor {
+
 constexpr const char* kNoStore = "<None>";
 
 // The editor's state, one for the whole run.
 struct EditorState {
-  std::string CurrentStore = kNoStore;  // the open store's name, or "<None>"
-  long TotalProducts = 0;               // index records of the open store
-  int16_t CurrentProduct = 0;           // the product shown; 0: none
-  StoreFiles files;                     // both closed while no store is open
-  StoreIndexRecord ProductBuffer;       // every product read and written passes here
-  std::string DescriptionLines[kDescriptionLines];
+  std::string CurrentStore = kNoStore;    // the open store's name, or "<None>"
+  long TotalProducts = 0;                 // index records of the open store
+  int16_t CurrentProduct = 0;             // the product shown; 0: none
+  store::StoreFiles files;                // both closed while no store is open
+  store::StoreIndexRecord ProductBuffer;  // every product read and written passes here
+  std::string DescriptionLines[store::kDescriptionLines];
 };
 extern EditorState editorState;
 
@@ -50,3 +52,5 @@ void ShowStore();
 // ProductBuffer and its lines into DescriptionLines.
 void ShowProduct(int n);
 void ClearMessageArea();
+
+}  // namespace editor

@@ -14,7 +14,11 @@
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/ports.h"
-#include "store/number_text.h"
+#include "text/number_text.h"
+
+namespace editor {
+
+using namespace text;
 
 int DescriptionLineMode = 0;
 void (*editorWaitStep)(double elapsed) = [](double) { pc::Idle(); };
@@ -255,3 +259,5 @@ void ShortTone() {
   WaitSeconds(kToneSeconds);
   pc::outp(kSpeakerPort, static_cast<uint8_t>(pc::inp(kSpeakerPort) & ~kSpeakerOn));
 }
+
+}  // namespace editor

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace editor {
+
 // 0 while a line is edited on its own; 1 to 7 while line 1 to 7 of a new
 // product is entered. The line field sets it to kStepBack or kOverflow.
 extern int DescriptionLineMode;
@@ -44,3 +46,5 @@ std::string PriceText(double value, int digits);
 void MessageWait(int n);
 // A high note of about 0.2 seconds on the speaker.
 void ShortTone();
+
+}  // namespace editor

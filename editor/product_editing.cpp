@@ -11,8 +11,13 @@
 #include "editor/screen_text.h"
 #include "editor/sort_pack.h"
 #include "pc/bios.h"
-#include "store/number_text.h"
-#include "store/upper_case.h"
+#include "text/number_text.h"
+#include "text/upper_case.h"
+
+namespace editor {
+
+using namespace store;
+using namespace text;
 
 namespace {
 
@@ -266,3 +271,5 @@ WrappedLine WrapOverflow(const std::string& overflowed) {
   if (overflowed.size() <= static_cast<size_t>(kLineWidth)) return {overflowed, ""};
   return {overflowed.substr(0, overflowed.size() - 1), overflowed.substr(overflowed.size() - 1)};
 }
+
+}  // namespace editor

@@ -7,6 +7,8 @@
 #include "pc/bios.h"
 #include "pc/memory.h"
 
+namespace editor {
+
 namespace {
 
 constexpr int kRows = 25;
@@ -147,3 +149,5 @@ void ResetEditorScreenText() {
   state = ScreenTextState{};
   ShowCursor();
 }
+
+}  // namespace editor

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace editor {
+
 // --- Colours and the text window ---------------------------------------------
 // A foreground of 16 or more stands for the colour fg - 16 blinking.
 void EditorColor(int fg, int bg);
@@ -41,3 +43,5 @@ std::string EditorRowText(int row, int first = 1, int last = 80);
 // Back to the start-up state: colour 7 on 0, window rows 1 to 25, cursor
 // at the top left.
 void ResetEditorScreenText();
+
+}  // namespace editor

@@ -25,6 +25,9 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 
+namespace editor {
+
+using namespace store;
 namespace {
 
 std::string IndexFileName() {
@@ -258,3 +261,5 @@ void SortAndPackStore(int16_t& currentProduct) {
   EditorPrint(". Done!");
   EditorNewLine();
 }
+
+}  // namespace editor

@@ -7,7 +7,12 @@
 #include "editor/screen_text.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
-#include "store/upper_case.h"
+#include "text/upper_case.h"
+
+namespace editor {
+
+using namespace store;
+using namespace text;
 
 namespace {
 
@@ -150,3 +155,5 @@ void QuitEditor() {
   EditorClearScreen();
   pc::Exit(0);
 }
+
+}  // namespace editor

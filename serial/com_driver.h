@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace serial {
+
 // Result codes.
 constexpr int16_t kComOk = 0;
 constexpr int16_t kComBadPort = -1;
@@ -42,3 +44,5 @@ int16_t ComResume(int port);
 // The driver back to its state before first use (tests; the machine must
 // be booted afresh too).
 void ComResetForTest();
+
+}  // namespace serial

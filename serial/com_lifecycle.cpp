@@ -10,6 +10,8 @@
 #include "serial/com_driver.h"
 #include "serial/com_state.h"
 
+namespace serial {
+
 namespace {
 
 constexpr uint8_t kTimerTickVector = 0x1C;
@@ -127,3 +129,5 @@ void ComResetForTest() {
   ComResetPortTable();
   ResetSlots();
 }
+
+}  // namespace serial

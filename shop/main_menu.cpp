@@ -13,6 +13,12 @@
 #include "shop/shop_text.h"
 #include "shop/store_browsing.h"
 
+namespace shop {
+
+using namespace store;
+using namespace text;
+using namespace door;
+
 namespace {
 
 // A store name: at most 8 of these, so no drive, path or extension can be
@@ -78,3 +84,5 @@ void RunShop(const std::string& commandTail) {
   if (FileExists("Welcome")) ShowFile("Welcome", 1, 1, 1);
   MainMenu();
 }
+
+}  // namespace shop

@@ -11,6 +11,12 @@
 #include "shop/shop_text.h"
 #include "shop/store_browsing.h"
 
+namespace shop {
+
+using namespace store;
+using namespace text;
+using namespace door;
+
 OrderForm orderForm;
 
 namespace {
@@ -186,3 +192,5 @@ void OrderMenu() {
     }
   }
 }
+
+}  // namespace shop

@@ -13,6 +13,12 @@
 #include "shop/shop_text.h"
 #include "shop/store_browsing.h"
 
+namespace shop {
+
+using namespace store;
+using namespace text;
+using namespace door;
+
 namespace {
 
 std::string Framed(char left, const std::string& middle, char right) {
@@ -131,3 +137,5 @@ void ReceiveOrderForm() {
   InputLine("Turn your Capture Off and then Press Any Key to Continue ", -1, 11);
   callerRecord.graphics = graphics;
 }
+
+}  // namespace shop

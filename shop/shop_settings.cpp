@@ -12,7 +12,12 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "shop/shop_text.h"
-#include "store/number_text.h"
+#include "text/number_text.h"
+
+namespace shop {
+
+using namespace door;
+using namespace text;
 
 ShopSettings shopSettings;
 
@@ -106,3 +111,5 @@ void ReadShopSettings(const std::string& configName) {
   for (std::string& line : shopSettings.remitAddress) line = FixedText(line, kRemitWidth);
   if (!doorSession.sysopFullName.empty()) doorSession.sysopFullName = lines[0];
 }
+
+}  // namespace shop

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace shop {
+
 constexpr int kRemitLines = 5;
 constexpr int kRemitWidth = 25;
 
@@ -38,3 +40,5 @@ float StartingTaxRate(const std::string& taxState, const std::string& taxPercent
 // and sets shopSettings and the sysop's name. A file that ends before line
 // 12 ends the program with a message naming the file and the line.
 void ReadShopSettings(const std::string& configName);
+
+}  // namespace shop

@@ -10,7 +10,13 @@
 #include "shop/order_form.h"
 #include "shop/shop_settings.h"
 #include "shop/shop_text.h"
-#include "store/number_text.h"
+#include "text/number_text.h"
+
+namespace shop {
+
+using namespace store;
+using namespace door;
+using namespace text;
 
 OpenStore openStore;
 
@@ -174,3 +180,5 @@ void BrowseStore() {
     }
   }
 }
+
+}  // namespace shop

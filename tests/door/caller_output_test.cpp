@@ -12,6 +12,8 @@
 #include "door/display_files.h"
 #include "door_test_session.h"
 
+using namespace door;
+
 namespace {
 
 using doortest::DoorTest;

@@ -8,6 +8,8 @@
 #include "pc/clock.h"
 #include "pc/machine.h"
 
+using namespace door;
+
 namespace {
 
 double At(int hour, int minute, int second = 0) {

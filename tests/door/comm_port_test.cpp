@@ -12,6 +12,9 @@
 #include "tests/door/door_test_session.h"
 #include "tests/serial/memory_line.h"
 
+using namespace serial;
+using namespace door;
+
 namespace {
 
 class CommPort : public doortest::DoorTest {

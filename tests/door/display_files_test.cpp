@@ -10,6 +10,8 @@
 #include "door_test_session.h"
 #include "pc/interrupts.h"
 
+using namespace door;
+
 namespace {
 
 using doortest::DoorTest;

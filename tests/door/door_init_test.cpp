@@ -26,6 +26,9 @@
 #include "pc/memory.h"
 #include "serial/com_driver.h"
 
+using namespace serial;
+using namespace door;
+
 namespace {
 
 // --- Pure rules --------------------------------------------------------------

@@ -27,6 +27,8 @@
 #include "pc/machine.h"
 #include "tests/test_support.h"
 
+using namespace door;
+
 namespace doortest {
 
 // What the door meets at its waits (each pc::Idle), one step per wait: a key

@@ -21,6 +21,8 @@
 #include "pc/machine.h"
 #include "tests/test_support.h"
 
+using namespace door;
+
 namespace {
 
 class DropFileWriters : public ::testing::Test {

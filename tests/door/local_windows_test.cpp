@@ -13,6 +13,8 @@
 #include "pc/memory.h"
 #include "pc/speaker.h"
 
+using namespace door;
+
 namespace {
 
 const std::string ESC = "\x1b";

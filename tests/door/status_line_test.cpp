@@ -11,6 +11,8 @@
 #include "door/session_end.h"
 #include "door_test_session.h"
 
+using namespace door;
+
 namespace {
 
 using doortest::DoorTest;

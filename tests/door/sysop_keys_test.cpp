@@ -11,6 +11,8 @@
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 
+using namespace door;
+
 namespace {
 
 using doortest::DoorTest;

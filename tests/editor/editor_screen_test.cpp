@@ -4,6 +4,8 @@
 #include "editor/screen_text.h"
 #include "editor_test_support.h"
 
+using namespace editor;
+
 namespace {
 
 class EditorScreen : public EditorTest {};

@@ -15,6 +15,8 @@
 #include "pc/machine.h"
 #include "pc/ports.h"
 
+using namespace editor;
+
 std::vector<PauseSeen> pausesSeen;
 
 namespace {

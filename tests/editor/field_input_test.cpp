@@ -10,6 +10,8 @@
 #include "pc/keyboard.h"
 #include "pc/ports.h"
 
+using namespace editor;
+
 namespace {
 
 class FieldInput : public EditorTest {};

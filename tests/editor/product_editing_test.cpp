@@ -8,6 +8,8 @@
 #include "editor_test_support.h"
 #include "pc/dos.h"
 
+using namespace editor;
+
 namespace {
 
 class ProductEditing : public EditorTest {

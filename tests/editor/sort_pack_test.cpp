@@ -14,6 +14,8 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 
+using namespace editor;
+
 namespace {
 
 class SortPack : public EditorTest {

@@ -13,6 +13,8 @@
 #include "serial/com_driver.h"
 #include "tests/serial/memory_line.h"
 
+using namespace serial;
+
 namespace serialtest {
 
 class SerialTest : public ::testing::Test {

@@ -4,6 +4,8 @@
 
 #include "shop_test_session.h"
 
+using namespace shop;
+
 namespace {
 
 using shoptest::ShopTest;

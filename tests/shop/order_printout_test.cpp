@@ -7,6 +7,8 @@
 #include "shop/order_form.h"
 #include "shop_test_session.h"
 
+using namespace shop;
+
 namespace {
 
 using shoptest::Product;

@@ -5,6 +5,8 @@
 #include "pc/display.h"
 #include "shop_test_session.h"
 
+using namespace shop;
+
 namespace {
 
 using shoptest::ShopTest;

@@ -34,6 +34,10 @@
 #include "store/store_files.h"
 #include "tests/test_support.h"
 
+using namespace store;
+using namespace door;
+using namespace shop;
+
 namespace shoptest {
 
 struct Product {

@@ -7,6 +7,8 @@
 #include "shop/shop_text.h"
 #include "shop_test_session.h"
 
+using namespace shop;
+
 namespace {
 
 using shoptest::Product;
