@@ -67,7 +67,7 @@ void RemoteSessionOn(int doorFd) {
   settings.com[0] = "fd:" + std::to_string(doorFd);
   pc::BootForTest(settings);
   pc::SetRealClock();
-  ComResetForTest();
+  serial::ResetState();
   ResetDoorState();
   WinDefine(MainWindow, 0, 1, 1, 23, 80);
   WinDefine(StatusWindow, 0, 24, 1, 25, 80);

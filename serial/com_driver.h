@@ -43,6 +43,6 @@ int16_t ComResume(int port);
 
 // The driver back to its state before first use (tests; the machine must
 // be booted afresh too).
-void ComResetForTest();
+void ResetState();
 
 }  // namespace serial

@@ -124,7 +124,7 @@ void ComCleanUp() {
   ResetSlots();
 }
 
-void ComResetForTest() {
+void ResetState() {
   comDriver = ComDriverState{};
   ComResetPortTable();
   ResetSlots();

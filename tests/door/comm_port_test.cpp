@@ -26,7 +26,7 @@ class CommPort : public doortest::DoorTest {
   // A remote caller on COM1 (3F8h, IRQ 4); a spare UART at 2E8h on IRQ 3.
   void Fresh() {
     Boot();
-    ComResetForTest();
+    serial::ResetState();
     com1 = {};
     spare = {};
     com1.Attach(0x3F8, 4);

@@ -176,7 +176,7 @@ class Startup : public ::testing::Test {
   void Boot(pc::Settings settings) {
     if (settings.keys.empty()) settings.keys = "{ENTER}{ENTER}";
     pc::BootForTest(settings);
-    ComResetForTest();
+    serial::ResetState();
     ResetDoorState();
     watch = DosWatch();
     watch.previous = pc::GetVector(0x21);

@@ -125,7 +125,7 @@ class DropFileReaders : public doortest::DoorTest {
   // configuration read, the caller record empty.
   void Fresh(const std::string& dropFile, const std::string& type, const std::string& bytes) {
     Boot();
-    ComResetForTest();
+    serial::ResetState();
     callerRecord = CallerRecord{};
     com1 = {};
     com2 = {};

@@ -110,7 +110,7 @@ TEST_F(SerialTest, MicroChannelMachinesGetThePs2LayoutAndTheBiosWordsWin) {
   };
   for (const Case& c : cases) {
     pc::BootForTest();
-    ComResetForTest();
+    serial::ResetState();
     model = c.model;
     submodel = c.submodel;
     configurationFails = c.fails;
