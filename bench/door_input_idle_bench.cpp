@@ -11,6 +11,7 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "pc/bios.h"
@@ -47,7 +48,7 @@ void TypeEnterWhenDue(void* context) {
 void LocalSession() {
   pc::BootForTest();
   pc::SetRealClock();
-  ResetDoorState();
+  door::ResetState();
   WinDefine(MainWindow, 0, 1, 1, 23, 80);
   WinDefine(StatusWindow, 0, 24, 1, 25, 80);
   WinAnsiOn(MainWindow);

@@ -17,6 +17,7 @@
 #include "door/caller_record.h"
 #include "door/comm_port.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/local_windows.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
@@ -68,7 +69,7 @@ void RemoteSessionOn(int doorFd) {
   pc::BootForTest(settings);
   pc::SetRealClock();
   serial::ResetState();
-  ResetDoorState();
+  door::ResetState();
   WinDefine(MainWindow, 0, 1, 1, 23, 80);
   WinDefine(StatusWindow, 0, 24, 1, 25, 80);
   WinAnsiOn(MainWindow);

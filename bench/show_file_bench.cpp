@@ -12,6 +12,7 @@
 #include "door/caller_record.h"
 #include "door/display_files.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "pc/machine.h"
@@ -24,7 +25,7 @@ constexpr int kLines = 20000;
 
 void LocalSession() {
   pc::BootForTest();
-  ResetDoorState();
+  door::ResetState();
   WinDefine(MainWindow, 0, 1, 1, 23, 80);
   WinDefine(StatusWindow, 0, 24, 1, 25, 80);
   WinAnsiOn(MainWindow);

@@ -10,6 +10,7 @@
 #include "door/comm_port.h"
 #include "door/display_files.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/local_windows.h"
 #include "door/session_end.h"
 #include "door/status_line.h"
@@ -20,9 +21,6 @@
 namespace door {
 
 using namespace serial;
-
-OutputState outputState;
-RemoteTestLine* remoteTestLine = nullptr;
 
 namespace {
 

@@ -16,8 +16,6 @@ struct OutputState {
   std::string skipTimeCheck;  // "N": the next PrintLine skips its time check
 };
 
-extern OutputState outputState;
-
 // --- Printing to both sides -------------------------------------------------
 void PrintLine(const std::string& text, int beep, int newlines, int colour);
 void PrintCodes(const std::string& text);
@@ -77,6 +75,5 @@ struct RemoteTestLine {
   std::string typed;
   bool carrier = true;
 };
-extern RemoteTestLine* remoteTestLine;
 
 }  // namespace door

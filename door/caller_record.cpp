@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "door/door_state.h"
 #include "pc/clock.h"
 
 namespace door {

@@ -63,8 +63,6 @@ struct CallerRecord {
   std::string carriedText50;   // 50
 };
 
-extern CallerRecord callerRecord;
-
 // A fixed-length text: left-justified, blank-padded, cut at the width.
 std::string FixedText(const std::string& value, size_t width);
 

@@ -8,6 +8,7 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
+#include "door/door_state.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
 #include "serial/com_driver.h"

@@ -9,6 +9,7 @@
 #include "door/caller_record.h"
 #include "door/door_init.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "pc/bios.h"
 #include "pc/clock.h"

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/drop_file_readers.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
@@ -19,6 +19,7 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "pc/interrupts.h"
+#include "pc/machine.h"
 #include "pc/memory.h"
 #include "serial/com_driver.h"
 #include "text/upper_case.h"
@@ -45,13 +46,6 @@ bool EndsWith(const std::string& text, const std::string& ending) {
 // They go to standard error as well: at once when there is no display, and
 // otherwise once the program has ended and the sysop's terminal shows its
 // own screen again, so that they stay readable there.
-std::string messagesAfterExit;
-
-void PrintMessagesAfterExit() {
-  std::fputs(messagesAfterExit.c_str(), stderr);
-  std::fflush(stderr);
-}
-
 void ConsoleLine(const std::string& text, int fg) {
   WinSetAttribute(MainWindow, ColorAttribute(fg, 0));
   WinWrite(MainWindow, text + "\r\n");
@@ -60,8 +54,7 @@ void ConsoleLine(const std::string& text, int fg) {
     std::fflush(stderr);
     return;
   }
-  if (messagesAfterExit.empty()) std::atexit(PrintMessagesAfterExit);
-  messagesAfterExit += text + "\n";
+  pc::MessageAfterExit(text);
 }
 
 [[noreturn]] void UsageAndEnd(const std::string& firstLine) {

@@ -44,10 +44,4 @@ struct DoorSession {
   int lastWarning = 0;
 };
 
-extern DoorSession doorSession;
-
-// Every door record (session, caller, output, input, windows) back to its
-// state at program start. For tests.
-void ResetDoorState();
-
 }  // namespace door

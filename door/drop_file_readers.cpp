@@ -12,6 +12,7 @@
 #include "door/comm_port.h"
 #include "door/door_init.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/drop_file_items.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"

@@ -11,6 +11,7 @@
 
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/drop_file_items.h"
 #include "pc/dos_files.h"
 

@@ -6,6 +6,7 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/local_windows.h"
 #include "door/session_end.h"
 #include "door/status_line.h"
@@ -16,8 +17,6 @@
 namespace door {
 
 using namespace text;
-
-InputState inputState;
 
 namespace {
 

@@ -16,8 +16,6 @@ struct InputState {
   int keyboardTimeout = 300;  // seconds
 };
 
-extern InputState inputState;
-
 // maxLength: above 0 a limit, 0 none, -1 single key.
 void InputLine(const std::string& prompt, int maxLength, int colour);
 void CreditChatTime(long chatStart);

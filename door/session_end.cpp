@@ -7,6 +7,7 @@
 #include "door/caller_record.h"
 #include "door/door_init.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/drop_file_writers.h"
 #include "pc/dos.h"
 #include "serial/com_driver.h"

@@ -38,6 +38,7 @@ struct MachineState {
   bool exitChainRun = false;
   bool shutDown = false;
   int exitCode = 0;
+  std::string messagesAfterExit;
 };
 
 MachineState machine;
@@ -111,6 +112,7 @@ void Boot(const Settings& settings) {
   machine.exitChainRun = false;
   machine.shutDown = false;
   machine.exitCode = 0;
+  machine.messagesAfterExit.clear();
 
   MemoryReset();
   InterruptsReset();
@@ -154,6 +156,10 @@ void AtExit(void (*function)()) {
   machine.exitChain.push_back(function);
 }
 
+void MessageAfterExit(const std::string& text) {
+  machine.messagesAfterExit += text + "\n";
+}
+
 const std::string& CommandTail() {
   return machine.commandTail;
 }
@@ -177,6 +183,9 @@ void Shutdown() {
   ShutdownComPorts();
   DisplayShutdown(machine.settings.screenDump);
   FilesReset();
+  std::fputs(machine.messagesAfterExit.c_str(), stderr);
+  std::fflush(stderr);
+  machine.messagesAfterExit.clear();
 }
 
 int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv) {

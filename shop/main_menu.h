@@ -13,7 +13,4 @@ void ShowHelp();
 // The store prompt's text for the minutes left.
 std::string StorePrompt(int minutesLeft);
 
-// Every shop record back to its state at program start (tests).
-void ResetShopState();
-
 }  // namespace shop

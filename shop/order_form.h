@@ -18,8 +18,6 @@ struct OrderForm {
   std::string shipCityStateZip;  // city "/" state "/" zip
 };
 
-extern OrderForm orderForm;
-
 // The order-form menu, until "Q".
 void OrderMenu();
 

@@ -7,9 +7,11 @@
 #include "door/display_files.h"
 #include "door/door_init.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "shop/order_form.h"
 #include "shop/shop_settings.h"
+#include "shop/shop_state.h"
 #include "shop/shop_text.h"
 #include "shop/store_browsing.h"
 

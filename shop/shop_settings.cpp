@@ -7,10 +7,12 @@
 #include "door/caller_record.h"
 #include "door/door_init.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/local_windows.h"
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "shop/shop_state.h"
 #include "shop/shop_text.h"
 #include "text/number_text.h"
 
@@ -18,14 +20,6 @@ namespace shop {
 
 using namespace door;
 using namespace text;
-
-ShopSettings shopSettings;
-
-const char* const kProgramName = "Shopwick";
-const char* const kProgramVersion = "1.0B /F";
-const char* const kExitMessage = "Exiting the @X0CShopwick @X0ESystem...";
-const char* const kMakerNotice = "@X07Shopwick, a shopping door for your board. Come back soon!";
-const char* const kHelpMakerNotice = "Shopwick shopping door";
 
 void SetIdentityTexts() {
   doorSession.programName = kProgramName;

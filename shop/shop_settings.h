@@ -17,15 +17,14 @@ struct ShopSettings {
   std::string storeName;  // upper case, at most 8 characters
 };
 
-extern ShopSettings shopSettings;
-
 // The status line's title, the farewell lines of the door's end, and the
 // maker's notice shown in the help header.
-extern const char* const kProgramName;
-extern const char* const kProgramVersion;
-extern const char* const kExitMessage;
-extern const char* const kMakerNotice;
-extern const char* const kHelpMakerNotice;
+constexpr const char* kProgramName = "Shopwick";
+constexpr const char* kProgramVersion = "1.0B /F";
+constexpr const char* kExitMessage = "Exiting the @X0CShopwick @X0ESystem...";
+constexpr const char* kMakerNotice =
+    "@X07Shopwick, a shopping door for your board. Come back soon!";
+constexpr const char* kHelpMakerNotice = "Shopwick shopping door";
 void SetIdentityTexts();
 
 // Line 11: the state field and the percentage field, each without the

@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include "door/caller_output.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "shop/money.h"
 #include "shop/order_form.h"
 #include "shop/shop_settings.h"
+#include "shop/shop_state.h"
 #include "shop/shop_text.h"
 #include "text/number_text.h"
 
@@ -17,8 +19,6 @@ namespace shop {
 using namespace store;
 using namespace door;
 using namespace text;
-
-OpenStore openStore;
 
 namespace {
 
@@ -45,11 +45,6 @@ void ClearPage(long (&pageRecords)[kPageSlots + 1]) {
 }
 
 }  // namespace
-
-void CloseOpenStore() {
-  StoreClose(openStore.files);
-  openStore = OpenStore{};
-}
 
 bool OpenStoreFiles() {
   StoreClose(openStore.files);

@@ -15,8 +15,6 @@ struct OpenStore {
   long dataCount = 0;   // description lines
 };
 
-extern OpenStore openStore;
-
 constexpr int kPageSlots = 20;
 
 // Opens the files of shopSettings.storeName; false (after the refusal
@@ -35,8 +33,5 @@ std::string ProductListLine(int slot, const store::StoreIndexRecord& record);
 void ProductScreenLines(const store::StoreIndexRecord& record,
                         const std::string description[store::kDescriptionLines],
                         std::string lines[12]);
-
-// Closes the open store and forgets it (tests).
-void CloseOpenStore();
 
 }  // namespace shop

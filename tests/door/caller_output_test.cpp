@@ -10,6 +10,7 @@
 
 #include "door/comm_port.h"
 #include "door/display_files.h"
+#include "door/door_state.h"
 #include "door_test_session.h"
 
 using namespace door;

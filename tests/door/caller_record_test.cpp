@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 
@@ -20,9 +21,9 @@ class SessionClock : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::BootForTest();
-    ResetDoorState();
+    door::ResetState();
   }
-  void TearDown() override { ResetDoorState(); }
+  void TearDown() override { door::ResetState(); }
 };
 
 TEST_F(SessionClock, MinutesLeftAcrossMidnight) {

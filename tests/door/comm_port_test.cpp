@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "door/caller_record.h"
+#include "door/door_state.h"
 #include "pc/ports.h"
 #include "serial/com_driver.h"
 #include "serial/com_state.h"

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "door/door_state.h"
 #include "door_test_session.h"
 #include "pc/interrupts.h"
 

@@ -16,6 +16,7 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "pc/clock.h"
@@ -167,7 +168,7 @@ class Startup : public ::testing::Test {
     Boot(pc::Settings());
   }
   void TearDown() override {
-    ResetDoorState();
+    door::ResetState();
     std::filesystem::current_path(previousDirectory_);
     std::filesystem::remove_all(directory_);
   }
@@ -177,7 +178,7 @@ class Startup : public ::testing::Test {
     if (settings.keys.empty()) settings.keys = "{ENTER}{ENTER}";
     pc::BootForTest(settings);
     serial::ResetState();
-    ResetDoorState();
+    door::ResetState();
     watch = DosWatch();
     watch.previous = pc::GetVector(0x21);
     pc::SetVector(0x21, pc::RegisterEntry(DosHook));
@@ -461,7 +462,7 @@ TEST_F(Startup, ResetDoorStateRestoresEveryRecord) {
   ASSERT_EQ(RunDoorInit("DOOR.CFG LOCAL NETWORK"), -1);
   outputState.lineCount = 9;
   inputState.inputText = "typed";
-  ResetDoorState();
+  door::ResetState();
   EXPECT_EQ(doorSession.dropFileType, "PCB14");
   EXPECT_EQ(doorSession.boardName, "");
   EXPECT_FALSE(doorSession.networkMode);

@@ -16,6 +16,7 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "pc/bios.h"
@@ -53,7 +54,7 @@ class DoorTest : public ::testing::Test {
   void Boot(const pc::Settings& settings = pc::Settings{}) {
     if (hook_ >= 0) pc::RemoveIdleHook(hook_);
     pc::BootForTest(settings);
-    ResetDoorState();
+    door::ResetState();
     remoteTestLine = nullptr;
     line_ = RemoteTestLine{};
     script_.clear();

@@ -11,6 +11,7 @@
 
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "pc/ports.h"
 #include "serial/com_driver.h"
 #include "tests/door/door_test_session.h"

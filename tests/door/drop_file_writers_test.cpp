@@ -14,6 +14,7 @@
 
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/drop_file_items.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
@@ -29,7 +30,7 @@ class DropFileWriters : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::BootForTest();
-    ResetDoorState();
+    door::ResetState();
     pc::SetManualClock(12 * 3600.0);     // minute 720
     callerRecord.sessionDeadline = 765;  // 45 minutes left
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/door_state.h"
 #include "door_test_session.h"
 
 using namespace door;

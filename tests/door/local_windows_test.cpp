@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "pc/bios.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -46,7 +47,7 @@ class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::BootForTest();
-    ResetDoorState();
+    door::ResetState();
     WinSetBellMode(0xFF);
     ASSERT_EQ(WinDefine(MainWindow, 0, 1, 1, 23, 80), kWinOk);
     ASSERT_EQ(WinDefine(StatusWindow, 0, 24, 1, 25, 80), kWinOk);
@@ -55,7 +56,7 @@ class Windows : public ::testing::Test {
     WinClear(MainWindow);
     WinClear(StatusWindow);
   }
-  void TearDown() override { ResetDoorState(); }
+  void TearDown() override { door::ResetState(); }
 
   // Fills a row of the main window with a letter and puts the cursor there.
   void FillRow(int row, char letter) {
@@ -78,7 +79,7 @@ TEST(ColorAttribute, Table) {
 
 TEST(WindowResults, BadWindowPageAndUndefined) {
   pc::BootForTest();
-  ResetDoorState();
+  door::ResetState();
   int row = 0, column = 0;
   for (int bad : {0, 3, -1}) {
     EXPECT_EQ(WinDefine(bad, 0, 1, 1, 23, 80), kWinBadWindow);
@@ -98,7 +99,7 @@ TEST(WindowResults, BadWindowPageAndUndefined) {
   EXPECT_EQ(WinDefine(MainWindow, 0, 1, 1, 23, 80), kWinOk);
   EXPECT_EQ(WinWrite(MainWindow, ""), kWinOk);
   EXPECT_EQ(WinWrite(MainWindow, "x"), kWinOk);
-  ResetDoorState();
+  door::ResetState();
   EXPECT_EQ(WinWrite(MainWindow, "x"), kWinUndefined) << "reset undefines the windows";
 }
 
@@ -163,7 +164,7 @@ TEST_F(Windows, BellModes) {
 }
 
 TEST_F(Windows, EscapeWithoutAnsiIsAGlyphOnPlainWindows) {
-  ResetDoorState();
+  door::ResetState();
   WinDefine(MainWindow, 0, 1, 1, 23, 80);
   WinWrite(MainWindow, ESC + "[2J");
   EXPECT_EQ(RowText(1).substr(0, 4), ESC + "[2J");
@@ -413,19 +414,19 @@ TEST(WindowDisplay, MonochromeAdapterUsesSegmentB000) {
   settings.display = "none";
   settings.mono = true;
   pc::BootForTest(settings);
-  ResetDoorState();
+  door::ResetState();
   for (int page : {2, 4}) {  // forced to 0, so even a page past 3 is accepted
     ASSERT_EQ(WinDefine(MainWindow, page, 1, 1, 23, 80), kWinOk) << page;
     WinWrite(MainWindow, page == 2 ? "M" : "MN");
   }
   EXPECT_EQ(CharAt(1, 1, pc::kMonoVideoSegment), 'M');
   EXPECT_EQ(CharAt(1, 2, pc::kMonoVideoSegment), 'N');
-  ResetDoorState();
+  door::ResetState();
 }
 
 TEST(WindowDisplay, PagesAndVideoSegments) {
   pc::BootForTest();
-  ResetDoorState();
+  door::ResetState();
   WinDefine(MainWindow, 1, 1, 1, 23, 80);
   WinWrite(MainWindow, "P");
   EXPECT_EQ(pc::Peek(pc::kColourVideoSegment, 4096), 'P');
@@ -437,7 +438,7 @@ TEST(WindowDisplay, PagesAndVideoSegments) {
   WinDefine(StatusWindow, 0, 24, 1, 25, 80);  // later windows use it too
   WinWrite(StatusWindow, "S");
   EXPECT_EQ(pc::Peek(0x9000, 23 * 160), 'S');
-  ResetDoorState();
+  door::ResetState();
 }
 
 }  // namespace

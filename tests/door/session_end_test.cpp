@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "door/door_state.h"
 #include "door_test_session.h"
 #include "pc/interrupts.h"
 

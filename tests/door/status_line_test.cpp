@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/door_init.h"
+#include "door/door_state.h"
 #include "door/session_end.h"
 #include "door_test_session.h"
 

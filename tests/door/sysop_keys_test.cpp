@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "door/door_state.h"
 #include "door/status_line.h"
 #include "door_test_session.h"
 #include "pc/interrupts.h"

@@ -2,6 +2,7 @@
 // file.
 #include "shop/main_menu.h"
 
+#include "shop/shop_state.h"
 #include "shop_test_session.h"
 
 using namespace shop;
