@@ -70,10 +70,10 @@ void RemoteSessionOn(int doorFd) {
   pc::SetRealClock();
   serial::ResetState();
   door::ResetState();
-  WinDefine(MainWindow, 0, 1, 1, 23, 80);
-  WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-  WinAnsiOn(MainWindow);
-  WinAnsiOn(StatusWindow);
+  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+  WinAnsiOn(kMainWindow);
+  WinAnsiOn(kStatusWindow);
   callerRecord.callerName = "JOHN SMITH";
   callerRecord.connectSpeed = 115200;
   callerRecord.comPort = 1;
@@ -98,8 +98,8 @@ void BM_PrintLineToSocketLine(benchmark::State& state) {
     FarEnd caller;
     caller.Start(fds[1]);
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kLines; ++i) PrintLine(kText, 0, 1, KeepColour);
-    PrintLine(kEnd, 0, 1, KeepColour);
+    for (int i = 0; i < kLines; ++i) PrintLine(kText, 0, 1, kKeepColour);
+    PrintLine(kEnd, 0, 1, kKeepColour);
     while (!caller.done) {
       pc::NoteActivity();
       pc::Idle();

@@ -26,10 +26,10 @@ constexpr int kLines = 20000;
 void LocalSession() {
   pc::BootForTest();
   door::ResetState();
-  WinDefine(MainWindow, 0, 1, 1, 23, 80);
-  WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-  WinAnsiOn(MainWindow);
-  WinAnsiOn(StatusWindow);
+  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+  WinAnsiOn(kMainWindow);
+  WinAnsiOn(kStatusWindow);
   callerRecord.callerName = "JOHN SMITH";
   callerRecord.firstName = "JOHN";
   callerRecord.connectSpeed = 1;

@@ -69,9 +69,9 @@ void StartSession() {
   shop::ResetState();
   pc::BootForTest();
   door::ResetState();
-  WinDefine(MainWindow, 0, 1, 1, 23, 80);
-  WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-  doorSession.currentWindow = MainWindow;
+  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+  doorSession.currentWindow = kMainWindow;
   doorSession.dropFileType = "LOCAL";
   callerRecord.callerName = "BENCH CALLER";
   callerRecord.connectSpeed = 1;

@@ -180,7 +180,7 @@ void NewLines(int count) {
 }
 
 std::string SetColor(int fg, int bg) {
-  if (fg == KeepColour) return "";
+  if (fg == kKeepColour) return "";
   std::string sequence = AnsiColor(fg, bg);
   SetLocalColor(fg, bg);
   if (callerRecord.graphics == 0) sequence.clear();
@@ -253,10 +253,10 @@ void RemoteGetChar(std::string& text) {
 }
 
 void ClearScreen() {
-  doorSession.currentWindow = MainWindow;
+  doorSession.currentWindow = kMainWindow;
   outputState.lineCount = 0;
   SetColor(outputState.currentFg, outputState.currentBg);  // local attribute only
-  WinClear(MainWindow);
+  WinClear(kMainWindow);
   if (!LocalSession()) RemoteSend("\f");
   ShowStatusLine();
 }

@@ -6,7 +6,7 @@
 
 namespace door {
 
-constexpr int KeepColour = -5;
+constexpr int kKeepColour = -5;
 
 struct OutputState {
   int currentFg = 0;

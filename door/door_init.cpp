@@ -47,8 +47,8 @@ bool EndsWith(const std::string& text, const std::string& ending) {
 // otherwise once the program has ended and the sysop's terminal shows its
 // own screen again, so that they stay readable there.
 void ConsoleLine(const std::string& text, int fg) {
-  WinSetAttribute(MainWindow, ColorAttribute(fg, 0));
-  WinWrite(MainWindow, text + "\r\n");
+  WinSetAttribute(kMainWindow, ColorAttribute(fg, 0));
+  WinWrite(kMainWindow, text + "\r\n");
   if (!pc::DisplayPresent()) {
     std::fputs((text + "\n").c_str(), stderr);
     std::fflush(stderr);
@@ -87,13 +87,13 @@ std::string CutOptionWord(std::string& line, const std::string& keyword) {
 // Reads one line of the console; the window's cursor then follows the
 // BIOS cursor that the line input moved, and a new line begins.
 std::string ConsoleAnswer(const std::string& prompt, int fg) {
-  WinSetAttribute(MainWindow, ColorAttribute(fg, 0));
-  WinWrite(MainWindow, prompt + "\r\n");
+  WinSetAttribute(kMainWindow, ColorAttribute(fg, 0));
+  WinWrite(kMainWindow, prompt + "\r\n");
   const std::string answer = pc::DosLineInput(79);
   uint8_t row = 0, column = 0;
   pc::BiosGetCursor(0, row, column);
-  WinSetCursor(MainWindow, row + 1, column + 1);
-  WinWrite(MainWindow, "\r\n");
+  WinSetCursor(kMainWindow, row + 1, column + 1);
+  WinWrite(kMainWindow, "\r\n");
   return answer;
 }
 
@@ -148,15 +148,15 @@ void DoorInit(const std::string& commandTail) {
   const bool multitasker = MultitaskerPresent() != 0;
   if (multitasker) s.videoSegment = MultitaskerVideoBuffer();
 
-  WinDefine(MainWindow, 0, 1, 1, 23, 80);
-  WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-  WinAnsiOn(MainWindow);
-  WinAnsiOn(StatusWindow);
+  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+  WinAnsiOn(kMainWindow);
+  WinAnsiOn(kStatusWindow);
   if (multitasker) {
-    WinSetVideoSegment(MainWindow, s.videoSegment);
-    WinSetVideoSegment(StatusWindow, s.videoSegment);
+    WinSetVideoSegment(kMainWindow, s.videoSegment);
+    WinSetVideoSegment(kStatusWindow, s.videoSegment);
   }
-  s.currentWindow = MainWindow;
+  s.currentWindow = kMainWindow;
 
   s.dropFileType = "PCB14";
   const StartupCommand command = ParseCommandTail(commandTail);
@@ -216,8 +216,8 @@ void LocalLogon() {
   c.connectSpeed = 1;
   c.byteLimit = 999;
 
-  WinClear(StatusWindow);
-  WinClear(MainWindow);
+  WinClear(kStatusWindow);
+  WinClear(kMainWindow);
   c.callerName = UpperCase(ConsoleAnswer("Please enter your full complete name", 14));
   const size_t blank = c.callerName.find(' ');
   c.firstName = c.callerName.substr(0, blank);

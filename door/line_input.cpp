@@ -45,7 +45,7 @@ bool KeyboardTimeExpired(long deadline) {
 
 int LocalColumn() {
   int row = 0, column = 0;
-  WinGetCursor(MainWindow, row, column);
+  WinGetCursor(kMainWindow, row, column);
   return column;
 }
 
@@ -225,7 +225,7 @@ void ChatWrap() {
   }
   NewLines(1);
   text.erase(0, blank + 1);
-  ShowTyped(KeepColour);
+  ShowTyped(kKeepColour);
 }
 
 }  // namespace door

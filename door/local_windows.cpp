@@ -31,7 +31,7 @@ void FirstUse() {
 }
 
 WindowRecord* Lookup(int window) {
-  if (window != MainWindow && window != StatusWindow) return nullptr;
+  if (window != kMainWindow && window != kStatusWindow) return nullptr;
   return &windows[window - 1];
 }
 

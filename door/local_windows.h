@@ -9,8 +9,8 @@
 
 namespace door {
 
-constexpr int MainWindow = 1;    // rows 1-23
-constexpr int StatusWindow = 2;  // rows 24-25
+constexpr int kMainWindow = 1;    // rows 1-23
+constexpr int kStatusWindow = 2;  // rows 24-25
 
 // Result codes.
 constexpr int16_t kWinOk = 0;

@@ -104,7 +104,7 @@ void ShowStatusLine() {
   WinGetCursor(doorSession.currentWindow, row, column);
   uint16_t shape = pc::PeekWord(pc::kBiosDataSegment, pc::kBdaCursorShape);
   pc::BiosSetCursorShape(kCursorHidden, 0);
-  doorSession.currentWindow = StatusWindow;
+  doorSession.currentWindow = kStatusWindow;
 
   DrawRow24();
   DrawRow25();
@@ -116,8 +116,8 @@ void ShowStatusLine() {
   }
   pc::BiosSetCursorShape(start, end);
   SetLocalColor(inputState.inputColour, outputState.currentBg);
-  doorSession.currentWindow = MainWindow;
-  WinSetCursor(MainWindow, row, column);
+  doorSession.currentWindow = kMainWindow;
+  WinSetCursor(kMainWindow, row, column);
 }
 
 void CheckTimeWarnings(int minutes) {

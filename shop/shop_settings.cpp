@@ -61,8 +61,8 @@ std::string ReadField(const std::string& line, size_t& position) {
   std::string message = "Input past end of file: configuration file ( " + configName +
                         " ) has no line " + std::to_string(lineNumber) +
                         " (the shop needs lines 5 to 12)!";
-  WinSetAttribute(MainWindow, ColorAttribute(12, 0));
-  WinWrite(MainWindow, message + "\r\n");
+  WinSetAttribute(kMainWindow, ColorAttribute(12, 0));
+  WinWrite(kMainWindow, message + "\r\n");
   if (!pc::DisplayPresent()) {
     std::fputs((message + "\n").c_str(), stderr);
     std::fflush(stderr);

@@ -291,7 +291,7 @@ TEST_F(Startup, LocalSessionFillsTheRecords) {
   EXPECT_EQ(s.addrOption, "ADDR=&H3E8");
   EXPECT_FALSE(s.networkMode);
   EXPECT_EQ(s.videoSegment, pc::kColourVideoSegment);
-  EXPECT_EQ(s.currentWindow, MainWindow);
+  EXPECT_EQ(s.currentWindow, kMainWindow);
   EXPECT_EQ(s.missingFileMessage, "File not found - Please report to sysop!");
   EXPECT_EQ(s.chatCredit, 0);
   std::string line;
@@ -332,7 +332,7 @@ TEST_F(Startup, LocalSessionFillsTheRecords) {
   EXPECT_EQ(AttrAt(3, 1), 0x0A);
   EXPECT_EQ(RowText(4), "yes");
   int row = 0, column = 0;
-  WinGetCursor(MainWindow, row, column);
+  WinGetCursor(kMainWindow, row, column);
   EXPECT_EQ(row, 5) << "output goes on below the answers";
 }
 
@@ -471,7 +471,7 @@ TEST_F(Startup, ResetDoorStateRestoresEveryRecord) {
   EXPECT_EQ(callerRecord.callerName, "");
   EXPECT_EQ(outputState.lineCount, 0);
   EXPECT_EQ(inputState.inputText, "");
-  EXPECT_EQ(WinWrite(MainWindow, "x"), kWinUndefined);
+  EXPECT_EQ(WinWrite(kMainWindow, "x"), kWinUndefined);
 }
 
 }  // namespace

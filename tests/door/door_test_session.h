@@ -61,11 +61,11 @@ class DoorTest : public ::testing::Test {
     secondsPerWait_ = 0;
     idleWaits_ = 0;
     waitsSinceStep_ = 0;
-    WinDefine(MainWindow, 0, 1, 1, 23, 80);
-    WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-    WinAnsiOn(MainWindow);
-    WinAnsiOn(StatusWindow);
-    doorSession.currentWindow = MainWindow;
+    WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+    WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+    WinAnsiOn(kMainWindow);
+    WinAnsiOn(kStatusWindow);
+    doorSession.currentWindow = kMainWindow;
     doorSession.dropFileType = "LOCAL";
     doorSession.sysopFullName = "SAM SYSOP";
     callerRecord.callerName = "JOHN SMITH";
@@ -114,7 +114,7 @@ class DoorTest : public ::testing::Test {
   static uint8_t AttributeAt(int row, int column) {
     return pc::CaptureFrame().cells[row - 1][column - 1].attribute;
   }
-  static void Cursor(int& row, int& column) { WinGetCursor(MainWindow, row, column); }
+  static void Cursor(int& row, int& column) { WinGetCursor(kMainWindow, row, column); }
 
   static void WriteFile(const std::string& name, const std::string& bytes) {
     testsupport::WriteFile(name, bytes);

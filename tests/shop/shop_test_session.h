@@ -85,11 +85,11 @@ class ShopTest : public ::testing::Test {
     settings.keys = localKeys;
     pc::BootForTest(settings);
     door::ResetState();
-    WinDefine(MainWindow, 0, 1, 1, 23, 80);
-    WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-    WinAnsiOn(MainWindow);
-    WinAnsiOn(StatusWindow);
-    doorSession.currentWindow = MainWindow;
+    WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+    WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+    WinAnsiOn(kMainWindow);
+    WinAnsiOn(kStatusWindow);
+    doorSession.currentWindow = kMainWindow;
     doorSession.dropFileType = "LOCAL";
     doorSession.boardName = "The Lamplight BBS";
     doorSession.sysopFullName = "SAM SYSOP";
