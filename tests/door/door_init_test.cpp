@@ -457,7 +457,7 @@ TEST_F(Startup, FileExistsTable) {
   for (const auto& [path, exists] : cases) EXPECT_EQ(FileExists(path), exists) << path;
 }
 
-TEST_F(Startup, ResetDoorStateRestoresEveryRecord) {
+TEST_F(Startup, ResetStateRestoresEveryRecord) {
   WriteConfig("C:\\PCB\\PCBOARD.SYS");
   ASSERT_EQ(RunDoorInit("DOOR.CFG LOCAL NETWORK"), -1);
   outputState.lineCount = 9;
