@@ -11,12 +11,15 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/machine.h"
+
+using namespace door;
 
 namespace {
 
@@ -45,11 +48,11 @@ void TypeEnterWhenDue(void* context) {
 void LocalSession() {
   pc::BootForTest();
   pc::SetRealClock();
-  ResetDoorState();
-  WinDefine(MainWindow, 0, 1, 1, 23, 80);
-  WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-  WinAnsiOn(MainWindow);
-  WinAnsiOn(StatusWindow);
+  door::ResetState();
+  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+  WinAnsiOn(kMainWindow);
+  WinAnsiOn(kStatusWindow);
   callerRecord.callerName = "JOHN SMITH";
   callerRecord.connectSpeed = 1;
   callerRecord.graphics = 1;

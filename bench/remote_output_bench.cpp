@@ -17,11 +17,15 @@
 #include "door/caller_record.h"
 #include "door/comm_port.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/local_windows.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/machine.h"
 #include "serial/com_driver.h"
+
+using namespace serial;
+using namespace door;
 
 namespace {
 
@@ -64,12 +68,12 @@ void RemoteSessionOn(int doorFd) {
   settings.com[0] = "fd:" + std::to_string(doorFd);
   pc::BootForTest(settings);
   pc::SetRealClock();
-  ComResetForTest();
-  ResetDoorState();
-  WinDefine(MainWindow, 0, 1, 1, 23, 80);
-  WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-  WinAnsiOn(MainWindow);
-  WinAnsiOn(StatusWindow);
+  serial::ResetState();
+  door::ResetState();
+  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+  WinAnsiOn(kMainWindow);
+  WinAnsiOn(kStatusWindow);
   callerRecord.callerName = "JOHN SMITH";
   callerRecord.connectSpeed = 115200;
   callerRecord.comPort = 1;
@@ -94,8 +98,8 @@ void BM_PrintLineToSocketLine(benchmark::State& state) {
     FarEnd caller;
     caller.Start(fds[1]);
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kLines; ++i) PrintLine(kText, 0, 1, KeepColour);
-    PrintLine(kEnd, 0, 1, KeepColour);
+    for (int i = 0; i < kLines; ++i) PrintLine(kText, 0, 1, kKeepColour);
+    PrintLine(kEnd, 0, 1, kKeepColour);
     while (!caller.done) {
       pc::NoteActivity();
       pc::Idle();

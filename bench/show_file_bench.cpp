@@ -12,9 +12,12 @@
 #include "door/caller_record.h"
 #include "door/display_files.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "pc/machine.h"
+
+using namespace door;
 
 namespace {
 
@@ -22,11 +25,11 @@ constexpr int kLines = 20000;
 
 void LocalSession() {
   pc::BootForTest();
-  ResetDoorState();
-  WinDefine(MainWindow, 0, 1, 1, 23, 80);
-  WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-  WinAnsiOn(MainWindow);
-  WinAnsiOn(StatusWindow);
+  door::ResetState();
+  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+  WinAnsiOn(kMainWindow);
+  WinAnsiOn(kStatusWindow);
   callerRecord.callerName = "JOHN SMITH";
   callerRecord.firstName = "JOHN";
   callerRecord.connectSpeed = 1;

@@ -17,11 +17,15 @@
 #include <vector>
 
 #include "editor/editor_screen.h"
+#include "editor/editor_state.h"
 #include "editor/sort_pack.h"
 #include "editor/store_selection.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "store/store_files.h"
+
+using namespace store;
+using namespace editor;
 
 namespace {
 
@@ -74,15 +78,15 @@ void PutFixture() {
 void BM_SortAndPack(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    ResetEditorState();
+    editor::ResetState();
     PutFixture();
-    editorState.CurrentStore = "BIG";
+    editorState.currentStore = "BIG";
     OpenStore();
     state.ResumeTiming();
-    SortAndPackStore(editorState.CurrentProduct);
+    SortAndPackStore(editorState.currentProduct);
   }
-  if (editorState.TotalProducts != kProducts) state.SkipWithError("products went missing");
-  ResetEditorState();
+  if (editorState.totalProducts != kProducts) state.SkipWithError("products went missing");
+  editor::ResetState();
 }
 
 // A copy as a careful DOS program makes it: the whole file read, written

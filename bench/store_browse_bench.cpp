@@ -12,6 +12,7 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "pc/bios.h"
@@ -20,8 +21,13 @@
 #include "pc/machine.h"
 #include "shop/main_menu.h"
 #include "shop/shop_settings.h"
+#include "shop/shop_state.h"
 #include "shop/store_browsing.h"
 #include "store/store_files.h"
+
+using namespace store;
+using namespace door;
+using namespace shop;
 
 namespace {
 
@@ -60,12 +66,12 @@ std::string MakeStore(long count) {
 
 // A fresh machine with a local caller in the shop directory.
 void StartSession() {
-  ResetShopState();
+  shop::ResetState();
   pc::BootForTest();
-  ResetDoorState();
-  WinDefine(MainWindow, 0, 1, 1, 23, 80);
-  WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-  doorSession.currentWindow = MainWindow;
+  door::ResetState();
+  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+  doorSession.currentWindow = kMainWindow;
   doorSession.dropFileType = "LOCAL";
   callerRecord.callerName = "BENCH CALLER";
   callerRecord.connectSpeed = 1;
@@ -133,7 +139,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  ResetShopState();
+  shop::ResetState();
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(scratch);
   return 0;

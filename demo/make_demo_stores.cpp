@@ -8,6 +8,8 @@
 
 #include "store/store_files.h"
 
+using namespace store;
+
 namespace {
 
 struct DemoProduct {

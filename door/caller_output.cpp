@@ -10,6 +10,7 @@
 #include "door/comm_port.h"
 #include "door/display_files.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/local_windows.h"
 #include "door/session_end.h"
 #include "door/status_line.h"
@@ -17,8 +18,9 @@
 #include "pc/idle.h"
 #include "serial/com_driver.h"
 
-OutputState outputState;
-RemoteTestLine* remoteTestLine = nullptr;
+namespace door {
+
+using namespace serial;
 
 namespace {
 
@@ -178,7 +180,7 @@ void NewLines(int count) {
 }
 
 std::string SetColor(int fg, int bg) {
-  if (fg == KeepColour) return "";
+  if (fg == kKeepColour) return "";
   std::string sequence = AnsiColor(fg, bg);
   SetLocalColor(fg, bg);
   if (callerRecord.graphics == 0) sequence.clear();
@@ -251,10 +253,10 @@ void RemoteGetChar(std::string& text) {
 }
 
 void ClearScreen() {
-  doorSession.currentWindow = MainWindow;
+  doorSession.currentWindow = kMainWindow;
   outputState.lineCount = 0;
   SetColor(outputState.currentFg, outputState.currentBg);  // local attribute only
-  WinClear(MainWindow);
+  WinClear(kMainWindow);
   if (!LocalSession()) RemoteSend("\f");
   ShowStatusLine();
 }
@@ -308,3 +310,5 @@ void CarrierLost() {
   callerRecord.connectSpeed = 1;  // nothing more goes to the port
   CloseDoor();
 }
+
+}  // namespace door

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-constexpr int KeepColour = -5;
+namespace door {
+
+constexpr int kKeepColour = -5;
 
 struct OutputState {
   int currentFg = 0;
@@ -13,8 +15,6 @@ struct OutputState {
   int centreIndent = 0;
   std::string skipTimeCheck;  // "N": the next PrintLine skips its time check
 };
-
-extern OutputState outputState;
 
 // --- Printing to both sides -------------------------------------------------
 void PrintLine(const std::string& text, int beep, int newlines, int colour);
@@ -75,4 +75,5 @@ struct RemoteTestLine {
   std::string typed;
   bool carrier = true;
 };
-extern RemoteTestLine* remoteTestLine;
+
+}  // namespace door

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "door/door_state.h"
 #include "pc/clock.h"
+
+namespace door {
 
 std::string FixedText(const std::string& value, size_t width) {
   std::string text = value.substr(0, width);
@@ -43,3 +46,5 @@ void StartSessionClock() {
   callerRecord.minutesLeft = MinutesLeft();
   callerRecord.startTime = ClockHhMm();
 }
+
+}  // namespace door

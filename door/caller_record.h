@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace door {
+
 struct CallerRecord {
   std::string callerName;
   std::string firstName;
@@ -61,8 +63,6 @@ struct CallerRecord {
   std::string carriedText50;   // 50
 };
 
-extern CallerRecord callerRecord;
-
 // A fixed-length text: left-justified, blank-padded, cut at the width.
 std::string FixedText(const std::string& value, size_t width);
 
@@ -77,3 +77,5 @@ int MinutesLeft();
 
 // sessionDeadline from timeAllowed, minutesLeft and startTime.
 void StartSessionClock();
+
+}  // namespace door

@@ -8,10 +8,16 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
+#include "door/door_state.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
 #include "serial/com_driver.h"
-#include "store/number_text.h"
+#include "text/number_text.h"
+
+namespace door {
+
+using namespace serial;
+using namespace text;
 
 namespace {
 
@@ -84,3 +90,5 @@ void ComDrain() {
     pc::Idle();
   }
 }
+
+}  // namespace door

@@ -2,6 +2,10 @@
 #pragma once
 #include <string>
 
+namespace door {
+
 void OpenCommPort(const std::string& irqOption, const std::string& addrOption);
 bool CarrierPresent();
 void ComDrain();
+
+}  // namespace door

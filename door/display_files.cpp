@@ -9,12 +9,17 @@
 #include "door/caller_record.h"
 #include "door/door_init.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/dos_files.h"
-#include "store/number_text.h"
-#include "store/upper_case.h"
+#include "text/number_text.h"
+#include "text/upper_case.h"
+
+namespace door {
+
+using namespace text;
 
 namespace {
 
@@ -176,3 +181,5 @@ void SoundBell() {
   if (callerRecord.pageBell == -1) pc::BiosTeletype(0x07);
   RemoteSend("\a");
 }
+
+}  // namespace door

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/drop_file_readers.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
@@ -19,9 +19,15 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "pc/interrupts.h"
+#include "pc/machine.h"
 #include "pc/memory.h"
 #include "serial/com_driver.h"
-#include "store/upper_case.h"
+#include "text/upper_case.h"
+
+namespace door {
+
+using namespace serial;
+using namespace text;
 
 namespace {
 
@@ -40,23 +46,15 @@ bool EndsWith(const std::string& text, const std::string& ending) {
 // They go to standard error as well: at once when there is no display, and
 // otherwise once the program has ended and the sysop's terminal shows its
 // own screen again, so that they stay readable there.
-std::string messagesAfterExit;
-
-void PrintMessagesAfterExit() {
-  std::fputs(messagesAfterExit.c_str(), stderr);
-  std::fflush(stderr);
-}
-
 void ConsoleLine(const std::string& text, int fg) {
-  WinSetAttribute(MainWindow, ColorAttribute(fg, 0));
-  WinWrite(MainWindow, text + "\r\n");
+  WinSetAttribute(kMainWindow, ColorAttribute(fg, 0));
+  WinWrite(kMainWindow, text + "\r\n");
   if (!pc::DisplayPresent()) {
     std::fputs((text + "\n").c_str(), stderr);
     std::fflush(stderr);
     return;
   }
-  if (messagesAfterExit.empty()) std::atexit(PrintMessagesAfterExit);
-  messagesAfterExit += text + "\n";
+  pc::MessageAfterExit(text);
 }
 
 [[noreturn]] void UsageAndEnd(const std::string& firstLine) {
@@ -89,13 +87,13 @@ std::string CutOptionWord(std::string& line, const std::string& keyword) {
 // Reads one line of the console; the window's cursor then follows the
 // BIOS cursor that the line input moved, and a new line begins.
 std::string ConsoleAnswer(const std::string& prompt, int fg) {
-  WinSetAttribute(MainWindow, ColorAttribute(fg, 0));
-  WinWrite(MainWindow, prompt + "\r\n");
+  WinSetAttribute(kMainWindow, ColorAttribute(fg, 0));
+  WinWrite(kMainWindow, prompt + "\r\n");
   const std::string answer = pc::DosLineInput(79);
   uint8_t row = 0, column = 0;
   pc::BiosGetCursor(0, row, column);
-  WinSetCursor(MainWindow, row + 1, column + 1);
-  WinWrite(MainWindow, "\r\n");
+  WinSetCursor(kMainWindow, row + 1, column + 1);
+  WinWrite(kMainWindow, "\r\n");
   return answer;
 }
 
@@ -150,15 +148,15 @@ void DoorInit(const std::string& commandTail) {
   const bool multitasker = MultitaskerPresent() != 0;
   if (multitasker) s.videoSegment = MultitaskerVideoBuffer();
 
-  WinDefine(MainWindow, 0, 1, 1, 23, 80);
-  WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-  WinAnsiOn(MainWindow);
-  WinAnsiOn(StatusWindow);
+  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+  WinAnsiOn(kMainWindow);
+  WinAnsiOn(kStatusWindow);
   if (multitasker) {
-    WinSetVideoSegment(MainWindow, s.videoSegment);
-    WinSetVideoSegment(StatusWindow, s.videoSegment);
+    WinSetVideoSegment(kMainWindow, s.videoSegment);
+    WinSetVideoSegment(kStatusWindow, s.videoSegment);
   }
-  s.currentWindow = MainWindow;
+  s.currentWindow = kMainWindow;
 
   s.dropFileType = "PCB14";
   const StartupCommand command = ParseCommandTail(commandTail);
@@ -218,8 +216,8 @@ void LocalLogon() {
   c.connectSpeed = 1;
   c.byteLimit = 999;
 
-  WinClear(StatusWindow);
-  WinClear(MainWindow);
+  WinClear(kStatusWindow);
+  WinClear(kMainWindow);
   c.callerName = UpperCase(ConsoleAnswer("Please enter your full complete name", 14));
   const size_t blank = c.callerName.find(' ');
   c.firstName = c.callerName.substr(0, blank);
@@ -300,3 +298,5 @@ void SetShareRetry(int retries, int delay) {
   regs.cx = static_cast<uint16_t>(delay);
   pc::Int(0x21, regs);
 }
+
+}  // namespace door

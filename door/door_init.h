@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace door {
+
 // Reads the command tail (as DOS passes it) and starts the session. Ends
 // the program (exit code 1) when start-up fails.
 void DoorInit(const std::string& commandTail);
@@ -36,3 +38,5 @@ int MultitaskerPresent();
 uint16_t MultitaskerVideoBuffer();
 int ShareLoaded();  // -1 loaded, 0 not
 void SetShareRetry(int retries, int delay);
+
+}  // namespace door

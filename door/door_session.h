@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace door {
+
 struct DoorSession {
   // Door configuration file lines 1 to 4, each whole.
   std::string dropFilePath;
@@ -42,8 +44,4 @@ struct DoorSession {
   int lastWarning = 0;
 };
 
-extern DoorSession doorSession;
-
-// Every door record (session, caller, output, input, windows) back to its
-// state at program start. For tests.
-void ResetDoorState();
+}  // namespace door

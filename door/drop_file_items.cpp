@@ -9,7 +9,11 @@
 #include <limits>
 
 #include "pc/dos_files.h"
-#include "store/number_text.h"
+#include "text/number_text.h"
+
+namespace door {
+
+using namespace text;
 
 namespace {
 
@@ -122,3 +126,5 @@ std::string DropNumberText(double value, bool singlePrecision) {
   }
   return text + " ";
 }
+
+}  // namespace door

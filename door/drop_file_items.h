@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace door {
+
 struct DropFileItems {
   std::string content;  // the file's bytes up to a Ctrl-Z
   size_t position = 0;
@@ -30,3 +32,5 @@ float DropSingle(double value);
 // sign, the value (whole numbers without point or exponent; others with 7
 // significant digits for 4-byte reals, 16 for 8-byte ones), a trailing blank.
 std::string DropNumberText(double value, bool singlePrecision = false);
+
+}  // namespace door

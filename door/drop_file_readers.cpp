@@ -12,10 +12,15 @@
 #include "door/comm_port.h"
 #include "door/door_init.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/drop_file_items.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
-#include "store/number_text.h"
+#include "text/number_text.h"
+
+namespace door {
+
+using namespace text;
 
 namespace {
 
@@ -289,3 +294,5 @@ void ReadCallInfo(const std::string& irqOption, const std::string& addrOption) {
 void ReadDorInfo(const std::string& irqOption, const std::string& addrOption) {
   ReadDropFile(irqOption, addrOption, ReadDorInfoFormat, false, true);
 }
+
+}  // namespace door

@@ -3,8 +3,12 @@
 #pragma once
 #include <string>
 
+namespace door {
+
 void ReadPcbSys14(const std::string& irqOption, const std::string& addrOption);
 void ReadPcbSys12(const std::string& irqOption, const std::string& addrOption);
 void ReadDoorSys(const std::string& irqOption, const std::string& addrOption);
 void ReadCallInfo(const std::string& irqOption, const std::string& addrOption);
 void ReadDorInfo(const std::string& irqOption, const std::string& addrOption);
+
+}  // namespace door

@@ -11,8 +11,11 @@
 
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/drop_file_items.h"
 #include "pc/dos_files.h"
+
+namespace door {
 
 namespace {
 
@@ -154,3 +157,5 @@ void WriteDorInfo() {
                     NumberLine(MinutesLeft());
   pc::FileWriteWhole(doorSession.dropFilePath, out);
 }
+
+}  // namespace door

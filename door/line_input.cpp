@@ -6,14 +6,17 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/local_windows.h"
 #include "door/session_end.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
 #include "pc/idle.h"
-#include "store/upper_case.h"
+#include "text/upper_case.h"
 
-InputState inputState;
+namespace door {
+
+using namespace text;
 
 namespace {
 
@@ -42,7 +45,7 @@ bool KeyboardTimeExpired(long deadline) {
 
 int LocalColumn() {
   int row = 0, column = 0;
-  WinGetCursor(MainWindow, row, column);
+  WinGetCursor(kMainWindow, row, column);
   return column;
 }
 
@@ -222,5 +225,7 @@ void ChatWrap() {
   }
   NewLines(1);
   text.erase(0, blank + 1);
-  ShowTyped(KeepColour);
+  ShowTyped(kKeepColour);
 }
+
+}  // namespace door

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace door {
+
 struct InputState {
   std::string inputText;
   std::string allowedChars;
@@ -14,9 +16,9 @@ struct InputState {
   int keyboardTimeout = 300;  // seconds
 };
 
-extern InputState inputState;
-
 // maxLength: above 0 a limit, 0 none, -1 single key.
 void InputLine(const std::string& prompt, int maxLength, int colour);
 void CreditChatTime(long chatStart);
 void ChatWrap();
+
+}  // namespace door

@@ -7,49 +7,22 @@
 
 #include <algorithm>
 
+#include "door/door_state.h"
 #include "pc/bios.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "serial/com_driver.h"
 
+namespace door {
+
+using namespace serial;
+
 namespace {
 
-constexpr uint8_t kUndefined = 0xFF;  // top row of a window never defined
-constexpr int kAnsiParameters = 10;
-
-enum AnsiState : uint8_t { kAnsiIdle = 0, kAnsiEscape = 1, kAnsiSequence = 2 };
-
-// All positions are 0-based screen coordinates.
-struct WindowRecord {
-  uint8_t page = 0;
-  uint8_t top = kUndefined, left = 0, bottom = 0, right = 0;
-  uint8_t cursorRow = 0, cursorColumn = 0;
-  uint16_t columnsPerRow = 80;
-  uint16_t videoSegment = pc::kColourVideoSegment;
-  uint16_t pageOffset = 0;
-  uint16_t writeOffset = 0;
-  uint16_t statusPort = 0;  // CGA status port to wait on, 0 when no waiting
-  uint8_t attribute = 0x07;
-  uint8_t wrapMode = 0;  // 0 break at the edge, 1 word wrap
-  uint8_t tabWidth = 8;
-  bool ansi = false;
-  uint8_t ansiState = kAnsiIdle;
-  uint16_t ansiParameters[kAnsiParameters] = {};
-  uint8_t ansiIndex = 0;
-  uint8_t savedRow = 0, savedColumn = 0;
-};
-
-struct DisplaySettings {
-  bool segmentChosen = false;
-  uint16_t defaultSegment = pc::kColourVideoSegment;
-  bool noRetraceWait = false;
-  uint8_t bellMode = 1;
-  bool initialised = false;  // the driver's first-use initialisation ran
-};
-
-WindowRecord windows[2];
-DisplaySettings display;
+// Short names for the windows' records.
+WindowRecord (&windows)[2] = localWindows.windows;
+DisplaySettings& display = localWindows.display;
 
 void FirstUse() {
   if (display.initialised) return;
@@ -58,7 +31,7 @@ void FirstUse() {
 }
 
 WindowRecord* Lookup(int window) {
-  if (window != MainWindow && window != StatusWindow) return nullptr;
+  if (window != kMainWindow && window != kStatusWindow) return nullptr;
   return &windows[window - 1];
 }
 
@@ -487,7 +460,4 @@ uint8_t ColorAttribute(int fg, int bg) {
   return static_cast<uint8_t>(fg + 16 * bg);
 }
 
-void ResetWindows() {
-  for (WindowRecord& w : windows) w = WindowRecord();
-  display = DisplaySettings();
-}
+}  // namespace door

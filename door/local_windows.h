@@ -5,14 +5,57 @@
 #include <cstdint>
 #include <string>
 
-constexpr int MainWindow = 1;    // rows 1-23
-constexpr int StatusWindow = 2;  // rows 24-25
+#include "pc/memory.h"
+
+namespace door {
+
+constexpr int kMainWindow = 1;    // rows 1-23
+constexpr int kStatusWindow = 2;  // rows 24-25
 
 // Result codes.
 constexpr int16_t kWinOk = 0;
 constexpr int16_t kWinBadWindow = -1;
 constexpr int16_t kWinBadPage = -10;
 constexpr int16_t kWinUndefined = -11;
+
+constexpr uint8_t kUndefined = 0xFF;  // top row of a window never defined
+constexpr int kAnsiParameters = 10;
+
+enum AnsiState : uint8_t { kAnsiIdle = 0, kAnsiEscape = 1, kAnsiSequence = 2 };
+
+// All positions are 0-based screen coordinates.
+struct WindowRecord {
+  uint8_t page = 0;
+  uint8_t top = kUndefined, left = 0, bottom = 0, right = 0;
+  uint8_t cursorRow = 0, cursorColumn = 0;
+  uint16_t columnsPerRow = 80;
+  uint16_t videoSegment = pc::kColourVideoSegment;
+  uint16_t pageOffset = 0;
+  uint16_t writeOffset = 0;
+  uint16_t statusPort = 0;  // CGA status port to wait on, 0 when no waiting
+  uint8_t attribute = 0x07;
+  uint8_t wrapMode = 0;  // 0 break at the edge, 1 word wrap
+  uint8_t tabWidth = 8;
+  bool ansi = false;
+  uint8_t ansiState = kAnsiIdle;
+  uint16_t ansiParameters[kAnsiParameters] = {};
+  uint8_t ansiIndex = 0;
+  uint8_t savedRow = 0, savedColumn = 0;
+};
+
+struct DisplaySettings {
+  bool segmentChosen = false;
+  uint16_t defaultSegment = pc::kColourVideoSegment;
+  bool noRetraceWait = false;
+  uint8_t bellMode = 1;
+  bool initialised = false;  // the driver's first-use initialisation ran
+};
+
+// Both windows and the display settings.
+struct LocalWindows {
+  WindowRecord windows[2];
+  DisplaySettings display;
+};
 
 // Positions are 1-based screen rows and columns.
 int16_t WinDefine(int window, int page, int top, int left, int bottom, int right);
@@ -30,5 +73,4 @@ void WinSetBellMode(uint8_t mode);
 // The attribute byte for a colour pair; a foreground of 16 or more blinks.
 uint8_t ColorAttribute(int fg, int bg);
 
-// Both windows undefined again and the display settings unchosen (tests).
-void ResetWindows();
+}  // namespace door

@@ -7,9 +7,14 @@
 #include "door/caller_record.h"
 #include "door/door_init.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/drop_file_writers.h"
 #include "pc/dos.h"
 #include "serial/com_driver.h"
+
+namespace door {
+
+using namespace serial;
 
 namespace {
 
@@ -39,3 +44,5 @@ void CloseDoor() {
   if (callerRecord.connectSpeed != 1) ComClose(callerRecord.comPort);
   pc::Exit(0);
 }
+
+}  // namespace door

@@ -7,11 +7,14 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "door/session_end.h"
 #include "pc/bios.h"
 #include "pc/memory.h"
+
+namespace door {
 
 namespace {
 
@@ -101,7 +104,7 @@ void ShowStatusLine() {
   WinGetCursor(doorSession.currentWindow, row, column);
   uint16_t shape = pc::PeekWord(pc::kBiosDataSegment, pc::kBdaCursorShape);
   pc::BiosSetCursorShape(kCursorHidden, 0);
-  doorSession.currentWindow = StatusWindow;
+  doorSession.currentWindow = kStatusWindow;
 
   DrawRow24();
   DrawRow25();
@@ -113,8 +116,8 @@ void ShowStatusLine() {
   }
   pc::BiosSetCursorShape(start, end);
   SetLocalColor(inputState.inputColour, outputState.currentBg);
-  doorSession.currentWindow = MainWindow;
-  WinSetCursor(MainWindow, row, column);
+  doorSession.currentWindow = kMainWindow;
+  WinSetCursor(kMainWindow, row, column);
 }
 
 void CheckTimeWarnings(int minutes) {
@@ -129,3 +132,5 @@ void CheckTimeWarnings(int minutes) {
     CloseDoor();
   }
 }
+
+}  // namespace door

@@ -7,6 +7,7 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/session_end.h"
 #include "door/status_line.h"
@@ -14,6 +15,10 @@
 #include "pc/dos_files.h"
 #include "pc/memory.h"
 #include "serial/com_driver.h"
+
+namespace door {
+
+using namespace serial;
 
 namespace {
 
@@ -128,3 +133,5 @@ void RestoreScreen() {
   }
   pc::FileDelete(kScreenSaveFile);
 }
+
+}  // namespace door

@@ -2,8 +2,12 @@
 #pragma once
 #include <string>
 
+namespace door {
+
 // key: 0 followed by the scan code. inactivityDeadline: the input loop's
 // keyboard deadline (second of the day), moved by the DOS shell.
 void SysopKey(const std::string& key, long& inactivityDeadline);
 void SaveScreen();
 void RestoreScreen();
+
+}  // namespace door

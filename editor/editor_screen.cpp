@@ -2,15 +2,17 @@
 // of the 80 x 25 text screen; box characters are code page 437.
 #include "editor/editor_screen.h"
 
+#include "editor/editor_state.h"
 #include "editor/field_input.h"
 #include "editor/screen_text.h"
 #include "pc/dos_files.h"
-#include "store/number_text.h"
-#include "store/upper_case.h"
+#include "text/number_text.h"
+#include "text/upper_case.h"
 
-EditorState editorState;
+namespace editor {
 
-const char* const kMakersNotice = "Shopwick Editor 1.0 - store catalogue maintenance";
+using namespace store;
+using namespace text;
 
 namespace {
 
@@ -113,13 +115,6 @@ void DrawProductPanel() {
 
 }  // namespace
 
-void ResetEditorState() {
-  pc::FileCloseAll();
-  editorState = EditorState{};
-  DescriptionLineMode = 0;
-  ResetEditorScreenText();
-}
-
 void DrawEditorScreen() {
   EditorTextWindow(1, 25);
   DrawCommandPanel();
@@ -138,20 +133,20 @@ void ShowStoreHeader() {
   EditorColor(kValue, 0);
   // A name from the command line may be longer than the field: it is cut
   // there so that it does not run over the panel.
-  EditorPrintAt(2, 51, UpperCase(editorState.CurrentStore).substr(0, 30));
-  EditorPrintAt(3, 50, NumberText(static_cast<float>(editorState.TotalProducts)));
+  EditorPrintAt(2, 51, UpperCase(editorState.currentStore).substr(0, 30));
+  EditorPrintAt(3, 50, NumberText(static_cast<float>(editorState.totalProducts)));
 }
 
 void ShowStore() {
   ShowStoreHeader();
-  ShowProduct(editorState.CurrentProduct);
+  ShowProduct(editorState.currentProduct);
 }
 
 void ShowProduct(int n) {
   // Nothing for 0, and nothing for a number the index no longer holds (a
   // sort that left no products).
-  if (n < 1 || n > editorState.TotalProducts) return;
-  StoreIndexRecord& record = editorState.ProductBuffer;
+  if (n < 1 || n > editorState.totalProducts) return;
+  StoreIndexRecord& record = editorState.productBuffer;
   record = StoreReadProduct(editorState.files, n);
   EditorColor(kValue, 0);
   EditorPrintAt(12, 22, NumberText(static_cast<float>(n)) + std::string(5, ' '));
@@ -159,7 +154,7 @@ void ShowProduct(int n) {
   EditorPrintAt(14, 23, Fit(record.shortDescription, kShortDescriptionLength));
   EditorPrintAt(12, 71, Fit(record.referenceId, kReferenceIdLength));
   for (int k = 0; k < kDescriptionLines; ++k) {
-    std::string& line = editorState.DescriptionLines[k];
+    std::string& line = editorState.descriptionLines[k];
     line = std::string(kDataRecordLength, ' ');
     if (record.lineNumbers[k] > 0)
       line = Fit(StoreReadLine(editorState.files, record.lineNumbers[k]), kDataRecordLength);
@@ -173,3 +168,5 @@ void ClearMessageArea() {
     EditorPrintBlanks(kMessageRight - kMessageLeft + 1);
   }
 }
+
+}  // namespace editor

@@ -6,23 +6,19 @@
 
 #include "store/store_files.h"
 
+namespace editor {
+
 constexpr const char* kNoStore = "<None>";
 
 // The editor's state, one for the whole run.
 struct EditorState {
-  std::string CurrentStore = kNoStore;  // the open store's name, or "<None>"
-  long TotalProducts = 0;               // index records of the open store
-  int16_t CurrentProduct = 0;           // the product shown; 0: none
-  StoreFiles files;                     // both closed while no store is open
-  StoreIndexRecord ProductBuffer;       // every product read and written passes here
-  std::string DescriptionLines[kDescriptionLines];
+  std::string currentStore = kNoStore;    // the open store's name, or "<None>"
+  long totalProducts = 0;                 // index records of the open store
+  int16_t currentProduct = 0;             // the product shown; 0: none
+  store::StoreFiles files;                // both closed while no store is open
+  store::StoreIndexRecord productBuffer;  // every product read and written passes here
+  std::string descriptionLines[store::kDescriptionLines];
 };
-extern EditorState editorState;
-
-// Closes every file and starts the editor's state, the line mode and the
-// screen text afresh (tests).
-void ResetEditorState();
-
 // The message area: rows 5 to 8, columns 28 to 79.
 constexpr int kMessageTop = 5;
 constexpr int kMessageBottom = 8;
@@ -36,7 +32,7 @@ constexpr int kCommandRow = 8;
 constexpr int kCommandColumn = 17;
 
 // The maker's notice on row 25.
-extern const char* const kMakersNotice;
+constexpr const char* kMakersNotice = "Shopwick Editor 1.0 - store catalogue maintenance";
 
 // Paints rows 1 to 23 (the panels with empty value fields).
 void DrawEditorScreen();
@@ -47,6 +43,8 @@ void ShowStoreHeader();
 // The header and the current product.
 void ShowStore();
 // Product n in the product panel (nothing for 0); reads it into
-// ProductBuffer and its lines into DescriptionLines.
+// productBuffer and its lines into descriptionLines.
 void ShowProduct(int n);
 void ClearMessageArea();
+
+}  // namespace editor

@@ -14,9 +14,12 @@
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/ports.h"
-#include "store/number_text.h"
+#include "text/number_text.h"
 
-int DescriptionLineMode = 0;
+namespace editor {
+
+using namespace text;
+
 void (*editorWaitStep)(double elapsed) = [](double) { pc::Idle(); };
 
 namespace {
@@ -156,31 +159,31 @@ std::string InputField(int row, int column, int maximum, const std::string& init
   }
 }
 
-std::optional<std::string> InputDescriptionLine(int row, int column, int maximum,
-                                                const std::string& initial) {
-  std::string text = WithoutTrailingBlanks(initial);
+DescriptionLineEnd InputDescriptionLine(int row, int column, int maximum, std::string& line,
+                                        int newProductLine) {
+  std::string text = WithoutTrailingBlanks(line);
   OpenField(row, column, maximum, text);
   for (;;) {
     char c = ReadCharacter();
     if (c == kEnter) {
       CloseField(row, column, maximum, text);
-      return text;
+      line = text;
+      return DescriptionLineEnd::Entered;
     }
-    if (c == kBackspace && text.empty() && DescriptionLineMode > 1) {
-      DescriptionLineMode = kStepBack;
+    if (c == kBackspace && text.empty() && newProductLine > 1) {
       EditorColor(14, 0);
       EditorLocate(row, column);
       EditorPrintBlanks(kBackSignalBlanks);
       EditorNewLine();
-      return std::nullopt;
+      line.clear();
+      return DescriptionLineEnd::StepBack;
     }
     if (c == kBackspace && !text.empty()) {
       EraseLastCharacter(text);
     } else if (static_cast<int>(text.size()) >= maximum) {
-      if (DescriptionLineMode >= 1 && DescriptionLineMode <= 6) {
-        text += c;  // not shown: it moves to the next line
-        DescriptionLineMode = kOverflow;
-        return text;
+      if (newProductLine >= 1 && newProductLine <= 6) {
+        line = text + c;  // not shown: it moves to the next line
+        return DescriptionLineEnd::Overflow;
       }
       ShortTone();
     } else if (Printable(c)) {
@@ -255,3 +258,5 @@ void ShortTone() {
   WaitSeconds(kToneSeconds);
   pc::outp(kSpeakerPort, static_cast<uint8_t>(pc::inp(kSpeakerPort) & ~kSpeakerOn));
 }
+
+}  // namespace editor

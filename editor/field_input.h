@@ -3,14 +3,9 @@
 // overflow signals, the price field with its number picture, the short tone
 // and the timed pause after messages.
 #pragma once
-#include <optional>
 #include <string>
 
-// 0 while a line is edited on its own; 1 to 7 while line 1 to 7 of a new
-// product is entered. The line field sets it to kStepBack or kOverflow.
-extern int DescriptionLineMode;
-constexpr int kStepBack = 98;
-constexpr int kOverflow = 99;
+namespace editor {
 
 // What the editor does on each pass of a timed wait (pauses, the tone),
 // given the seconds the wait has run so far: idle the machine. A test on a
@@ -25,12 +20,18 @@ char GetCommandKey(int row, int column, const std::string& keys);
 bool AskYesNo(int row, int column);
 // 1 to `maximum` printable characters, ended by Enter.
 std::string InputField(int row, int column, int maximum, const std::string& initial);
-// The entered line (may be empty). With the back signal (nullopt) when
-// Backspace is typed on an empty line 2 to 7 of a new product; with
-// maximum + 1 characters when a key is typed on a full line 1 to 6 of a new
-// product (the extra one is that key, not shown).
-std::optional<std::string> InputDescriptionLine(int row, int column, int maximum,
-                                                const std::string& initial);
+// How the description line field ended.
+enum class DescriptionLineEnd {
+  Entered,   // Enter: `line` is the entered line (may be empty)
+  StepBack,  // Backspace on an empty line 2 to 7 of a new product; `line` is empty
+  Overflow,  // a key on a full line 1 to 6 of a new product: `line` has
+             // maximum + 1 characters, the extra one that key, not shown
+};
+// `line` holds the initial text and gives the result. `newProductLine` is 0
+// while a line is edited on its own, 1 to 7 while line 1 to 7 of a new
+// product is entered.
+DescriptionLineEnd InputDescriptionLine(int row, int column, int maximum, std::string& line,
+                                        int newProductLine = 0);
 // A value from `lowest` to `highest`, typed with up to digits + 3
 // characters and shown through the number picture.
 float InputPrice(int row, int column, float lowest, float highest, int digits, float initial);
@@ -44,3 +45,5 @@ std::string PriceText(double value, int digits);
 void MessageWait(int n);
 // A high note of about 0.2 seconds on the speaker.
 void ShortTone();
+
+}  // namespace editor

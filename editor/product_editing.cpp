@@ -7,12 +7,18 @@
 #include <algorithm>
 
 #include "editor/editor_screen.h"
+#include "editor/editor_state.h"
 #include "editor/field_input.h"
 #include "editor/screen_text.h"
 #include "editor/sort_pack.h"
 #include "pc/bios.h"
-#include "store/number_text.h"
-#include "store/upper_case.h"
+#include "text/number_text.h"
+#include "text/upper_case.h"
+
+namespace editor {
+
+using namespace store;
+using namespace text;
 
 namespace {
 
@@ -36,7 +42,7 @@ std::string Padded(const std::string& text, size_t width) {
 }
 
 bool ShowsAProduct(int16_t currentProduct) {
-  return currentProduct >= 1 && currentProduct <= editorState.TotalProducts;
+  return currentProduct >= 1 && currentProduct <= editorState.totalProducts;
 }
 
 void ShowFullStore(const char* first, const char* second) {
@@ -52,8 +58,8 @@ void TellDataFileFull() {
 }
 
 void Edit(int16_t currentProduct) {
-  StoreIndexRecord& product = editorState.ProductBuffer;
-  std::string* lines = editorState.DescriptionLines;
+  StoreIndexRecord& product = editorState.productBuffer;
+  std::string* lines = editorState.descriptionLines;
   product = StoreReadProduct(editorState.files, currentProduct);
   product.referenceId =
       Padded(InputField(12, 71, kReferenceIdLength, product.referenceId), kReferenceIdLength);
@@ -68,7 +74,7 @@ void Edit(int16_t currentProduct) {
   }
   int count = kDescriptionLines;
   for (int i = 1; i <= kDescriptionLines; ++i) {
-    lines[i - 1] = InputDescriptionLine(15 + i, 5, kLineWidth, lines[i - 1]).value_or("");
+    InputDescriptionLine(15 + i, 5, kLineWidth, lines[i - 1]);
     if (lines[i - 1].empty()) {
       count = i - 1;
       break;
@@ -93,24 +99,17 @@ void Edit(int16_t currentProduct) {
 // next one and Backspace on an empty line stepping back. Gives the count
 // of lines to save.
 int EnterNewLines() {
-  std::string* lines = editorState.DescriptionLines;
+  std::string* lines = editorState.descriptionLines;
   for (int k = 0; k < kDescriptionLines; ++k) lines[k].clear();
   int i = 1;
   while (i <= kDescriptionLines) {
-    DescriptionLineMode = i;
-    std::optional<std::string> result = InputDescriptionLine(15 + i, 5, kLineWidth, lines[i - 1]);
-    if (result && result->empty()) {
-      lines[i - 1].clear();
+    DescriptionLineEnd end = InputDescriptionLine(15 + i, 5, kLineWidth, lines[i - 1], i);
+    if (end == DescriptionLineEnd::Entered && lines[i - 1].empty()) {
       i = i - 1;
       break;
     }
-    if (!result) {
-      lines[i - 1].clear();
-      if (DescriptionLineMode == kStepBack) i = i - 2;
-    } else {
-      lines[i - 1] = *result;
-    }
-    if (DescriptionLineMode == kOverflow) {
+    if (end == DescriptionLineEnd::StepBack) i = i - 2;
+    if (end == DescriptionLineEnd::Overflow) {
       WrappedLine wrapped = WrapOverflow(lines[i - 1]);
       lines[i - 1] = wrapped.kept;
       lines[i] = wrapped.moved;
@@ -120,18 +119,17 @@ int EnterNewLines() {
     }
     i = i + 1;
   }
-  DescriptionLineMode = 0;
   return i;
 }
 
 void Add(int16_t& currentProduct) {
-  if (editorState.TotalProducts >= kMostRecords) {
+  if (editorState.totalProducts >= kMostRecords) {
     ShowFullStore("The Index File is Full!", "No more Products can be Added.");
     return;
   }
-  StoreIndexRecord& product = editorState.ProductBuffer;
+  StoreIndexRecord& product = editorState.productBuffer;
   ShowStoreHeader();
-  currentProduct = static_cast<int16_t>(editorState.TotalProducts + 1);
+  currentProduct = static_cast<int16_t>(editorState.totalProducts + 1);
   EditorColor(14, 0);
   EditorPrintAt(12, 23, NumberText(currentProduct));
   std::fill(std::begin(product.lineNumbers), std::end(product.lineNumbers), 0);
@@ -148,10 +146,10 @@ void Add(int16_t& currentProduct) {
   ClearMessageArea();
   if (yes && SaveProductLines(count)) {
     StoreWriteProduct(editorState.files, currentProduct, product);
-    editorState.TotalProducts = currentProduct;
+    editorState.totalProducts = currentProduct;
   } else {
     if (yes) TellDataFileFull();
-    currentProduct = static_cast<int16_t>(editorState.TotalProducts);
+    currentProduct = static_cast<int16_t>(editorState.totalProducts);
   }
   ShowStoreHeader();
   ShowProduct(currentProduct);
@@ -161,12 +159,14 @@ void Find(int16_t& currentProduct) {
   EditorColor(12, 0);
   EditorPrintAt(6, kMessageColumn, "Enter Reference ID Search: ");
   EditorNewLine();
-  std::string wanted = UpperCase(InputDescriptionLine(6, 57, kReferenceIdLength, "").value_or(""));
+  std::string wanted;
+  InputDescriptionLine(6, 57, kReferenceIdLength, wanted);
+  wanted = UpperCase(wanted);
   if (!wanted.empty()) {
-    long last = std::min(editorState.TotalProducts, kMostRecords);
+    long last = std::min(editorState.totalProducts, kMostRecords);
     for (long r = 1; r <= last; ++r) {
-      editorState.ProductBuffer = StoreReadProduct(editorState.files, r);
-      if (UpperCase(WithoutTrailingBlanks(editorState.ProductBuffer.referenceId)) == wanted) {
+      editorState.productBuffer = StoreReadProduct(editorState.files, r);
+      if (UpperCase(WithoutTrailingBlanks(editorState.productBuffer.referenceId)) == wanted) {
         currentProduct = static_cast<int16_t>(r);
         ShowProduct(currentProduct);
         break;
@@ -186,7 +186,7 @@ void Delete(int16_t currentProduct) {
   if (yes) {
     // Read afresh: after a search that found nothing the buffer holds
     // another product, whose price and lines must not move here.
-    StoreIndexRecord& product = editorState.ProductBuffer;
+    StoreIndexRecord& product = editorState.productBuffer;
     product = StoreReadProduct(editorState.files, currentProduct);
     MarkDeleted(product);
     StoreWriteProduct(editorState.files, currentProduct, product);
@@ -216,13 +216,13 @@ void EditProducts(int16_t& currentProduct) {
   EditorPrintAt(24, 1, kCommandLine24);
   for (;;) {
     char key = GetCommandKey(kCommandRow, kCommandColumn, "PNEAQFDS");
-    bool products = editorState.TotalProducts >= 1;
+    bool products = editorState.totalProducts >= 1;
     switch (key) {
       case 'P':
         if (products && currentProduct > 1) ShowProduct(--currentProduct);
         break;
       case 'N':
-        if (products && currentProduct < editorState.TotalProducts && currentProduct < kMostRecords)
+        if (products && currentProduct < editorState.totalProducts && currentProduct < kMostRecords)
           ShowProduct(++currentProduct);
         break;
       case 'E':
@@ -248,13 +248,13 @@ void EditProducts(int16_t& currentProduct) {
 }
 
 bool SaveProductLines(int count) {
-  StoreIndexRecord& product = editorState.ProductBuffer;
+  StoreIndexRecord& product = editorState.productBuffer;
   int lines = std::clamp(count, 0, kDescriptionLines);
   long first = StoreLineCount(editorState.files) + 1;
   if (lines > 0 && first + lines - 1 > kMostRecords) return false;  // beyond 16-bit line numbers
   for (int k = 0; k < lines; ++k) {
     product.lineNumbers[k] = static_cast<int16_t>(first + k);
-    StoreWriteLine(editorState.files, first + k, DataLine(editorState.DescriptionLines[k]));
+    StoreWriteLine(editorState.files, first + k, DataLine(editorState.descriptionLines[k]));
   }
   return true;
 }
@@ -266,3 +266,5 @@ WrappedLine WrapOverflow(const std::string& overflowed) {
   if (overflowed.size() <= static_cast<size_t>(kLineWidth)) return {overflowed, ""};
   return {overflowed.substr(0, overflowed.size() - 1), overflowed.substr(overflowed.size() - 1)};
 }
+
+}  // namespace editor

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace editor {
+
 // The most records that 16-bit product and line numbers can reach.
 constexpr long kMostRecords = 32767;
 
@@ -25,3 +27,5 @@ struct WrappedLine {
   std::string moved;  // becomes the next line
 };
 WrappedLine WrapOverflow(const std::string& overflowed);
+
+}  // namespace editor

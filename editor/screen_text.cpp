@@ -4,24 +4,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "editor/editor_state.h"
 #include "pc/bios.h"
 #include "pc/memory.h"
+
+namespace editor {
 
 namespace {
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 
-struct ScreenTextState {
-  uint8_t attribute = 0x07;
-  int top = 1, bottom = kRows;
-  int row = 1;
-  // Column 81 means the row is full: the next character wraps first, so
-  // that writing the last cell of the bottom row does not scroll.
-  int column = 1;
-};
-
-ScreenTextState state;
+// A short name for the screen text's record.
+ScreenTextState& state = screenText;
 
 uint8_t* CellAt(int row, int column) {
   return pc::MemoryAt(pc::kColourVideoSegment * 16u + ((row - 1) * kColumns + (column - 1)) * 2u);
@@ -143,7 +138,4 @@ std::string EditorRowText(int row, int first, int last) {
   return text;
 }
 
-void ResetEditorScreenText() {
-  state = ScreenTextState{};
-  ShowCursor();
-}
+}  // namespace editor

@@ -6,6 +6,19 @@
 #include <cstdint>
 #include <string>
 
+namespace editor {
+
+// The current colour, the text window and the cursor; at start colour 7 on
+// 0, window rows 1 to 25, cursor at the top left.
+struct ScreenTextState {
+  uint8_t attribute = 0x07;
+  int top = 1, bottom = 25;
+  int row = 1;
+  // Column 81 means the row is full: the next character wraps first, so
+  // that writing the last cell of the bottom row does not scroll.
+  int column = 1;
+};
+
 // --- Colours and the text window ---------------------------------------------
 // A foreground of 16 or more stands for the colour fg - 16 blinking.
 void EditorColor(int fg, int bg);
@@ -38,6 +51,4 @@ uint8_t EditorAttributeAt(int row, int column);
 // The characters of one row, columns first to last.
 std::string EditorRowText(int row, int first = 1, int last = 80);
 
-// Back to the start-up state: colour 7 on 0, window rows 1 to 25, cursor
-// at the top left.
-void ResetEditorScreenText();
+}  // namespace editor

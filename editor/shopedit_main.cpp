@@ -3,5 +3,5 @@
 #include "pc/machine.h"
 
 int main(int argc, char** argv) {
-  return pc::RunProgram(RunEditor, argc, argv);
+  return pc::RunProgram(editor::RunEditor, argc, argv);
 }

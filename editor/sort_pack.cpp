@@ -19,19 +19,23 @@
 #include <utility>
 
 #include "editor/editor_screen.h"
+#include "editor/editor_state.h"
 #include "editor/field_input.h"
 #include "editor/product_editing.h"
 #include "editor/screen_text.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 
+namespace editor {
+
+using namespace store;
 namespace {
 
 std::string IndexFileName() {
-  return editorState.CurrentStore + ".IDX";
+  return editorState.currentStore + ".IDX";
 }
 std::string DataFileName() {
-  return editorState.CurrentStore + ".DAT";
+  return editorState.currentStore + ".DAT";
 }
 
 // "Tmp!!!" opened empty: a file left by an interrupted run is emptied first.
@@ -210,7 +214,7 @@ void SortStore(int16_t& currentProduct) {
 
 void SortAndPackStore(int16_t& currentProduct) {
   StoreFiles& files = editorState.files;
-  long total = editorState.TotalProducts;
+  long total = editorState.totalProducts;
 
   // The key table: every product's reference ID, and an empty key that
   // sorts first and is skipped.
@@ -253,8 +257,10 @@ void SortAndPackStore(int16_t& currentProduct) {
   pc::FileReplace(kSortTemporaryFile, DataFileName());
   InstallIndex(EncodeProducts(products, numbers, sorted));
   files.dataFile = pc::FileOpen(DataFileName(), pc::FileMode::Random, kDataRecordLength);
-  editorState.TotalProducts = StoreProductCount(files);
-  if (editorState.TotalProducts > 0) currentProduct = 1;
+  editorState.totalProducts = StoreProductCount(files);
+  if (editorState.totalProducts > 0) currentProduct = 1;
   EditorPrint(". Done!");
   EditorNewLine();
 }
+
+}  // namespace editor

@@ -8,6 +8,8 @@
 
 #include "store/store_files.h"
 
+namespace editor {
+
 // The temporary file that each new file is built in.
 constexpr const char* kSortTemporaryFile = "Tmp!!!";
 
@@ -35,3 +37,5 @@ void SortStore(int16_t& currentProduct);
 // Each file is replaced by its new version in one step; a failing file
 // service ends it with the store still whole (DosError is thrown on).
 void SortAndPackStore(int16_t& currentProduct);
+
+}  // namespace editor

@@ -2,17 +2,23 @@
 #include "editor/store_selection.h"
 
 #include "editor/editor_screen.h"
+#include "editor/editor_state.h"
 #include "editor/field_input.h"
 #include "editor/product_editing.h"
 #include "editor/screen_text.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
-#include "store/upper_case.h"
+#include "text/upper_case.h"
+
+namespace editor {
+
+using namespace store;
+using namespace text;
 
 namespace {
 
 bool NoStoreOpen() {
-  return editorState.CurrentStore == kNoStore;
+  return editorState.currentStore == kNoStore;
 }
 
 void CloseStoreFiles() {
@@ -23,7 +29,7 @@ void OpenStoreCommand() {
   std::string name;
   if (!InputStoreName(2, 51, name)) return;  // refused: the open store stays
   CloseStoreFiles();
-  editorState.CurrentStore = name;
+  editorState.currentStore = name;
   OpenCurrentStore();
 }
 
@@ -35,11 +41,11 @@ void EditCommand() {
     ClearMessageArea();
     return;
   }
-  if (editorState.TotalProducts > 0) {
-    if (editorState.CurrentProduct == 0) editorState.CurrentProduct = 1;
-    ShowProduct(editorState.CurrentProduct);
+  if (editorState.totalProducts > 0) {
+    if (editorState.currentProduct == 0) editorState.currentProduct = 1;
+    ShowProduct(editorState.currentProduct);
   }
-  EditProducts(editorState.CurrentProduct);
+  EditProducts(editorState.currentProduct);
 }
 
 void QuitCommand() {
@@ -59,7 +65,7 @@ int RunEditor(const std::string& commandTail) {
   EditorClearScreen();
   size_t start = commandTail.find_first_not_of(' ');
   std::string name = start == std::string::npos ? "" : UpperCase(commandTail.substr(start));
-  editorState.CurrentStore = name.empty() ? kNoStore : name;
+  editorState.currentStore = name.empty() ? kNoStore : name;
   DrawEditorScreen();
   DrawNoticeBar();
   EditorColor(7, 0);
@@ -96,25 +102,25 @@ bool StoreFileExists(const std::string& fileName) {
 
 void OpenStore() {
   CloseStoreFiles();
-  StoreOpen(editorState.CurrentStore, editorState.files);
-  editorState.TotalProducts = StoreProductCount(editorState.files);
+  StoreOpen(editorState.currentStore, editorState.files);
+  editorState.totalProducts = StoreProductCount(editorState.files);
   if (StoreLengthsValid(editorState.files)) return;
   EditorColor(12, 0);
   ClearMessageArea();
   EditorPrintAt(6, kMessageColumn, "Data and/or Index File Corrupted. ");
   EditorPrintAt(7, kMessageColumn, "Cannot Load this Store!");
-  editorState.CurrentStore = kNoStore;
-  editorState.TotalProducts = 0;
+  editorState.currentStore = kNoStore;
+  editorState.totalProducts = 0;
   MessageWait(4);
   ClearMessageArea();
   CloseStoreFiles();
 }
 
 void OpenCurrentStore() {
-  bool indexExists = StoreFileExists(editorState.CurrentStore + ".IDX");
-  bool dataExists = StoreFileExists(editorState.CurrentStore + ".DAT");
+  bool indexExists = StoreFileExists(editorState.currentStore + ".IDX");
+  bool dataExists = StoreFileExists(editorState.currentStore + ".DAT");
   if (indexExists || dataExists) {
-    editorState.CurrentProduct = 1;
+    editorState.currentProduct = 1;
     OpenStore();
     if (!NoStoreOpen()) ShowStore();
     return;
@@ -122,7 +128,7 @@ void OpenCurrentStore() {
   ClearMessageArea();
   EditorColor(12, 0);
   EditorPrintAt(6, kMessageColumn,
-                "[" + editorState.CurrentStore + "] Store does not Exist, Create? ");
+                "[" + editorState.currentStore + "] Store does not Exist, Create? ");
   EditorColor(14, 0);
   bool yes = AskYesNo(EditorCursorRow(), EditorCursorColumn());
   MessageWait(2);
@@ -130,8 +136,8 @@ void OpenCurrentStore() {
     OpenStore();
   } else {
     // No store is open now, so none of its products can be counted or shown.
-    editorState.CurrentStore = kNoStore;
-    editorState.TotalProducts = 0;
+    editorState.currentStore = kNoStore;
+    editorState.totalProducts = 0;
   }
   ShowStore();
 }
@@ -150,3 +156,5 @@ void QuitEditor() {
   EditorClearScreen();
   pc::Exit(0);
 }
+
+}  // namespace editor

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace editor {
+
 // The editor program: the command tail names the store to open.
 // Does not return: the program ends through QuitEditor.
 int RunEditor(const std::string& commandTail);
@@ -20,3 +22,5 @@ void OpenCurrentStore();
 bool InputStoreName(int row, int column, std::string& name);
 // Closes the store, clears the screen and ends the program.
 [[noreturn]] void QuitEditor();
+
+}  // namespace editor

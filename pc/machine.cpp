@@ -39,6 +39,7 @@ struct MachineState {
   bool exitChainRun = false;
   bool shutDown = false;
   int exitCode = 0;
+  std::string messagesAfterExit;
 };
 
 MachineState machine;
@@ -117,6 +118,7 @@ void BootMachine(const Settings& settings, bool testClock) {
   machine.exitChainRun = false;
   machine.shutDown = false;
   machine.exitCode = 0;
+  machine.messagesAfterExit.clear();
   // Parsed once: the display and the wiring both read them.
   const ComSettings com = ParseComSettings(settings);
 
@@ -165,6 +167,10 @@ void AtExit(void (*function)()) {
   machine.exitChain.push_back(function);
 }
 
+void MessageAfterExit(const std::string& text) {
+  machine.messagesAfterExit += text + "\n";
+}
+
 const std::string& CommandTail() {
   return machine.commandTail;
 }
@@ -188,6 +194,9 @@ void Shutdown() {
   ShutdownComPorts();
   DisplayShutdown(machine.settings.screenDump);
   FilesReset();
+  std::fputs(machine.messagesAfterExit.c_str(), stderr);
+  std::fflush(stderr);
+  machine.messagesAfterExit.clear();
 }
 
 int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv) {

@@ -36,6 +36,11 @@ void BootForTest(const Settings& settings);
 // a run-time error, a return from main, std::exit).
 void AtExit(void (*function)());
 
+// A line for standard error once the program has ended and the machine has
+// left the sysop's screen (the exit chain runs while the screen still
+// shows), so that it stays readable on his terminal. Boot forgets them.
+void MessageAfterExit(const std::string& text);
+
 // Runs a program's main routine on the machine: boots from the environment,
 // turns the command line into the DOS command tail, catches the program's
 // end and run-time errors (the message goes to the sysop's screen and to

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace serial {
+
 // Result codes.
 constexpr int16_t kComOk = 0;
 constexpr int16_t kComBadPort = -1;
@@ -41,4 +43,6 @@ int16_t ComResume(int port);
 
 // The driver back to its state before first use (tests; the machine must
 // be booted afresh too).
-void ComResetForTest();
+void ResetState();
+
+}  // namespace serial

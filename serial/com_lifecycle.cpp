@@ -10,6 +10,8 @@
 #include "serial/com_driver.h"
 #include "serial/com_state.h"
 
+namespace serial {
+
 namespace {
 
 constexpr uint8_t kTimerTickVector = 0x1C;
@@ -122,8 +124,10 @@ void ComCleanUp() {
   ResetSlots();
 }
 
-void ComResetForTest() {
+void ResetState() {
   comDriver = ComDriverState{};
   ComResetPortTable();
   ResetSlots();
 }
+
+}  // namespace serial

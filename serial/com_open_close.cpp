@@ -5,6 +5,8 @@
 #include "serial/com_driver.h"
 #include "serial/com_state.h"
 
+namespace serial {
+
 namespace {
 
 // LCR parity bits for the codes 0 none, 1 odd, 2 even, 3 mark, 4 space.
@@ -186,3 +188,5 @@ int16_t ComClose(int port) {
   ClosePort(slot);
   return kComOk;
 }
+
+}  // namespace serial

@@ -6,6 +6,8 @@
 #include "serial/com_driver.h"
 #include "serial/com_state.h"
 
+namespace serial {
+
 namespace {
 
 // Slot lookup for the operations on an open port.
@@ -116,3 +118,5 @@ int16_t ComResume(int port) {
   p->kickCountdown = 1;  // the next tick picks up what the UART holds
   return kComOk;
 }
+
+}  // namespace serial

@@ -5,6 +5,8 @@
 #include "pc/ports.h"
 #include "serial/com_state.h"
 
+namespace serial {
+
 namespace {
 
 // One pass per pending condition: modem status before line status,
@@ -101,3 +103,5 @@ void ComTimerTick(pc::Registers& regs) {
   }
   comDriver.tickAtWork = false;
 }
+
+}  // namespace serial

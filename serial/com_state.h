@@ -6,6 +6,8 @@
 
 #include "pc/interrupts.h"
 
+namespace serial {
+
 constexpr int kComPortCount = 16;  // logical ports 1-16
 constexpr int kComSlotCount = 2;
 constexpr int kComIrqCount = 16;
@@ -116,3 +118,5 @@ void ComTimerTick(pc::Registers& regs);
 void ComInstallProgramHandlers();
 // The program-end clean-up; a second run finds nothing to undo.
 void ComCleanUp();
+
+}  // namespace serial

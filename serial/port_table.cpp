@@ -6,6 +6,8 @@
 #include "serial/com_driver.h"
 #include "serial/com_state.h"
 
+namespace serial {
+
 PortTableEntry portTable[kComPortCount + 1];
 PortSlot portSlots[kComSlotCount];
 IrqSharing irqSharing[kComIrqCount];
@@ -107,3 +109,5 @@ void ComUsePS2Ports() {
   ComInitialise();
   ComApplyPs2Layout();
 }
+
+}  // namespace serial

@@ -6,12 +6,20 @@
 #include "door/display_files.h"
 #include "door/door_init.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/session_end.h"
 #include "shop/order_form.h"
 #include "shop/shop_settings.h"
+#include "shop/shop_state.h"
 #include "shop/shop_text.h"
 #include "shop/store_browsing.h"
+
+namespace shop {
+
+using namespace store;
+using namespace text;
+using namespace door;
 
 namespace {
 
@@ -25,12 +33,6 @@ const char* const kStoreNameChars =
 std::string StorePrompt(int minutesLeft) {
   return std::string(16, ' ') + "[@X0C" + std::to_string(minutesLeft) +
          "@X04 Minutes Left@X0E] @X0B Command or Store Name: @X03";
-}
-
-void ResetShopState() {
-  CloseOpenStore();
-  shopSettings = ShopSettings{};
-  orderForm = OrderForm{};
 }
 
 void ShowHelp() {
@@ -78,3 +80,5 @@ void RunShop(const std::string& commandTail) {
   if (FileExists("Welcome")) ShowFile("Welcome", 1, 1, 1);
   MainMenu();
 }
+
+}  // namespace shop

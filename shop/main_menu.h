@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace shop {
+
 // Never returns: the program ends through "QUIT" or the door's own ends.
 [[noreturn]] void RunShop(const std::string& commandTail);
 // The main menu until the caller quits.
@@ -11,5 +13,4 @@ void ShowHelp();
 // The store prompt's text for the minutes left.
 std::string StorePrompt(int minutesLeft);
 
-// Every shop record back to its state at program start (tests).
-void ResetShopState();
+}  // namespace shop

@@ -7,6 +7,9 @@
 
 #include "shop/shop_text.h"
 
+namespace shop {
+
+using namespace text;
 namespace {
 
 // An amount in full: rounded to 7 significant digits, always in plain
@@ -73,3 +76,5 @@ OrderTotals ComputeTotals(const float* prices, int count, float taxRate, float s
   totals.total = totals.subTotal + totals.tax + shippingCharge;
   return totals;
 }
+
+}  // namespace shop

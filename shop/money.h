@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace shop {
+
 // An amount as 8 characters: cut to two decimals, right-justified.
 std::string FormatPrice(float amount);
 
@@ -20,3 +22,5 @@ struct OrderTotals {
 // Sub-total of the prices in order, the tax on it, and the total with the
 // shipping charge, all from unrounded values.
 OrderTotals ComputeTotals(const float* prices, int count, float taxRate, float shippingCharge);
+
+}  // namespace shop

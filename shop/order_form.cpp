@@ -5,13 +5,19 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "shop/order_printout.h"
 #include "shop/shop_settings.h"
+#include "shop/shop_state.h"
 #include "shop/shop_text.h"
 #include "shop/store_browsing.h"
 
-OrderForm orderForm;
+namespace shop {
+
+using namespace store;
+using namespace text;
+using namespace door;
 
 namespace {
 
@@ -186,3 +192,5 @@ void OrderMenu() {
     }
   }
 }
+
+}  // namespace shop

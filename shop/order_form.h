@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace shop {
+
 constexpr int kMaxOrderEntries = 50;
 constexpr float kOrderLimit = 32000;  // dollars already on the form
 constexpr int kShipWidth = 25;
@@ -15,8 +17,6 @@ struct OrderForm {
   std::string shipStreet2;
   std::string shipCityStateZip;  // city "/" state "/" zip
 };
-
-extern OrderForm orderForm;
 
 // The order-form menu, until "Q".
 void OrderMenu();
@@ -40,3 +40,5 @@ TaxRule TaxRuleFor(const std::string& taxState, const std::string& taxPercent,
 
 // Fill in name and address ("F"), with the sales tax settled.
 void FillNameAddress();
+
+}  // namespace shop

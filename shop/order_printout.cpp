@@ -7,11 +7,19 @@
 #include "door/display_files.h"
 #include "door/door_init.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "shop/order_form.h"
 #include "shop/shop_settings.h"
+#include "shop/shop_state.h"
 #include "shop/shop_text.h"
 #include "shop/store_browsing.h"
+
+namespace shop {
+
+using namespace store;
+using namespace text;
+using namespace door;
 
 namespace {
 
@@ -131,3 +139,5 @@ void ReceiveOrderForm() {
   InputLine("Turn your Capture Off and then Press Any Key to Continue ", -1, 11);
   callerRecord.graphics = graphics;
 }
+
+}  // namespace shop

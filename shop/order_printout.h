@@ -7,6 +7,8 @@
 #include "shop/money.h"
 #include "store/store_files.h"
 
+namespace shop {
+
 constexpr int kTitleWidth = 72;
 constexpr int kColumnLines = 6;
 // View stops for the More prompt after this many lines of the form.
@@ -23,7 +25,7 @@ void CloseColumnGaps(std::string column[kColumnLines]);
 // Every line of the form for these products (in order), totals and
 // address columns (gaps already closed).
 std::vector<std::string> OrderFormLines(const std::string& title,
-                                        const std::vector<StoreIndexRecord>& products,
+                                        const std::vector<store::StoreIndexRecord>& products,
                                         const OrderTotals& totals, float shippingCharge,
                                         const std::string left[kColumnLines],
                                         const std::string right[kColumnLines]);
@@ -33,3 +35,5 @@ std::vector<std::string> OrderFormLines(const std::string& title,
 void PrintOrderForm(bool capture);
 // The Receive steps: no colour, the capture prompts around the form.
 void ReceiveOrderForm();
+
+}  // namespace shop

@@ -7,20 +7,19 @@
 #include "door/caller_record.h"
 #include "door/door_init.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/local_windows.h"
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "shop/shop_state.h"
 #include "shop/shop_text.h"
-#include "store/number_text.h"
+#include "text/number_text.h"
 
-ShopSettings shopSettings;
+namespace shop {
 
-const char* const kProgramName = "Shopwick";
-const char* const kProgramVersion = "1.0B /F";
-const char* const kExitMessage = "Exiting the @X0CShopwick @X0ESystem...";
-const char* const kMakerNotice = "@X07Shopwick, a shopping door for your board. Come back soon!";
-const char* const kHelpMakerNotice = "Shopwick shopping door";
+using namespace door;
+using namespace text;
 
 void SetIdentityTexts() {
   doorSession.programName = kProgramName;
@@ -62,8 +61,8 @@ std::string ReadField(const std::string& line, size_t& position) {
   std::string message = "Input past end of file: configuration file ( " + configName +
                         " ) has no line " + std::to_string(lineNumber) +
                         " (the shop needs lines 5 to 12)!";
-  WinSetAttribute(MainWindow, ColorAttribute(12, 0));
-  WinWrite(MainWindow, message + "\r\n");
+  WinSetAttribute(kMainWindow, ColorAttribute(12, 0));
+  WinWrite(kMainWindow, message + "\r\n");
   if (!pc::DisplayPresent()) {
     std::fputs((message + "\n").c_str(), stderr);
     std::fflush(stderr);
@@ -106,3 +105,5 @@ void ReadShopSettings(const std::string& configName) {
   for (std::string& line : shopSettings.remitAddress) line = FixedText(line, kRemitWidth);
   if (!doorSession.sysopFullName.empty()) doorSession.sysopFullName = lines[0];
 }
+
+}  // namespace shop

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace shop {
+
 constexpr int kRemitLines = 5;
 constexpr int kRemitWidth = 25;
 
@@ -15,15 +17,14 @@ struct ShopSettings {
   std::string storeName;  // upper case, at most 8 characters
 };
 
-extern ShopSettings shopSettings;
-
 // The status line's title, the farewell lines of the door's end, and the
 // maker's notice shown in the help header.
-extern const char* const kProgramName;
-extern const char* const kProgramVersion;
-extern const char* const kExitMessage;
-extern const char* const kMakerNotice;
-extern const char* const kHelpMakerNotice;
+constexpr const char* kProgramName = "Shopwick";
+constexpr const char* kProgramVersion = "1.0B /F";
+constexpr const char* kExitMessage = "Exiting the @X0CShopwick @X0ESystem...";
+constexpr const char* kMakerNotice =
+    "@X07Shopwick, a shopping door for your board. Come back soon!";
+constexpr const char* kHelpMakerNotice = "Shopwick shopping door";
 void SetIdentityTexts();
 
 // Line 11: the state field and the percentage field, each without the
@@ -38,3 +39,5 @@ float StartingTaxRate(const std::string& taxState, const std::string& taxPercent
 // and sets shopSettings and the sysop's name. A file that ends before line
 // 12 ends the program with a message naming the file and the line.
 void ReadShopSettings(const std::string& configName);
+
+}  // namespace shop

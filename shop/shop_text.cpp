@@ -1,6 +1,9 @@
 // Small text helpers of the shop.
 #include "shop/shop_text.h"
 
+namespace shop {
+
+using namespace text;
 std::string TrimRight(const std::string& text) {
   size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
@@ -13,3 +16,5 @@ std::string RightJustify(const std::string& text, size_t width) {
 std::string BoxLine(int count) {
   return std::string(count, kBoxHorizontal);
 }
+
+}  // namespace shop

@@ -2,7 +2,9 @@
 #pragma once
 #include <string>
 
-#include "store/upper_case.h"
+#include "text/upper_case.h"
+
+namespace shop {
 
 // The text without its trailing blanks.
 std::string TrimRight(const std::string& text);
@@ -23,3 +25,5 @@ constexpr char kBoxUpTee = '\xC1';        // ┴
 
 // `count` horizontal lines.
 std::string BoxLine(int count);
+
+}  // namespace shop

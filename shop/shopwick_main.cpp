@@ -7,7 +7,7 @@
 namespace {
 
 int ShopMain(const std::string& commandTail) {
-  RunShop(commandTail);
+  shop::RunShop(commandTail);
 }
 
 }  // namespace

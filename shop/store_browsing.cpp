@@ -5,14 +5,20 @@
 #include <cmath>
 
 #include "door/caller_output.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "shop/money.h"
 #include "shop/order_form.h"
 #include "shop/shop_settings.h"
+#include "shop/shop_state.h"
 #include "shop/shop_text.h"
-#include "store/number_text.h"
+#include "text/number_text.h"
 
-OpenStore openStore;
+namespace shop {
+
+using namespace store;
+using namespace door;
+using namespace text;
 
 namespace {
 
@@ -39,11 +45,6 @@ void ClearPage(long (&pageRecords)[kPageSlots + 1]) {
 }
 
 }  // namespace
-
-void CloseOpenStore() {
-  StoreClose(openStore.files);
-  openStore = OpenStore{};
-}
 
 bool OpenStoreFiles() {
   StoreClose(openStore.files);
@@ -174,3 +175,5 @@ void BrowseStore() {
     }
   }
 }
+
+}  // namespace shop

@@ -5,15 +5,15 @@
 
 #include "store/store_files.h"
 
+namespace shop {
+
 // The store the caller is in (or was in last): both files stay open until
 // another store is opened.
 struct OpenStore {
-  StoreFiles files;
+  store::StoreFiles files;
   long indexCount = 0;  // index records
   long dataCount = 0;   // description lines
 };
-
-extern OpenStore openStore;
 
 constexpr int kPageSlots = 20;
 
@@ -28,10 +28,10 @@ void BrowseStore();
 void ViewProduct(long recordNumber);
 
 // The list line of a product at a slot.
-std::string ProductListLine(int slot, const StoreIndexRecord& record);
+std::string ProductListLine(int slot, const store::StoreIndexRecord& record);
 // The twelve lines of the product screen.
-void ProductScreenLines(const StoreIndexRecord& record,
-                        const std::string description[kDescriptionLines], std::string lines[12]);
+void ProductScreenLines(const store::StoreIndexRecord& record,
+                        const std::string description[store::kDescriptionLines],
+                        std::string lines[12]);
 
-// Closes the open store and forgets it (tests).
-void CloseOpenStore();
+}  // namespace shop

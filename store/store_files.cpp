@@ -6,6 +6,8 @@
 
 #include "pc/dos_files.h"
 
+namespace store {
+
 namespace {
 
 // Field offsets within an index record.
@@ -158,3 +160,5 @@ void StoreReadDescription(const StoreFiles& store, const StoreIndexRecord& recor
   for (int k = 0; k < kDescriptionLines; ++k)
     lines[k] = StoreReadLine(store, record.lineNumbers[k]);
 }
+
+}  // namespace store

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace store {
+
 constexpr int kIndexRecordLength = 82;
 constexpr int kDataRecordLength = 72;
 constexpr int kReferenceIdLength = 6;
@@ -17,12 +19,12 @@ constexpr const char* kDeletedReferenceId = "******";
 constexpr const char* kDeletedShortDescription = "<Deleted>";
 
 struct StoreIndexRecord {
-  uint8_t reserved1[2] = {0, 0};  // offset 0: kept as found
-  std::string referenceId = std::string(kReferenceIdLength, ' ');              // offset 2
+  uint8_t reserved1[2] = {0, 0};                                   // offset 0: kept as found
+  std::string referenceId = std::string(kReferenceIdLength, ' ');  // offset 2
   std::string shortDescription = std::string(kShortDescriptionLength, ' ');  // offset 8
-  int16_t lineNumbers[kDescriptionLines] = {0, 0, 0, 0, 0, 0, 0};             // offset 62
+  int16_t lineNumbers[kDescriptionLines] = {0, 0, 0, 0, 0, 0, 0};            // offset 62
   uint8_t reserved2[2] = {0, 0};  // offset 76: kept as found
-  float price = 0;                 // offset 78
+  float price = 0;                // offset 78
 };
 
 // 82 bytes <-> record. Texts are blank-padded or cut to their widths.
@@ -62,3 +64,5 @@ void StoreWriteLine(const StoreFiles& store, long number, const std::string& tex
 // The seven description lines of a product (72 blanks for a 0 line number).
 void StoreReadDescription(const StoreFiles& store, const StoreIndexRecord& record,
                           std::string lines[kDescriptionLines]);
+
+}  // namespace store

@@ -10,7 +10,10 @@
 
 #include "door/comm_port.h"
 #include "door/display_files.h"
+#include "door/door_state.h"
 #include "door_test_session.h"
+
+using namespace door;
 
 namespace {
 
@@ -95,7 +98,7 @@ TEST_F(CallerOutput, PrintLineSendsColourTextBellAndLineBreaks) {
   } cases[] = {
       {"Hi", 0, 1, 14, kEsc + "[1;33;40mHi\r\n"},
       {"Hi", 1, 2, 10, kEsc + "[1;32;40mHi\a\r\n\r\n"},
-      {"Hi", 0, 0, KeepColour, "Hi"},
+      {"Hi", 0, 0, kKeepColour, "Hi"},
   };
   for (const Case& c : cases) {
     line_.writes.clear();

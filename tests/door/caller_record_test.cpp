@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
+
+using namespace door;
 
 namespace {
 
@@ -18,9 +21,9 @@ class SessionClock : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::BootForTest();
-    ResetDoorState();
+    door::ResetState();
   }
-  void TearDown() override { ResetDoorState(); }
+  void TearDown() override { door::ResetState(); }
 };
 
 TEST_F(SessionClock, MinutesLeftAcrossMidnight) {

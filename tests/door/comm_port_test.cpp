@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "door/caller_record.h"
+#include "door/door_state.h"
 #include "pc/ports.h"
 #include "serial/com_driver.h"
 #include "serial/com_state.h"
 #include "tests/door/door_test_session.h"
 #include "tests/serial/memory_line.h"
+
+using namespace serial;
+using namespace door;
 
 namespace {
 
@@ -23,7 +27,7 @@ class CommPort : public doortest::DoorTest {
   // A remote caller on COM1 (3F8h, IRQ 4); a spare UART at 2E8h on IRQ 3.
   void Fresh() {
     Boot();
-    ComResetForTest();
+    serial::ResetState();
     com1 = {};
     spare = {};
     com1.Attach(0x3F8, 4);

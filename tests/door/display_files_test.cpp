@@ -7,8 +7,11 @@
 
 #include <vector>
 
+#include "door/door_state.h"
 #include "door_test_session.h"
 #include "pc/interrupts.h"
+
+using namespace door;
 
 namespace {
 

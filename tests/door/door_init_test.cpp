@@ -16,6 +16,7 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "pc/clock.h"
@@ -25,6 +26,9 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "serial/com_driver.h"
+
+using namespace serial;
+using namespace door;
 
 namespace {
 
@@ -164,7 +168,7 @@ class Startup : public ::testing::Test {
     Boot(pc::Settings());
   }
   void TearDown() override {
-    ResetDoorState();
+    door::ResetState();
     std::filesystem::current_path(previousDirectory_);
     std::filesystem::remove_all(directory_);
   }
@@ -173,8 +177,8 @@ class Startup : public ::testing::Test {
   void Boot(pc::Settings settings) {
     if (settings.keys.empty()) settings.keys = "{ENTER}{ENTER}";
     pc::BootForTest(settings);
-    ComResetForTest();
-    ResetDoorState();
+    serial::ResetState();
+    door::ResetState();
     watch = DosWatch();
     watch.previous = pc::GetVector(0x21);
     pc::SetVector(0x21, pc::RegisterEntry(DosHook));
@@ -287,7 +291,7 @@ TEST_F(Startup, LocalSessionFillsTheRecords) {
   EXPECT_EQ(s.addrOption, "ADDR=&H3E8");
   EXPECT_FALSE(s.networkMode);
   EXPECT_EQ(s.videoSegment, pc::kColourVideoSegment);
-  EXPECT_EQ(s.currentWindow, MainWindow);
+  EXPECT_EQ(s.currentWindow, kMainWindow);
   EXPECT_EQ(s.missingFileMessage, "File not found - Please report to sysop!");
   EXPECT_EQ(s.chatCredit, 0);
   std::string line;
@@ -328,7 +332,7 @@ TEST_F(Startup, LocalSessionFillsTheRecords) {
   EXPECT_EQ(AttrAt(3, 1), 0x0A);
   EXPECT_EQ(RowText(4), "yes");
   int row = 0, column = 0;
-  WinGetCursor(MainWindow, row, column);
+  WinGetCursor(kMainWindow, row, column);
   EXPECT_EQ(row, 5) << "output goes on below the answers";
 }
 
@@ -453,12 +457,12 @@ TEST_F(Startup, FileExistsTable) {
   for (const auto& [path, exists] : cases) EXPECT_EQ(FileExists(path), exists) << path;
 }
 
-TEST_F(Startup, ResetDoorStateRestoresEveryRecord) {
+TEST_F(Startup, ResetStateRestoresEveryRecord) {
   WriteConfig("C:\\PCB\\PCBOARD.SYS");
   ASSERT_EQ(RunDoorInit("DOOR.CFG LOCAL NETWORK"), -1);
   outputState.lineCount = 9;
   inputState.inputText = "typed";
-  ResetDoorState();
+  door::ResetState();
   EXPECT_EQ(doorSession.dropFileType, "PCB14");
   EXPECT_EQ(doorSession.boardName, "");
   EXPECT_FALSE(doorSession.networkMode);
@@ -467,7 +471,7 @@ TEST_F(Startup, ResetDoorStateRestoresEveryRecord) {
   EXPECT_EQ(callerRecord.callerName, "");
   EXPECT_EQ(outputState.lineCount, 0);
   EXPECT_EQ(inputState.inputText, "");
-  EXPECT_EQ(WinWrite(MainWindow, "x"), kWinUndefined);
+  EXPECT_EQ(WinWrite(kMainWindow, "x"), kWinUndefined);
 }
 
 }  // namespace

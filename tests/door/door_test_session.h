@@ -16,6 +16,7 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "pc/bios.h"
@@ -26,6 +27,8 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "tests/test_support.h"
+
+using namespace door;
 
 namespace doortest {
 
@@ -51,18 +54,18 @@ class DoorTest : public ::testing::Test {
   void Boot(const pc::Settings& settings = pc::Settings{}) {
     if (hook_ >= 0) pc::RemoveIdleHook(hook_);
     pc::BootForTest(settings);
-    ResetDoorState();
+    door::ResetState();
     remoteTestLine = nullptr;
     line_ = RemoteTestLine{};
     script_.clear();
     secondsPerWait_ = 0;
     idleWaits_ = 0;
     waitsSinceStep_ = 0;
-    WinDefine(MainWindow, 0, 1, 1, 23, 80);
-    WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-    WinAnsiOn(MainWindow);
-    WinAnsiOn(StatusWindow);
-    doorSession.currentWindow = MainWindow;
+    WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+    WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+    WinAnsiOn(kMainWindow);
+    WinAnsiOn(kStatusWindow);
+    doorSession.currentWindow = kMainWindow;
     doorSession.dropFileType = "LOCAL";
     doorSession.sysopFullName = "SAM SYSOP";
     callerRecord.callerName = "JOHN SMITH";
@@ -111,7 +114,7 @@ class DoorTest : public ::testing::Test {
   static uint8_t AttributeAt(int row, int column) {
     return pc::CaptureFrame().cells[row - 1][column - 1].attribute;
   }
-  static void Cursor(int& row, int& column) { WinGetCursor(MainWindow, row, column); }
+  static void Cursor(int& row, int& column) { WinGetCursor(kMainWindow, row, column); }
 
   static void WriteFile(const std::string& name, const std::string& bytes) {
     testsupport::WriteFile(name, bytes);

@@ -11,10 +11,14 @@
 
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "pc/ports.h"
 #include "serial/com_driver.h"
 #include "tests/door/door_test_session.h"
 #include "tests/serial/memory_line.h"
+
+using namespace serial;
+using namespace door;
 
 namespace {
 
@@ -122,7 +126,7 @@ class DropFileReaders : public doortest::DoorTest {
   // configuration read, the caller record empty.
   void Fresh(const std::string& dropFile, const std::string& type, const std::string& bytes) {
     Boot();
-    ComResetForTest();
+    serial::ResetState();
     callerRecord = CallerRecord{};
     com1 = {};
     com2 = {};

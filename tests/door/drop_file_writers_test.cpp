@@ -14,6 +14,7 @@
 
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/drop_file_items.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
@@ -21,13 +22,15 @@
 #include "pc/machine.h"
 #include "tests/test_support.h"
 
+using namespace door;
+
 namespace {
 
 class DropFileWriters : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::BootForTest();
-    ResetDoorState();
+    door::ResetState();
     pc::SetManualClock(12 * 3600.0);     // minute 720
     callerRecord.sessionDeadline = 765;  // 45 minutes left
   }

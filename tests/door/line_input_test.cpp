@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "door/door_state.h"
 #include "door_test_session.h"
+
+using namespace door;
 
 namespace {
 
@@ -89,7 +92,9 @@ TEST_F(LineInput, BothSidesTypeIntoOneLineEchoedWithoutColourSequences) {
 
 TEST_F(LineInput, CallersDelErasesLikeBackspace) {
   MakeRemote();
-  CallerTypes("abc\x7f\x7f" "d\r");
+  CallerTypes(
+      "abc\x7f\x7f"
+      "d\r");
   InputLine("Name: ", 0, 14);
   EXPECT_EQ(inputState.inputText, "ad");
   EXPECT_EQ(Row(1), "Name: ad");

@@ -8,10 +8,13 @@
 #include <utility>
 
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "pc/bios.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/speaker.h"
+
+using namespace door;
 
 namespace {
 
@@ -44,23 +47,23 @@ class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::BootForTest();
-    ResetDoorState();
+    door::ResetState();
     WinSetBellMode(0xFF);
-    ASSERT_EQ(WinDefine(MainWindow, 0, 1, 1, 23, 80), kWinOk);
-    ASSERT_EQ(WinDefine(StatusWindow, 0, 24, 1, 25, 80), kWinOk);
-    WinAnsiOn(MainWindow);
-    WinAnsiOn(StatusWindow);
-    WinClear(MainWindow);
-    WinClear(StatusWindow);
+    ASSERT_EQ(WinDefine(kMainWindow, 0, 1, 1, 23, 80), kWinOk);
+    ASSERT_EQ(WinDefine(kStatusWindow, 0, 24, 1, 25, 80), kWinOk);
+    WinAnsiOn(kMainWindow);
+    WinAnsiOn(kStatusWindow);
+    WinClear(kMainWindow);
+    WinClear(kStatusWindow);
   }
-  void TearDown() override { ResetDoorState(); }
+  void TearDown() override { door::ResetState(); }
 
   // Fills a row of the main window with a letter and puts the cursor there.
   void FillRow(int row, char letter) {
-    WinSetCursor(MainWindow, row, 1);
-    WinWrite(MainWindow, std::string(79, letter));
-    WinSetCursor(MainWindow, row, 80);
-    WinWrite(MainWindow, std::string(1, letter));
+    WinSetCursor(kMainWindow, row, 1);
+    WinWrite(kMainWindow, std::string(79, letter));
+    WinSetCursor(kMainWindow, row, 80);
+    WinWrite(kMainWindow, std::string(1, letter));
   }
 };
 
@@ -76,7 +79,7 @@ TEST(ColorAttribute, Table) {
 
 TEST(WindowResults, BadWindowPageAndUndefined) {
   pc::BootForTest();
-  ResetDoorState();
+  door::ResetState();
   int row = 0, column = 0;
   for (int bad : {0, 3, -1}) {
     EXPECT_EQ(WinDefine(bad, 0, 1, 1, 23, 80), kWinBadWindow);
@@ -88,26 +91,26 @@ TEST(WindowResults, BadWindowPageAndUndefined) {
     EXPECT_EQ(WinClear(bad), kWinBadWindow);
     EXPECT_EQ(WinSetAttribute(bad, 7), kWinBadWindow);
   }
-  EXPECT_EQ(WinWrite(MainWindow, "x"), kWinUndefined);
-  EXPECT_EQ(WinClear(MainWindow), kWinUndefined);
-  EXPECT_EQ(WinSetCursor(MainWindow, 1, 1), kWinUndefined);
-  EXPECT_EQ(WinDefine(MainWindow, 4, 1, 1, 23, 80), kWinBadPage);
-  EXPECT_EQ(WinDefine(MainWindow, -1, 1, 1, 23, 80), kWinBadPage);
-  EXPECT_EQ(WinDefine(MainWindow, 0, 1, 1, 23, 80), kWinOk);
-  EXPECT_EQ(WinWrite(MainWindow, ""), kWinOk);
-  EXPECT_EQ(WinWrite(MainWindow, "x"), kWinOk);
-  ResetDoorState();
-  EXPECT_EQ(WinWrite(MainWindow, "x"), kWinUndefined) << "reset undefines the windows";
+  EXPECT_EQ(WinWrite(kMainWindow, "x"), kWinUndefined);
+  EXPECT_EQ(WinClear(kMainWindow), kWinUndefined);
+  EXPECT_EQ(WinSetCursor(kMainWindow, 1, 1), kWinUndefined);
+  EXPECT_EQ(WinDefine(kMainWindow, 4, 1, 1, 23, 80), kWinBadPage);
+  EXPECT_EQ(WinDefine(kMainWindow, -1, 1, 1, 23, 80), kWinBadPage);
+  EXPECT_EQ(WinDefine(kMainWindow, 0, 1, 1, 23, 80), kWinOk);
+  EXPECT_EQ(WinWrite(kMainWindow, ""), kWinOk);
+  EXPECT_EQ(WinWrite(kMainWindow, "x"), kWinOk);
+  door::ResetState();
+  EXPECT_EQ(WinWrite(kMainWindow, "x"), kWinUndefined) << "reset undefines the windows";
 }
 
 TEST_F(Windows, PlainTextGoesToVideoMemoryAndMovesTheBiosCursor) {
-  WinSetAttribute(MainWindow, 0x1E);
-  WinSetCursor(MainWindow, 3, 5);
-  WinWrite(MainWindow, "Hello");
+  WinSetAttribute(kMainWindow, 0x1E);
+  WinSetCursor(kMainWindow, 3, 5);
+  WinWrite(kMainWindow, "Hello");
   EXPECT_EQ(RowText(3).substr(4, 5), "Hello");
   EXPECT_EQ(AttrAt(3, 5), 0x1E);
   EXPECT_EQ(AttrAt(3, 9), 0x1E);
-  EXPECT_EQ(Cursor(MainWindow), std::make_pair(3, 10));
+  EXPECT_EQ(Cursor(kMainWindow), std::make_pair(3, 10));
   uint8_t row = 0, column = 0;
   pc::BiosGetCursor(0, row, column);
   EXPECT_EQ(row, 2);
@@ -135,8 +138,8 @@ TEST_F(Windows, ControlCharacters) {
   };
   for (const auto& c : cases) {
     SetUp();
-    WinWrite(MainWindow, c.text);
-    EXPECT_EQ(Cursor(MainWindow), std::make_pair(c.row, c.column)) << c.name;
+    WinWrite(kMainWindow, c.text);
+    EXPECT_EQ(Cursor(kMainWindow), std::make_pair(c.row, c.column)) << c.name;
     EXPECT_EQ(CharAt(c.checkRow, c.checkColumn), static_cast<uint8_t>(c.expected)) << c.name;
   }
 }
@@ -150,64 +153,64 @@ TEST_F(Windows, BellModes) {
     SetUp();
     WinSetBellMode(c.mode);
     const int before = pc::SpeakerBellsForTest();
-    WinWrite(MainWindow, "\a");
+    WinWrite(kMainWindow, "\a");
     EXPECT_EQ(pc::SpeakerBellsForTest() - before, c.speakerTurnsOn) << int(c.mode);
     EXPECT_FALSE(pc::SpeakerOn()) << "the speaker is left as it was";
     if (c.mode == 1) {
       EXPECT_EQ(pc::SpeakerDivisor(), 0x2800) << "the lower tone last";
     }
   }
-  EXPECT_EQ(Cursor(MainWindow), std::make_pair(1, 1));
+  EXPECT_EQ(Cursor(kMainWindow), std::make_pair(1, 1));
 }
 
 TEST_F(Windows, EscapeWithoutAnsiIsAGlyphOnPlainWindows) {
-  ResetDoorState();
-  WinDefine(MainWindow, 0, 1, 1, 23, 80);
-  WinWrite(MainWindow, ESC + "[2J");
+  door::ResetState();
+  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+  WinWrite(kMainWindow, ESC + "[2J");
   EXPECT_EQ(RowText(1).substr(0, 4), ESC + "[2J");
 }
 
 TEST_F(Windows, TabPastTheRightEdgeStartsTheNextRow) {
-  WinSetCursor(MainWindow, 4, 75);
-  WinWrite(MainWindow, "\tX");
+  WinSetCursor(kMainWindow, 4, 75);
+  WinWrite(kMainWindow, "\tX");
   EXPECT_EQ(CharAt(5, 1), 'X');
-  EXPECT_EQ(Cursor(MainWindow), std::make_pair(5, 2));
+  EXPECT_EQ(Cursor(kMainWindow), std::make_pair(5, 2));
 }
 
 TEST_F(Windows, TextEndingAtColumn80StartsTheNextRow) {
-  WinWrite(MainWindow, std::string(80, 'x'));
-  EXPECT_EQ(Cursor(MainWindow), std::make_pair(2, 1));
-  WinWrite(MainWindow, "y");
+  WinWrite(kMainWindow, std::string(80, 'x'));
+  EXPECT_EQ(Cursor(kMainWindow), std::make_pair(2, 1));
+  WinWrite(kMainWindow, "y");
   EXPECT_EQ(CharAt(2, 1), 'y');
 }
 
 TEST_F(Windows, BottomRowScrollsOnlyTheWindow) {
-  WinWrite(StatusWindow, "STATUS");
-  WinWrite(MainWindow, "TOP\r\nSECOND");
-  WinSetCursor(MainWindow, 23, 1);
-  WinWrite(MainWindow, std::string(80, 'x'));
-  EXPECT_EQ(Cursor(MainWindow), std::make_pair(23, 1));
+  WinWrite(kStatusWindow, "STATUS");
+  WinWrite(kMainWindow, "TOP\r\nSECOND");
+  WinSetCursor(kMainWindow, 23, 1);
+  WinWrite(kMainWindow, std::string(80, 'x'));
+  EXPECT_EQ(Cursor(kMainWindow), std::make_pair(23, 1));
   EXPECT_EQ(RowText(1), Padded("SECOND"));
   EXPECT_EQ(RowText(22), std::string(80, 'x'));
   EXPECT_EQ(RowText(23), Padded(""));
   EXPECT_EQ(RowText(24), Padded("STATUS"));
 
-  WinWrite(MainWindow, "z\n");  // a line feed on the bottom row scrolls too
+  WinWrite(kMainWindow, "z\n");  // a line feed on the bottom row scrolls too
   EXPECT_EQ(RowText(21), std::string(80, 'x'));
   EXPECT_EQ(RowText(22), Padded("z"));
-  EXPECT_EQ(Cursor(MainWindow), std::make_pair(23, 2));
+  EXPECT_EQ(Cursor(kMainWindow), std::make_pair(23, 2));
   EXPECT_EQ(RowText(24), Padded("STATUS"));
 }
 
 TEST_F(Windows, WordWrapMovesThePartialWord) {
-  WinSetAttribute(MainWindow, 0x1F);
-  WinWrite(MainWindow, ESC + "[=7h" + std::string(76, 'a') + " wx" + ESC + "[0myz");
+  WinSetAttribute(kMainWindow, 0x1F);
+  WinWrite(kMainWindow, ESC + "[=7h" + std::string(76, 'a') + " wx" + ESC + "[0myz");
   EXPECT_EQ(RowText(1), std::string(76, 'a') + "    ");
   EXPECT_EQ(RowText(2), Padded("wxyz"));
   EXPECT_EQ(AttrAt(1, 78), 0x07) << "old cells blanked in the window's attribute";
   EXPECT_EQ(AttrAt(2, 1), 0x1F) << "moved characters keep their attributes";
   EXPECT_EQ(AttrAt(2, 3), 0x07);
-  EXPECT_EQ(Cursor(MainWindow), std::make_pair(2, 5));
+  EXPECT_EQ(Cursor(kMainWindow), std::make_pair(2, 5));
 }
 
 TEST_F(Windows, WordWrapCases) {
@@ -228,16 +231,16 @@ TEST_F(Windows, WordWrapCases) {
   };
   for (const auto& c : cases) {
     SetUp();
-    WinWrite(MainWindow, c.text);
+    WinWrite(kMainWindow, c.text);
     EXPECT_EQ(RowText(1), c.row1) << c.name;
     EXPECT_EQ(RowText(2), c.row2) << c.name;
   }
 }
 
 TEST_F(Windows, WordWrapOnTheBottomRowScrollsFirst) {
-  WinWrite(StatusWindow, "STATUS");
-  WinSetCursor(MainWindow, 23, 1);
-  WinWrite(MainWindow, ESC + "[7h" + std::string(70, 'a') + " hello world");
+  WinWrite(kStatusWindow, "STATUS");
+  WinSetCursor(kMainWindow, 23, 1);
+  WinWrite(kMainWindow, ESC + "[7h" + std::string(70, 'a') + " hello world");
   EXPECT_EQ(RowText(22), std::string(70, 'a') + " hello    ");
   EXPECT_EQ(RowText(23), Padded("world"));
   EXPECT_EQ(RowText(24), Padded("STATUS"));
@@ -247,8 +250,8 @@ TEST_F(Windows, SetCursorIsClampedToTheWindow) {
   struct Case {
     int window, row, column, wantRow, wantColumn;
   } cases[] = {
-      {MainWindow, 0, 0, 1, 1},    {MainWindow, 30, 100, 23, 80},  {MainWindow, 12, 40, 12, 40},
-      {StatusWindow, 1, 1, 24, 1}, {StatusWindow, 99, 81, 25, 80}, {MainWindow, -5, 24, 1, 24},
+      {kMainWindow, 0, 0, 1, 1},    {kMainWindow, 30, 100, 23, 80},  {kMainWindow, 12, 40, 12, 40},
+      {kStatusWindow, 1, 1, 24, 1}, {kStatusWindow, 99, 81, 25, 80}, {kMainWindow, -5, 24, 1, 24},
   };
   for (const auto& c : cases) {
     WinSetCursor(c.window, c.row, c.column);
@@ -258,25 +261,25 @@ TEST_F(Windows, SetCursorIsClampedToTheWindow) {
 }
 
 TEST_F(Windows, ClearFillsOnlyTheWindowWithItsAttribute) {
-  WinWrite(StatusWindow, "STATUS");
-  WinWrite(MainWindow, "text");
-  WinSetAttribute(MainWindow, 0x1F);
-  WinClear(MainWindow);
+  WinWrite(kStatusWindow, "STATUS");
+  WinWrite(kMainWindow, "text");
+  WinSetAttribute(kMainWindow, 0x1F);
+  WinClear(kMainWindow);
   EXPECT_EQ(RowText(1), Padded(""));
   EXPECT_EQ(AttrAt(1, 1), 0x1F);
   EXPECT_EQ(AttrAt(23, 80), 0x1F);
   EXPECT_EQ(AttrAt(24, 1), 0x07);
   EXPECT_EQ(RowText(24), Padded("STATUS"));
-  EXPECT_EQ(Cursor(MainWindow), std::make_pair(1, 1));
+  EXPECT_EQ(Cursor(kMainWindow), std::make_pair(1, 1));
 }
 
 TEST_F(Windows, AnsiClearsTheWindowOnlyWithParameter2) {
-  WinWrite(StatusWindow, "STATUS");
-  WinWrite(MainWindow, "old" + ESC + "[2J");
+  WinWrite(kStatusWindow, "STATUS");
+  WinWrite(kMainWindow, "old" + ESC + "[2J");
   EXPECT_EQ(RowText(1), Padded(""));
   EXPECT_EQ(RowText(24), Padded("STATUS"));
-  EXPECT_EQ(Cursor(MainWindow), std::make_pair(1, 1));
-  WinWrite(MainWindow, ESC + "[J" + ESC + "[1J");
+  EXPECT_EQ(Cursor(kMainWindow), std::make_pair(1, 1));
+  WinWrite(kMainWindow, ESC + "[J" + ESC + "[1J");
   EXPECT_EQ(RowText(1), Padded("JJ"));
 }
 
@@ -286,9 +289,10 @@ TEST_F(Windows, AnsiCursorPositioning) {
     std::string sequence;
     int row, column;
   } cases[] = {
-      {MainWindow, "[10;5H", 10, 5},  {MainWindow, "[5;7f", 5, 7},       {MainWindow, "[H", 1, 1},
-      {MainWindow, "[0;0H", 1, 1},    {MainWindow, "[99;99H", 23, 80},   {MainWindow, "[7H", 7, 1},
-      {StatusWindow, "[1;1H", 24, 1}, {StatusWindow, "[25;10H", 25, 10},
+      {kMainWindow, "[10;5H", 10, 5},   {kMainWindow, "[5;7f", 5, 7},
+      {kMainWindow, "[H", 1, 1},        {kMainWindow, "[0;0H", 1, 1},
+      {kMainWindow, "[99;99H", 23, 80}, {kMainWindow, "[7H", 7, 1},
+      {kStatusWindow, "[1;1H", 24, 1},  {kStatusWindow, "[25;10H", 25, 10},
   };
   for (const auto& c : cases) {
     WinWrite(c.window, ESC + c.sequence);
@@ -310,28 +314,28 @@ TEST_F(Windows, AnsiCursorMovesCountAndClamp) {
       {"[4D", 10, 6},  {"[99D", 10, 1},  {"[2;5A", 5, 10},  // the count is the parameter being read
   };
   for (const auto& c : cases) {
-    WinSetCursor(MainWindow, 10, 10);
-    WinWrite(MainWindow, ESC + c.sequence);
-    EXPECT_EQ(Cursor(MainWindow), std::make_pair(c.row, c.column)) << c.sequence;
+    WinSetCursor(kMainWindow, 10, 10);
+    WinWrite(kMainWindow, ESC + c.sequence);
+    EXPECT_EQ(Cursor(kMainWindow), std::make_pair(c.row, c.column)) << c.sequence;
   }
 }
 
 TEST_F(Windows, AnsiSaveAndRestoreCursor) {
-  WinSetCursor(MainWindow, 5, 6);
-  WinWrite(MainWindow, ESC + "[s" + ESC + "[20;70H" + "X" + ESC + "[uY");
+  WinSetCursor(kMainWindow, 5, 6);
+  WinWrite(kMainWindow, ESC + "[s" + ESC + "[20;70H" + "X" + ESC + "[uY");
   EXPECT_EQ(CharAt(20, 70), 'X');
   EXPECT_EQ(CharAt(5, 6), 'Y');
 }
 
 TEST_F(Windows, AnsiEraseToEndOfLineKeepsTheCursor) {
   FillRow(4, 'x');
-  WinSetAttribute(MainWindow, 0x1F);
-  WinSetCursor(MainWindow, 4, 10);
-  WinWrite(MainWindow, ESC + "[K");
+  WinSetAttribute(kMainWindow, 0x1F);
+  WinSetCursor(kMainWindow, 4, 10);
+  WinWrite(kMainWindow, ESC + "[K");
   EXPECT_EQ(RowText(4), std::string(9, 'x') + std::string(71, ' '));
   EXPECT_EQ(AttrAt(4, 10), 0x1F);
   EXPECT_EQ(AttrAt(4, 9), 0x07);
-  EXPECT_EQ(Cursor(MainWindow), std::make_pair(4, 10));
+  EXPECT_EQ(Cursor(kMainWindow), std::make_pair(4, 10));
 }
 
 TEST_F(Windows, AnsiGraphicRendition) {
@@ -363,24 +367,24 @@ TEST_F(Windows, AnsiGraphicRendition) {
       {0x07, "0;0;0;0;0;0;0;0;0;1;5", 0x07},
   };
   for (const auto& c : cases) {
-    WinSetAttribute(MainWindow, c.before);
-    WinSetCursor(MainWindow, 1, 1);
-    WinWrite(MainWindow, ESC + "[" + c.parameters + "mA");
+    WinSetAttribute(kMainWindow, c.before);
+    WinSetCursor(kMainWindow, 1, 1);
+    WinWrite(kMainWindow, ESC + "[" + c.parameters + "mA");
     EXPECT_EQ(AttrAt(1, 1), c.after) << c.parameters;
     EXPECT_EQ(CharAt(1, 1), 'A') << c.parameters;
   }
 }
 
 TEST_F(Windows, AnsiSequenceSplitOverWrites) {
-  WinWrite(MainWindow, ESC);
-  WinWrite(MainWindow, "[1;3");
-  WinWrite(MainWindow, "3mA");
-  WinSetCursor(MainWindow, 2, 1);
-  WinWrite(MainWindow, "\x1b[1;33mA");
+  WinWrite(kMainWindow, ESC);
+  WinWrite(kMainWindow, "[1;3");
+  WinWrite(kMainWindow, "3mA");
+  WinSetCursor(kMainWindow, 2, 1);
+  WinWrite(kMainWindow, "\x1b[1;33mA");
   EXPECT_EQ(CharAt(1, 1), 'A');
   EXPECT_EQ(AttrAt(1, 1), 0x0E);
   EXPECT_EQ(AttrAt(2, 1), 0x0E);
-  EXPECT_EQ(Cursor(MainWindow), std::make_pair(2, 2));
+  EXPECT_EQ(Cursor(kMainWindow), std::make_pair(2, 2));
 }
 
 TEST_F(Windows, AnsiSequencesNotHandledShowTheirCharacters) {
@@ -395,13 +399,13 @@ TEST_F(Windows, AnsiSequencesNotHandledShowTheirCharacters) {
   };
   for (const auto& c : cases) {
     SetUp();
-    WinWrite(MainWindow, c.text);
+    WinWrite(kMainWindow, c.text);
     EXPECT_EQ(RowText(1), Padded(c.shown)) << c.shown;
   }
 }
 
 TEST_F(Windows, ControlCharactersInsideASequenceActAtOnce) {
-  WinWrite(MainWindow, "AB" + ESC + "[1\r;33mC");
+  WinWrite(kMainWindow, "AB" + ESC + "[1\r;33mC");
   EXPECT_EQ(CharAt(1, 1), 'C');
   EXPECT_EQ(AttrAt(1, 1), 0x0E);
 }
@@ -411,31 +415,31 @@ TEST(WindowDisplay, MonochromeAdapterUsesSegmentB000) {
   settings.display = "none";
   settings.mono = true;
   pc::BootForTest(settings);
-  ResetDoorState();
+  door::ResetState();
   for (int page : {2, 4}) {  // forced to 0, so even a page past 3 is accepted
-    ASSERT_EQ(WinDefine(MainWindow, page, 1, 1, 23, 80), kWinOk) << page;
-    WinWrite(MainWindow, page == 2 ? "M" : "MN");
+    ASSERT_EQ(WinDefine(kMainWindow, page, 1, 1, 23, 80), kWinOk) << page;
+    WinWrite(kMainWindow, page == 2 ? "M" : "MN");
   }
   EXPECT_EQ(CharAt(1, 1, pc::kMonoVideoSegment), 'M');
   EXPECT_EQ(CharAt(1, 2, pc::kMonoVideoSegment), 'N');
-  ResetDoorState();
+  door::ResetState();
 }
 
 TEST(WindowDisplay, PagesAndVideoSegments) {
   pc::BootForTest();
-  ResetDoorState();
-  WinDefine(MainWindow, 1, 1, 1, 23, 80);
-  WinWrite(MainWindow, "P");
+  door::ResetState();
+  WinDefine(kMainWindow, 1, 1, 1, 23, 80);
+  WinWrite(kMainWindow, "P");
   EXPECT_EQ(pc::Peek(pc::kColourVideoSegment, 4096), 'P');
   EXPECT_NE(CharAt(1, 1), 'P');
 
-  WinSetVideoSegment(MainWindow, 0x9000);
-  WinWrite(MainWindow, "Q");
+  WinSetVideoSegment(kMainWindow, 0x9000);
+  WinWrite(kMainWindow, "Q");
   EXPECT_EQ(pc::Peek(0x9000, 4096 + 2), 'Q');
-  WinDefine(StatusWindow, 0, 24, 1, 25, 80);  // later windows use it too
-  WinWrite(StatusWindow, "S");
+  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);  // later windows use it too
+  WinWrite(kStatusWindow, "S");
   EXPECT_EQ(pc::Peek(0x9000, 23 * 160), 'S');
-  ResetDoorState();
+  door::ResetState();
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <sstream>
 #include <vector>
 
+#include "door/door_state.h"
 #include "door_test_session.h"
 #include "pc/interrupts.h"
+
+using namespace door;
 
 namespace {
 

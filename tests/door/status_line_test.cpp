@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "door/door_init.h"
+#include "door/door_state.h"
 #include "door/session_end.h"
 #include "door_test_session.h"
+
+using namespace door;
 
 namespace {
 
@@ -102,12 +105,12 @@ TEST_F(StatusLine, DrawingLeavesTheCursorWhereTheInputIs) {
   Cursor(row, column);
   EXPECT_EQ(row, 1);
   EXPECT_EQ(column, 9);
-  EXPECT_EQ(doorSession.currentWindow, MainWindow);
+  EXPECT_EQ(doorSession.currentWindow, kMainWindow);
   pc::Frame frame = pc::CaptureFrame();
   EXPECT_TRUE(frame.cursorVisible);
   EXPECT_EQ(frame.cursorRow, 0);
   EXPECT_EQ(frame.cursorColumn, 8);
-  PrintLine("c", 0, 0, KeepColour);  // output goes on in the main window
+  PrintLine("c", 0, 0, kKeepColour);  // output goes on in the main window
   EXPECT_EQ(Row(1), "Name: abc");
 }
 

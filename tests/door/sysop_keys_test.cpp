@@ -6,10 +6,13 @@
 
 #include <filesystem>
 
+#include "door/door_state.h"
 #include "door/status_line.h"
 #include "door_test_session.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
+
+using namespace door;
 
 namespace {
 

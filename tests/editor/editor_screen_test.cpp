@@ -1,8 +1,11 @@
 // The editor's screen: its panels, the notice bar and the product panel.
 #include "editor/editor_screen.h"
 
+#include "editor/editor_state.h"
 #include "editor/screen_text.h"
 #include "editor_test_support.h"
+
+using namespace editor;
 
 namespace {
 
@@ -103,8 +106,8 @@ TEST_F(EditorScreen, HeaderShowsStoreAndCount) {
       {"AVERYLONGSTORENAMEFROMTHECOMMANDLINE", 32767, "AVERYLONGSTORENAMEFROMTHECOMMAN", " 32767"},
   };
   for (const auto& c : cases) {
-    editorState.CurrentStore = c.store;
-    editorState.TotalProducts = c.total;
+    editorState.currentStore = c.store;
+    editorState.totalProducts = c.total;
     ShowStoreHeader();
     EXPECT_EQ(Cells(2, 51, 80), Padded(c.name, 30));
     EXPECT_EQ(EditorAttributeAt(2, 51), 0x0E);
@@ -130,9 +133,9 @@ TEST_F(EditorScreen, ProductPanel) {
   EXPECT_EQ(Cells(17, 5, 76), Padded("second line", 72));
   EXPECT_EQ(Cells(22, 5, 76), Padded("third line", 72));
   EXPECT_EQ(EditorAttributeAt(17, 5), 0x0E);
-  EXPECT_EQ(editorState.DescriptionLines[0], Repeat(' ', 72));
-  EXPECT_EQ(editorState.DescriptionLines[6], Padded("third line", 72));
-  EXPECT_EQ(editorState.ProductBuffer.price, 1234.5f);
+  EXPECT_EQ(editorState.descriptionLines[0], Repeat(' ', 72));
+  EXPECT_EQ(editorState.descriptionLines[6], Padded("third line", 72));
+  EXPECT_EQ(editorState.productBuffer.price, 1234.5f);
 
   // Another product replaces every line, the empty ones too.
   ShowProduct(2);

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "editor/editor_screen.h"
+#include "editor/editor_state.h"
 #include "editor/field_input.h"
 #include "editor/screen_text.h"
 #include "editor/store_selection.h"
@@ -14,6 +15,8 @@
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
+
+using namespace editor;
 
 std::vector<PauseSeen> pausesSeen;
 
@@ -55,7 +58,7 @@ void EditorTest::SetUp() {
 }
 
 void EditorTest::TearDown() {
-  ResetEditorState();
+  editor::ResetState();
   editorWaitStep = [](double) {};
   std::filesystem::current_path(previousDirectory);
   std::filesystem::remove_all(directory);
@@ -66,7 +69,7 @@ void EditorTest::Boot(const std::string& keys) {
   settings.display = "none";
   settings.keys = keys;
   pc::BootForTest(settings);
-  ResetEditorState();
+  editor::ResetState();
   editorWaitStep = StepClock;
   pausesSeen.clear();
 }
@@ -106,10 +109,10 @@ FixtureStore EditorTest::ReadStore(const std::string& name) {
 }
 
 void EditorTest::OpenInEditor(const std::string& name) {
-  editorState.CurrentStore = name;
-  editorState.CurrentProduct = 1;
+  editorState.currentStore = name;
+  editorState.currentProduct = 1;
   OpenStore();
-  ASSERT_EQ(editorState.CurrentStore, name);
+  ASSERT_EQ(editorState.currentStore, name);
 }
 
 int EditorTest::RunEditorProgram(const std::string& commandTail) {

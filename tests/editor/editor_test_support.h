@@ -11,6 +11,8 @@
 
 #include "store/store_files.h"
 
+using namespace store;
+
 // One product of a store fixture: its record and its description lines as
 // the data file should hold them (the record's line numbers name them).
 struct FixtureStore {

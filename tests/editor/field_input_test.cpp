@@ -10,6 +10,8 @@
 #include "pc/keyboard.h"
 #include "pc/ports.h"
 
+using namespace editor;
+
 namespace {
 
 class FieldInput : public EditorTest {};
@@ -98,17 +100,17 @@ TEST_F(FieldInput, FullDescriptionLineSoundsToneOrOverflows) {
   } cases[] = {{0, false}, {1, true}, {3, true}, {6, true}, {7, false}};
   for (const auto& c : cases) {
     Boot("x{ENTER}");
-    DescriptionLineMode = c.mode;
-    std::optional<std::string> line = InputDescriptionLine(18, 5, 72, full);
-    ASSERT_TRUE(line.has_value());
+    std::string line = full;
+    DescriptionLineEnd end = InputDescriptionLine(18, 5, 72, line, c.mode);
+    ASSERT_NE(end, DescriptionLineEnd::StepBack);
     if (c.overflows) {
-      EXPECT_EQ(*line, full + "x") << c.mode;
-      EXPECT_EQ(DescriptionLineMode, kOverflow);
+      EXPECT_EQ(line, full + "x") << c.mode;
+      EXPECT_EQ(end, DescriptionLineEnd::Overflow);
       EXPECT_EQ(EditorCharacterAt(18, 5 + 72), ' ') << "the extra key is not shown";
       EXPECT_EQ(Tones(), 0);
     } else {
-      EXPECT_EQ(*line, full) << c.mode;
-      EXPECT_EQ(DescriptionLineMode, c.mode);
+      EXPECT_EQ(line, full) << c.mode;
+      EXPECT_EQ(end, DescriptionLineEnd::Entered);
       EXPECT_EQ(Tones(), 1) << c.mode;
     }
   }
@@ -116,7 +118,9 @@ TEST_F(FieldInput, FullDescriptionLineSoundsToneOrOverflows) {
 
 TEST_F(FieldInput, ToneForEveryKeyButEnterAndBackspaceOnAFullLine) {
   Boot("abcdef{F3}xy{BS}z{ENTER}");
-  EXPECT_EQ(InputDescriptionLine(6, 57, 6, "").value_or("?"), "abcdez");
+  std::string line;
+  EXPECT_EQ(InputDescriptionLine(6, 57, 6, line), DescriptionLineEnd::Entered);
+  EXPECT_EQ(line, "abcdez");
   EXPECT_EQ(Tones(), 2);  // x and y; the function key is no key at all
   for (const PauseSeen& pause : pausesSeen) {
     EXPECT_TRUE(pause.speakerOn);
@@ -136,18 +140,17 @@ TEST_F(FieldInput, BackspaceOnAnEmptyLineStepsBackFromLineTwoOn) {
   };
   for (const auto& c : cases) {
     Boot(c.keys);
-    DescriptionLineMode = c.mode;
     EditorColor(7, 0);
     EditorPrintAt(18, 1, std::string(80, '#'));
-    std::optional<std::string> line = InputDescriptionLine(18, 5, 72, "");
+    std::string line;
+    DescriptionLineEnd end = InputDescriptionLine(18, 5, 72, line, c.mode);
     if (c.back) {
-      EXPECT_FALSE(line.has_value()) << c.mode << c.keys;
-      EXPECT_EQ(DescriptionLineMode, kStepBack);
+      EXPECT_EQ(end, DescriptionLineEnd::StepBack) << c.mode << c.keys;
       EXPECT_EQ(Cells(18, 5, 76), std::string(72, ' '));
       EXPECT_EQ(EditorCursorRow(), 19) << "the output line is ended";
     } else {
-      EXPECT_EQ(line.value_or("?"), "") << c.mode;
-      EXPECT_EQ(DescriptionLineMode, c.mode);
+      EXPECT_EQ(end, DescriptionLineEnd::Entered) << c.mode;
+      EXPECT_EQ(line, "") << c.mode;
     }
   }
 }

@@ -3,10 +3,13 @@
 #include "editor/product_editing.h"
 
 #include "editor/editor_screen.h"
+#include "editor/editor_state.h"
 #include "editor/field_input.h"
 #include "editor/screen_text.h"
 #include "editor_test_support.h"
 #include "pc/dos.h"
+
+using namespace editor;
 
 namespace {
 
@@ -19,7 +22,7 @@ class ProductEditing : public EditorTest {
     WriteStore("SHOP", store);
     OpenInEditor("SHOP");
     ShowStore();
-    EditProducts(editorState.CurrentProduct);
+    EditProducts(editorState.currentProduct);
   }
   FixtureStore Stored() {
     StoreClose(editorState.files);
@@ -61,13 +64,13 @@ TEST_F(ProductEditing, SavingAppendsTheSavedLinesEveryTime) {
     Boot();
     WriteStore("SHOP", FiveLines());
     OpenInEditor("SHOP");
-    editorState.ProductBuffer = StoreReadProduct(editorState.files, 1);
-    for (int k = 0; k < 7; ++k) editorState.DescriptionLines[k] = "new " + std::to_string(k + 1);
+    editorState.productBuffer = StoreReadProduct(editorState.files, 1);
+    for (int k = 0; k < 7; ++k) editorState.descriptionLines[k] = "new " + std::to_string(k + 1);
     for (int save = 0; save < 2; ++save) {
       long before = StoreLineCount(editorState.files);
       ASSERT_TRUE(SaveProductLines(c.count));
       EXPECT_EQ(StoreLineCount(editorState.files), before + c.appended) << c.count;
-      const int16_t* numbers = editorState.ProductBuffer.lineNumbers;
+      const int16_t* numbers = editorState.productBuffer.lineNumbers;
       for (int k = 0; k < 7; ++k) {
         if (k < c.appended) {
           EXPECT_EQ(numbers[k], before + k + 1);
@@ -88,14 +91,14 @@ TEST_F(ProductEditing, SavingRefusesLinesBeyondTheLastLineNumber) {
   WriteStore("SHOP", store);
   std::filesystem::resize_file(directory / "SHOP.DAT", 32766L * 72);
   OpenInEditor("SHOP");
-  editorState.ProductBuffer = StoreReadProduct(editorState.files, 1);
-  editorState.DescriptionLines[0] = "fits";
-  editorState.DescriptionLines[1] = "does not";
+  editorState.productBuffer = StoreReadProduct(editorState.files, 1);
+  editorState.descriptionLines[0] = "fits";
+  editorState.descriptionLines[1] = "does not";
   EXPECT_FALSE(SaveProductLines(2));
   EXPECT_EQ(StoreLineCount(editorState.files), 32766);
-  EXPECT_EQ(editorState.ProductBuffer.lineNumbers[0], 1);
+  EXPECT_EQ(editorState.productBuffer.lineNumbers[0], 1);
   EXPECT_TRUE(SaveProductLines(1));
-  EXPECT_EQ(editorState.ProductBuffer.lineNumbers[0], 32767);
+  EXPECT_EQ(editorState.productBuffer.lineNumbers[0], 32767);
 }
 
 TEST_F(ProductEditing, EditBlankingLineThreeSavesTwoLinesAndKeepsTheRest) {
@@ -137,7 +140,7 @@ TEST_F(ProductEditing, EditAnsweredNoDropsTheChanges) {
   EXPECT_EQ(after.products[0].referenceId, "A1    ");
   EXPECT_EQ(after.products[0].price, 12.5f);
   EXPECT_EQ(after.lines.size(), 6u);
-  EXPECT_EQ(editorState.ProductBuffer.referenceId, "A1    ");
+  EXPECT_EQ(editorState.productBuffer.referenceId, "A1    ");
   EXPECT_EQ(Cells(12, 71, 76), "A1    ");
 }
 
@@ -181,7 +184,6 @@ TEST_F(ProductEditing, AddEntersLinesWithWrappingAndSteppingBack) {
     FixtureStore store;
     store.products = {Product("X1", "Old", 1)};
     Session(store, "Aab{ENTER}5{ENTER}Chair{ENTER}" + c.lineKeys + "yQ");
-    EXPECT_EQ(DescriptionLineMode, 0);
     FixtureStore after = Stored();
     ASSERT_EQ(after.products.size(), 2u) << c.name;
     const StoreIndexRecord& added = after.products[1];
@@ -199,8 +201,8 @@ TEST_F(ProductEditing, AddEntersLinesWithWrappingAndSteppingBack) {
     int tones = 0;
     for (const PauseSeen& pause : pausesSeen) tones += pause.speakerOn;
     EXPECT_EQ(tones, c.tones) << c.name;
-    EXPECT_EQ(editorState.CurrentProduct, 2);
-    EXPECT_EQ(editorState.TotalProducts, 2);
+    EXPECT_EQ(editorState.currentProduct, 2);
+    EXPECT_EQ(editorState.totalProducts, 2);
   }
 }
 
@@ -222,14 +224,14 @@ TEST_F(ProductEditing, AddPriceStopsAt30001) {
   EXPECT_EQ(after.products[0].price, 30001);
   EXPECT_TRUE(after.lines.empty()) << "an empty first line writes no data record";
   for (int16_t number : after.products[0].lineNumbers) EXPECT_EQ(number, 0);
-  EXPECT_EQ(editorState.CurrentProduct, 1);
+  EXPECT_EQ(editorState.currentProduct, 1);
   EXPECT_EQ(Cells(12, 22, 23), " 1");
 }
 
 TEST_F(ProductEditing, AddAnsweredNoOnAnEmptyStoreShowsNothing) {
   Session(FixtureStore{}, "AP1{ENTER}3{ENTER}Pen{ENTER}a line{ENTER}{ENTER}nQ");
-  EXPECT_EQ(editorState.CurrentProduct, 0);
-  EXPECT_EQ(editorState.TotalProducts, 0);
+  EXPECT_EQ(editorState.currentProduct, 0);
+  EXPECT_EQ(editorState.totalProducts, 0);
   FixtureStore after = Stored();
   EXPECT_TRUE(after.products.empty());
   EXPECT_TRUE(after.lines.empty());
@@ -240,7 +242,7 @@ TEST_F(ProductEditing, AddAnsweredNoOnAnEmptyStoreShowsNothing) {
 TEST_F(ProductEditing, EmptyStoreIgnoresPreviousNextEditAndDelete) {
   Session(FixtureStore{}, "PNEDQ");
   EXPECT_TRUE(pausesSeen.empty()) << "no question was asked";
-  EXPECT_EQ(editorState.CurrentProduct, 1);
+  EXPECT_EQ(editorState.currentProduct, 1);
   FixtureStore after = Stored();
   EXPECT_TRUE(after.products.empty());
 }
@@ -255,7 +257,7 @@ TEST_F(ProductEditing, PreviousAndNextStopAtTheEnds) {
   } cases[] = {{"PQ", 1, "A"}, {"NQ", 2, "B"}, {"NNNNQ", 3, "C"}, {"NNNPQ", 2, "B"}};
   for (const auto& c : cases) {
     Session(store, c.keys);
-    EXPECT_EQ(editorState.CurrentProduct, c.product) << c.keys;
+    EXPECT_EQ(editorState.currentProduct, c.product) << c.keys;
     EXPECT_EQ(Cells(12, 71, 71), c.shown) << c.keys;
   }
 }
@@ -270,7 +272,7 @@ TEST_F(ProductEditing, FindIgnoresCaseAndTrailingBlanks) {
   } cases[] = {{"ab", 2}, {"AB", 2}, {"a1", 1}, {"zz", 4}, {"", 4}, {"******", 3}, {"ab ", 4}};
   for (const auto& c : cases) {
     Session(store, std::string("NNNF") + c.search + "{ENTER}Q");
-    EXPECT_EQ(editorState.CurrentProduct, c.product) << c.search;
+    EXPECT_EQ(editorState.currentProduct, c.product) << c.search;
     EXPECT_EQ(Cells(12, 71, 76), store.products[c.product - 1].referenceId) << c.search;
     EXPECT_EQ(Cells(6, 30, 79), std::string(50, ' ')) << "the message area is cleared";
   }
@@ -329,7 +331,7 @@ TEST_F(ProductEditing, FullStoreRefusesToSaveAndSaysSo) {
   std::filesystem::resize_file(directory / "SHOP.DAT", 32766L * 72);
   OpenInEditor("SHOP");
   ShowStore();
-  EditProducts(editorState.CurrentProduct);
+  EditProducts(editorState.currentProduct);
   const PauseSeen* refusal = PauseShowing(6, 30, "The Data File is Full! Not Saved.");
   ASSERT_NE(refusal, nullptr);
   EXPECT_EQ(refusal->rows[6].substr(29, 33), "Sort/Pack the Store to make room.");
@@ -341,7 +343,7 @@ TEST_F(ProductEditing, FullStoreRefusesToSaveAndSaysSo) {
   WriteStore("FULL", FixtureStore{});
   std::filesystem::resize_file(directory / "FULL.IDX", 32767L * 82);
   OpenInEditor("FULL");
-  EditProducts(editorState.CurrentProduct);
+  EditProducts(editorState.currentProduct);
   ASSERT_NE(PauseShowing(6, 30, "The Index File is Full!"), nullptr);
   EXPECT_EQ(StoreProductCount(editorState.files), 32767);
 }

@@ -5,6 +5,8 @@
 #include "editor_test_support.h"
 #include "pc/bios.h"
 
+using namespace editor;
+
 namespace {
 
 class ScreenText : public EditorTest {};

@@ -7,12 +7,15 @@
 #include <random>
 
 #include "editor/editor_screen.h"
+#include "editor/editor_state.h"
 #include "editor/product_editing.h"
 #include "editor/screen_text.h"
 #include "editor/store_selection.h"
 #include "editor_test_support.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+
+using namespace editor;
 
 namespace {
 
@@ -103,10 +106,10 @@ FixtureStore Scattered() {
 
 TEST_F(SortPack, OrdersByReferenceIdDropsDeletedAndPacksLines) {
   Open(Scattered());
-  editorState.CurrentProduct = 4;
-  SortAndPackStore(editorState.CurrentProduct);
-  EXPECT_EQ(editorState.TotalProducts, 5);
-  EXPECT_EQ(editorState.CurrentProduct, 1);
+  editorState.currentProduct = 4;
+  SortAndPackStore(editorState.currentProduct);
+  EXPECT_EQ(editorState.totalProducts, 5);
+  EXPECT_EQ(editorState.currentProduct, 1);
   FixtureStore after = Stored();
   struct {
     std::string id, shortDescription;
@@ -140,14 +143,14 @@ TEST_F(SortPack, ProductSavedFourTimesKeepsOneCopyOfItsLines) {
   store.lines = {"v0 a", "v0 b", "pan"};
   Open(store);
   for (int edit = 1; edit <= 3; ++edit) {
-    editorState.ProductBuffer = StoreReadProduct(editorState.files, 1);
-    editorState.DescriptionLines[0] = "v" + std::to_string(edit) + " a";
-    editorState.DescriptionLines[1] = "v" + std::to_string(edit) + " b";
+    editorState.productBuffer = StoreReadProduct(editorState.files, 1);
+    editorState.descriptionLines[0] = "v" + std::to_string(edit) + " a";
+    editorState.descriptionLines[1] = "v" + std::to_string(edit) + " b";
     ASSERT_TRUE(SaveProductLines(2));
-    StoreWriteProduct(editorState.files, 1, editorState.ProductBuffer);
+    StoreWriteProduct(editorState.files, 1, editorState.productBuffer);
   }
   EXPECT_EQ(StoreLineCount(editorState.files), 9);
-  SortAndPackStore(editorState.CurrentProduct);
+  SortAndPackStore(editorState.currentProduct);
   FixtureStore after = Stored();
   ASSERT_EQ(after.lines.size(), 3u);
   EXPECT_EQ(after.products[0].referenceId, "P0    ");
@@ -166,10 +169,10 @@ TEST_F(SortPack, StoresThatEndEmpty) {
   for (const FixtureStore& store : {FixtureStore{}, allDeleted}) {
     Boot();
     Open(store);
-    editorState.CurrentProduct = 2;
-    SortAndPackStore(editorState.CurrentProduct);
-    EXPECT_EQ(editorState.TotalProducts, 0);
-    EXPECT_EQ(editorState.CurrentProduct, 2) << "left as it was";
+    editorState.currentProduct = 2;
+    SortAndPackStore(editorState.currentProduct);
+    EXPECT_EQ(editorState.totalProducts, 0);
+    EXPECT_EQ(editorState.currentProduct, 2) << "left as it was";
     EXPECT_EQ(ReadFile("SHOP.IDX"), "");
     EXPECT_EQ(ReadFile("SHOP.DAT"), "");
   }
@@ -179,8 +182,8 @@ TEST_F(SortPack, SortCommandAsksShowsProgressAndTheFirstProduct) {
   Boot("y");
   Open(Scattered());
   ShowStore();
-  editorState.CurrentProduct = 3;
-  SortStore(editorState.CurrentProduct);
+  editorState.currentProduct = 3;
+  SortStore(editorState.currentProduct);
   ASSERT_EQ(pausesSeen.size(), 2u);
   EXPECT_EQ(pausesSeen[0].rows[4].substr(29, 44), "Products will be sorted by the Reference ID.");
   EXPECT_EQ(pausesSeen[0].rows[6].substr(29, 38), "Would you like to Sort this Store? Yes");
@@ -191,14 +194,14 @@ TEST_F(SortPack, SortCommandAsksShowsProgressAndTheFirstProduct) {
   EXPECT_EQ(Cells(12, 71, 76), "A00001");
   EXPECT_EQ(Cells(3, 50, 51), " 5");
   EXPECT_EQ(Cells(16, 5, 6), "d5");
-  EXPECT_EQ(editorState.DescriptionLines[1], Padded("d9", 72));
+  EXPECT_EQ(editorState.descriptionLines[1], Padded("d9", 72));
 }
 
 TEST_F(SortPack, SortCommandAnsweredNoChangesNothing) {
   Boot("n");
   Open(Scattered());
   const std::string index = ReadFile("SHOP.IDX"), data = ReadFile("SHOP.DAT");
-  SortStore(editorState.CurrentProduct);
+  SortStore(editorState.currentProduct);
   EXPECT_EQ(pausesSeen.size(), 1u);
   EXPECT_EQ(ReadFile("SHOP.IDX"), index);
   EXPECT_EQ(ReadFile("SHOP.DAT"), data);
@@ -212,7 +215,7 @@ TEST_F(SortPack, NoProductLeftShowsAnEmptyPanel) {
   Open(allDeleted);
   ShowStore();
   EXPECT_EQ(Cells(12, 71, 76), "******");
-  SortStore(editorState.CurrentProduct);
+  SortStore(editorState.currentProduct);
   EXPECT_EQ(Cells(12, 22, 56), std::string(35, ' '));
   EXPECT_EQ(Cells(12, 70, 78), std::string(9, ' '));
   EXPECT_EQ(Cells(13, 22, 78), std::string(57, ' '));
@@ -223,7 +226,7 @@ TEST_F(SortPack, NoProductLeftShowsAnEmptyPanel) {
 TEST_F(SortPack, LeftoverTemporaryFileIsEmptiedFirst) {
   WriteFile(kSortTemporaryFile, std::string(82 * 7 + 5, 'j'));
   Open(Scattered());
-  SortAndPackStore(editorState.CurrentProduct);
+  SortAndPackStore(editorState.currentProduct);
   FixtureStore after = Stored();
   EXPECT_EQ(after.products.size(), 5u);
   EXPECT_EQ(after.lines.size(), 7u);
@@ -235,7 +238,7 @@ TEST_F(SortPack, LinesNamedTwiceOrBeyondTheFileAreCopiedOnce) {
   store.products = {Product("B", "b", 1, {2, 40}), Product("A", "a", 1, {2, 1, 2})};
   store.lines = {"one", "two"};
   Open(store);
-  SortAndPackStore(editorState.CurrentProduct);
+  SortAndPackStore(editorState.currentProduct);
   FixtureStore after = Stored();
   ASSERT_EQ(after.lines.size(), 3u);
   EXPECT_EQ(after.lines[0], Padded("two", 72));
@@ -285,13 +288,13 @@ TEST_F(SortPack, FailureAtAnyStepLeavesTheStoreWhole) {
       pc::InjectFileFault(fault.kind, fault.error, skip);
       bool failed = false;
       try {
-        SortAndPackStore(editorState.CurrentProduct);
+        SortAndPackStore(editorState.currentProduct);
       } catch (const pc::DosError& error) {
         failed = true;
         EXPECT_EQ(error.code, fault.error);
       }
       pc::ClearFileFaults();
-      ResetEditorState();
+      editor::ResetState();
       failures += failed;
       cleanRunsInARow = failed ? 0 : cleanRunsInARow + 1;
 
@@ -308,8 +311,8 @@ TEST_F(SortPack, FailureAtAnyStepLeavesTheStoreWhole) {
           EXPECT_EQ(after.products[n].referenceId, "******") << fault.name << " " << skip;
       }
       OpenInEditor("SHOP");  // and the editor opens it
-      EXPECT_EQ(editorState.TotalProducts, static_cast<long>(after.products.size()));
-      ResetEditorState();
+      EXPECT_EQ(editorState.totalProducts, static_cast<long>(after.products.size()));
+      editor::ResetState();
     }
     EXPECT_EQ(cleanRunsInARow, 3) << fault.name;
     if (fault.kind != pc::FileFault::Delete) {

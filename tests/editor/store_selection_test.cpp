@@ -6,6 +6,8 @@
 #include "editor_test_support.h"
 #include "pc/dos_files.h"
 
+using namespace editor;
+
 namespace {
 
 class StoreSelection : public EditorTest {

@@ -9,6 +9,8 @@
 #include "serial/com_state.h"
 #include "tests/serial/serial_fixture.h"
 
+using namespace serial;
+
 namespace {
 
 using serialtest::SerialTest;

@@ -5,6 +5,8 @@
 #include "serial/com_state.h"
 #include "tests/serial/serial_fixture.h"
 
+using namespace serial;
+
 namespace {
 
 using serialtest::SerialTest;
@@ -96,7 +98,7 @@ TEST_F(SerialTest, VectorAndMaskFollowTheIrqLine) {
                         {15, 0x77, 0xA1, 7}};
   for (const Case& c : cases) {
     pc::BootForTest();
-    ComResetForTest();
+    serial::ResetState();
     com1.Attach(kCom1, c.irq);
     ASSERT_EQ(ComSetPort(1, kCom1, c.irq), kComOk);
     pc::outp(0x21, 0xFB);  // everything masked but the cascade...
@@ -131,7 +133,7 @@ TEST_F(SerialTest, OpeningAnOpenPortReprogramsIt) {
 TEST_F(SerialTest, TwoPortsOnOneIrqGiveBackTheOriginalHandler) {
   for (bool firstClosesFirst : {true, false}) {
     pc::BootForTest();
-    ComResetForTest();
+    serial::ResetState();
     com1 = {};
     com3 = {};
     com1.Attach(0x3F8, 4);

@@ -16,7 +16,7 @@ uint8_t InService(uint16_t command) {
 TEST_F(SerialTest, InterruptsKeepComingOnEveryIrqLine) {
   for (int irq : {3, 4, 5, 7, 9, 10, 11, 15}) {
     pc::BootForTest();
-    ComResetForTest();
+    serial::ResetState();
     com1 = {};
     com1.Attach(0x3F8, irq);
     ASSERT_EQ(ComSetPort(1, 0x3F8, irq), kComOk);

@@ -7,6 +7,8 @@
 #include "serial/com_state.h"
 #include "tests/serial/serial_fixture.h"
 
+using namespace serial;
+
 namespace {
 
 using serialtest::SerialTest;
@@ -108,7 +110,7 @@ TEST_F(SerialTest, MicroChannelMachinesGetThePs2LayoutAndTheBiosWordsWin) {
   };
   for (const Case& c : cases) {
     pc::BootForTest();
-    ComResetForTest();
+    serial::ResetState();
     model = c.model;
     submodel = c.submodel;
     configurationFails = c.fails;

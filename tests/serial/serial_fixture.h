@@ -13,15 +13,17 @@
 #include "serial/com_driver.h"
 #include "tests/serial/memory_line.h"
 
+using namespace serial;
+
 namespace serialtest {
 
 class SerialTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::BootForTest();
-    ComResetForTest();
+    serial::ResetState();
   }
-  void TearDown() override { ComResetForTest(); }
+  void TearDown() override { serial::ResetState(); }
 
   // A UART register of the port at `base`, read as a program would.
   static uint8_t Reg(uint16_t base, int offset) { return pc::inp(base + offset); }

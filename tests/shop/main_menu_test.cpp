@@ -2,7 +2,10 @@
 // file.
 #include "shop/main_menu.h"
 
+#include "shop/shop_state.h"
 #include "shop_test_session.h"
+
+using namespace shop;
 
 namespace {
 

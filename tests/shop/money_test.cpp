@@ -5,6 +5,8 @@
 
 #include <limits>
 
+using namespace shop;
+
 namespace {
 
 struct PriceCase {

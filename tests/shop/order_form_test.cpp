@@ -2,8 +2,11 @@
 // address with the sales-tax rules, and the order-form menu.
 #include "shop/order_form.h"
 
+#include "shop/shop_state.h"
 #include "shop/shop_text.h"
 #include "shop_test_session.h"
+
+using namespace shop;
 
 namespace {
 

@@ -3,9 +3,13 @@
 // capture prompts and the ordering instructions.
 #include "shop/order_printout.h"
 
+#include "door/door_state.h"
 #include "pc/display.h"
 #include "shop/order_form.h"
+#include "shop/shop_state.h"
 #include "shop_test_session.h"
+
+using namespace shop;
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "shop/main_menu.h"
 #include "shop_test_session.h"
 
+using namespace shop;
+
 namespace {
 
 using shoptest::ShopTest;

@@ -2,8 +2,12 @@
 // texts.
 #include "shop/shop_settings.h"
 
+#include "door/door_state.h"
 #include "pc/display.h"
+#include "shop/shop_state.h"
 #include "shop_test_session.h"
+
+using namespace shop;
 
 namespace {
 
@@ -49,7 +53,7 @@ TEST(StartingTaxRate, FixedPercentageUnlessNoTax) {
 }
 
 TEST(IdentityTexts, AreSetInTheDoorSession) {
-  ResetDoorState();
+  door::ResetState();
   SetIdentityTexts();
   EXPECT_EQ(doorSession.programName, "Shopwick");
   EXPECT_EQ(doorSession.programVersion, "1.0B /F");

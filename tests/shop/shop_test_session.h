@@ -19,6 +19,7 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "pc/bios.h"
@@ -30,9 +31,14 @@
 #include "pc/machine.h"
 #include "shop/main_menu.h"
 #include "shop/shop_settings.h"
+#include "shop/shop_state.h"
 #include "shop/store_browsing.h"
 #include "store/store_files.h"
 #include "tests/test_support.h"
+
+using namespace store;
+using namespace door;
+using namespace shop;
 
 namespace shoptest {
 
@@ -63,7 +69,7 @@ class ShopTest : public ::testing::Test {
     }
     if (hook_ >= 0) pc::RemoveIdleHook(hook_);
     remoteTestLine = nullptr;
-    ResetShopState();
+    shop::ResetState();
     pc::FileCloseAll();
   }
 
@@ -73,17 +79,17 @@ class ShopTest : public ::testing::Test {
     if (hook_ >= 0) pc::RemoveIdleHook(hook_);
     script_.clear();
     line_ = RemoteTestLine{};
-    ResetShopState();
+    shop::ResetState();
     pc::Settings settings;
     settings.display = "none";
     settings.keys = localKeys;
     pc::BootForTest(settings);
-    ResetDoorState();
-    WinDefine(MainWindow, 0, 1, 1, 23, 80);
-    WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-    WinAnsiOn(MainWindow);
-    WinAnsiOn(StatusWindow);
-    doorSession.currentWindow = MainWindow;
+    door::ResetState();
+    WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+    WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+    WinAnsiOn(kMainWindow);
+    WinAnsiOn(kStatusWindow);
+    doorSession.currentWindow = kMainWindow;
     doorSession.dropFileType = "LOCAL";
     doorSession.boardName = "The Lamplight BBS";
     doorSession.sysopFullName = "SAM SYSOP";

@@ -4,8 +4,11 @@
 #include "shop/store_browsing.h"
 
 #include "shop/order_form.h"
+#include "shop/shop_state.h"
 #include "shop/shop_text.h"
 #include "shop_test_session.h"
+
+using namespace shop;
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 
+using namespace store;
+
 namespace {
 
 StoreIndexRecord SampleRecord() {

@@ -3,4 +3,8 @@
 #pragma once
 #include <string>
 
+namespace text {
+
 std::string UpperCase(const std::string& text);
+
+}  // namespace text

@@ -1,12 +1,14 @@
 // Number texts: the general number format and the reading of numbers from
 // drop files, options and store texts.
-#include "store/number_text.h"
+#include "text/number_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <limits>
+
+using namespace text;
 
 namespace {
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace text {
+
 // Decimal with up to 7 significant digits (single precision) or 16 (double),
 // no trailing zeros after the point, no leading zero before the point of a
 // value below 1, and a blank in the place of the sign when not negative.
@@ -16,3 +18,5 @@ std::string NumberTextTrimmed(float value);
 // hexadecimal number, "&O" an octal one; reading stops at the first
 // character that does not fit; nothing readable gives 0.
 double NumberValue(const std::string& text);
+
+}  // namespace text

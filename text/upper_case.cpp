@@ -1,5 +1,7 @@
 // Upper case of the letters a-z.
-#include "store/upper_case.h"
+#include "text/upper_case.h"
+
+namespace text {
 
 std::string UpperCase(const std::string& text) {
   std::string result = text;
@@ -7,3 +9,5 @@ std::string UpperCase(const std::string& text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return result;
 }
+
+}  // namespace text

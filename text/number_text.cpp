@@ -2,7 +2,7 @@
 // the way its VAL reads them. Both programs show prices, counts and drop-file
 // values through these, so the texts must match what boards and stored files
 // already hold.
-#include "store/number_text.h"
+#include "text/number_text.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+namespace text {
 
 namespace {
 
@@ -149,3 +151,5 @@ double NumberValue(const std::string& text) {
   }
   return Finite(std::strtod(number.c_str(), nullptr));
 }
+
+}  // namespace text

@@ -1,0 +1,21 @@
+// The door's records and their reset.
+#include "door/door_state.h"
+
+namespace door {
+
+DoorSession doorSession;
+CallerRecord callerRecord;
+OutputState outputState;
+InputState inputState;
+LocalWindows localWindows;
+RemoteTestLine* remoteTestLine = nullptr;
+
+void ResetState() {
+  doorSession = DoorSession();
+  callerRecord = CallerRecord();
+  outputState = OutputState();
+  inputState = InputState();
+  localWindows = LocalWindows();
+}
+
+}  // namespace door
