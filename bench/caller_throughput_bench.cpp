@@ -7,7 +7,8 @@
 // is timed to the Press ANY KEY prompt; the raw writer sends the same file.
 // Printed, from one run: text rate, CPU per MB, exec to first byte and peak
 // RSS (medians of rounds in alternating order), key echo beside a raw echo,
-// and CPU and wake-ups while waiting at a prompt, with the ratios.
+// and CPU and wake-ups while waiting at a prompt, with the ratios. A door
+// program other than the built one may be named as the argument.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -41,7 +42,7 @@ constexpr int kEchoSamples = 300;  // keys sent to each door
 constexpr int kLines = 12000;
 constexpr double kIdleSeconds = 4;
 
-const std::string kDoor = SHOPWICK_BINARY_DIR "/shop/shopwick";
+std::string doorProgram = SHOPWICK_BINARY_DIR "/shop/shopwick";  // or the first argument
 const std::string kRawPeer = SHOPWICK_BINARY_DIR "/bench/raw_line_peer";
 
 double Millis(Clock::time_point from, Clock::time_point to) {
@@ -214,7 +215,7 @@ Session Start(const Listener& listener, const fs::path& shop, std::vector<std::s
 }
 
 Session StartDoor(const Listener& l, const fs::path& shop) {
-  return Start(l, shop, {kDoor, "REMOTE.CFG"});
+  return Start(l, shop, {doorProgram, "REMOTE.CFG"});
 }
 
 Session StartRaw(const Listener& l, const fs::path& shop) {
@@ -314,7 +315,8 @@ void Print(const std::vector<Row>& rows) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) doorProgram = argv[1];
   signal(SIGPIPE, SIG_IGN);
   fs::path shop = MakeShop();
   Listener listener = Listen();
