@@ -215,10 +215,16 @@ void VideoBiosBoot(const Settings& settings) {
   Poke(kBiosDataSegment, 0x84, kScreenRows - 1);  // rows on screen - 1 (EGA and later)
   PokeWord(kBiosDataSegment, 0x85, 16);           // character height
 
-  for (uint16_t offset = 0; offset < 4 * kPageBytes; offset += 2)
-    PokeWord(kColourVideoSegment, offset, kBlankCell);
-  for (uint16_t offset = 0; offset < kPageBytes; offset += 2)
-    PokeWord(kMonoVideoSegment, offset, kBlankCell);
+  // Both adapters' memory blank: character, then attribute.
+  auto blank = [](uint16_t segment, uint32_t bytes) {
+    uint8_t* cells = MemoryAt(uint32_t{segment} << 4);
+    for (uint32_t offset = 0; offset < bytes; offset += 2) {
+      cells[offset] = kBlankCell & 0xFF;
+      cells[offset + 1] = kBlankCell >> 8;
+    }
+  };
+  blank(kColourVideoSegment, 4 * kPageBytes);
+  blank(kMonoVideoSegment, kPageBytes);
 
   MapPorts(static_cast<uint16_t>(crtPort + 6), 1, PortDevice{ReadStatus, WriteStatus, nullptr});
   SetVector(0x10, RegisterEntry(VideoInterrupt));

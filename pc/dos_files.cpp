@@ -220,10 +220,38 @@ std::string JoinHost(const std::string& directory, const std::string& entry) {
   return directory + "/" + entry;
 }
 
+// The name in capitals (a to z only, as names are compared).
+std::string Capitals(const std::string& name) {
+  std::string capitals = name;
+  for (char& c : capitals)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return capitals;
+}
+
+// Whether `directory` has an entry spelled exactly `entry`, found without
+// reading the directory.
+bool HasEntry(const std::string& directory, const std::string& entry) {
+  struct stat st;
+  return entry.find('\0') == std::string::npos &&
+         lstat(JoinHost(directory, entry).c_str(), &st) == 0;
+}
+
+bool Readable(const std::string& directory) {
+  return faccessat(AT_FDCWD, directory.empty() ? "." : directory.c_str(), R_OK, AT_EACCESS) == 0;
+}
+
 // The entry of `directory` whose name equals `part` without regard to case
 // (the first in byte order when several do), or empty. `listed` is false
 // when the directory cannot be read.
 std::string MatchEntry(const std::string& directory, const std::string& part, bool& listed) {
+  // The name in capitals comes first in byte order of all its spellings, and
+  // is how DOS names usually stand on the host: when it is there, the
+  // directory need not be read. (Unreadable, the name as spelled is used.)
+  std::string capitals = Capitals(part);
+  if (HasEntry(directory, capitals) && (capitals == part || Readable(directory))) {
+    listed = true;
+    return capitals;
+  }
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   listed = dir != nullptr;
   if (!dir) return "";
@@ -674,6 +702,15 @@ int FindFirst(const std::string& name, uint8_t attributes) {
     return attributes & kAttrDirectory ? 0 : kDosNoMoreFiles;
   }
   bool wildcard = last.find_first_of("*?") != std::string::npos;
+  // Any spelling that may be seen will do: first the name as spelled (seen
+  // whether or not the directory can be read), then in capitals.
+  if (!wildcard && HasEntry(dirHost, last) &&
+      AttributesAllow(JoinHost(dirHost, last), last, attributes))
+    return 0;
+  if (std::string capitals = Capitals(last);
+      !wildcard && capitals != last && HasEntry(dirHost, capitals) &&
+      AttributesAllow(JoinHost(dirHost, capitals), capitals, attributes) && Readable(dirHost))
+    return 0;
   DIR* dir = opendir(dirHost.empty() ? "." : dirHost.c_str());
   if (!dir) {
     // A search-only directory: look at the name as spelled.

@@ -2,6 +2,8 @@
 // memory, the BIOS data area, the ROM tables) just read and write here.
 #include "pc/memory.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 namespace pc {
@@ -10,8 +12,10 @@ namespace {
 
 constexpr uint32_t kMemorySize = 1u << 20;
 // 64 KiB beyond the top, so a device reading a block through MemoryAt near
-// the end of the space stays inside the array.
-uint8_t memory[kMemorySize + 0x10000];
+// the end of the space stays inside the array. Page-aligned, so a reset can
+// hand its pages back: a session touches only the few it uses.
+constexpr size_t kPageSize = 4096;
+alignas(kPageSize) uint8_t memory[kMemorySize + 0x10000];
 
 uint32_t Linear(uint16_t segment, uint16_t offset) {
   return ((uint32_t{segment} << 4) + offset) & (kMemorySize - 1);
@@ -42,8 +46,10 @@ uint8_t* MemoryAt(uint32_t linearAddress) {
   return &memory[linearAddress & (kMemorySize - 1)];
 }
 
+// The pages are dropped rather than cleared: each reads as zero again and
+// takes memory only when next written.
 void MemoryReset() {
-  std::memset(memory, 0, sizeof memory);
+  if (madvise(memory, sizeof memory, MADV_DONTNEED) != 0) std::memset(memory, 0, sizeof memory);
 }
 
 }  // namespace pc

@@ -1,6 +1,8 @@
 // The 16-bit I/O port space: a table from port to device.
 #include "pc/ports.h"
 
+#include <vector>
+
 #include "pc/interrupts.h"
 
 namespace pc {
@@ -13,7 +15,15 @@ struct PortSlot {
   bool mapped = false;
 };
 
+// The table is 2 MiB, nearly all of it never mapped: its pages are left
+// untouched (reads see zero pages) and only mapped ranges are cleared.
 PortSlot ports[0x10000];
+
+struct PortRange {
+  uint16_t first;
+  uint16_t count;
+};
+std::vector<PortRange> mappedRanges;  // since the last UnmapAllPorts
 
 }  // namespace
 
@@ -36,6 +46,10 @@ void outp(uint16_t port, uint8_t value) {
 }
 
 void MapPorts(uint16_t first, uint16_t count, PortDevice device) {
+  bool known = false;
+  for (const PortRange& range : mappedRanges)
+    if (range.first == first && range.count == count) known = true;
+  if (!known) mappedRanges.push_back({first, count});
   for (uint32_t port = first; port < uint32_t{first} + count && port <= 0xFFFF; ++port)
     ports[port] = {device, first, true};
 }
@@ -46,7 +60,8 @@ void UnmapPorts(uint16_t first, uint16_t count) {
 }
 
 void UnmapAllPorts() {
-  for (PortSlot& slot : ports) slot = {};
+  for (const PortRange& range : mappedRanges) UnmapPorts(range.first, range.count);
+  mappedRanges.clear();
 }
 
 }  // namespace pc

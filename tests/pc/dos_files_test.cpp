@@ -129,6 +129,18 @@ TEST_F(DosFiles, SeveralSpellingsOnDiskTakeTheFirstInByteOrder) {
     EXPECT_EQ(ReadAll(name), "upper") << name;
     EXPECT_EQ(pc::HostPath(name), "ORDER.INF") << name;
   }
+  fs::remove("ORDER.INF");
+  for (const char* name : {"order.inf", "ORDER.INF"})
+    EXPECT_EQ(pc::HostPath(name), "Order.Inf") << name;
+}
+
+TEST_F(DosFiles, FindFirstLooksPastASpellingTheMaskRefuses) {
+  fs::create_directory("NOTES");
+  Put("notes", "a file");
+  EXPECT_EQ(pc::FindFirst("Notes", 0x00), 0);
+  EXPECT_EQ(pc::FindFirst("NOTES", 0x00), 0);
+  fs::remove("notes");
+  EXPECT_EQ(pc::FindFirst("Notes", 0x00), 18);
 }
 
 // ---------------------------------------------------------------------------
