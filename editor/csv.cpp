@@ -28,6 +28,7 @@ bool CsvSplit(const std::string& text, std::vector<CsvRecord>& records, CsvFault
   std::string field;
   Place place = Place::FieldStart;
   long quoteLine = 0;
+  bool quoted = false;  // the record has a quoted field: it is not a blank line
 
   auto endField = [&] {
     record.fields.push_back(field);
@@ -36,10 +37,11 @@ bool CsvSplit(const std::string& text, std::vector<CsvRecord>& records, CsvFault
   };
   auto endRecord = [&] {
     endField();
-    bool blank = record.fields.size() == 1 && record.fields[0].empty();
+    bool blank = record.fields.size() == 1 && record.fields[0].empty() && !quoted;
     if (!blank) records.push_back(record);
     record = CsvRecord{};
     record.line = line;
+    quoted = false;
   };
 
   for (size_t i = 0; i < text.size(); ++i) {
@@ -72,6 +74,7 @@ bool CsvSplit(const std::string& text, std::vector<CsvRecord>& records, CsvFault
         if (c == '"') {
           place = Place::Quoted;
           quoteLine = line;
+          quoted = true;
           continue;
         }
         break;
