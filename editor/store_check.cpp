@@ -59,11 +59,12 @@ void LengthFinding(StoreCheckReport& report, const std::string& file, size_t len
                    int recordLength) {
   if (length % recordLength == 0) return;
   report.sound = false;
-  report.findings.push_back(file + ": " + std::to_string(length) +
-                            " bytes is not a whole number of " + std::to_string(recordLength) +
-                            "-byte records (" + std::to_string(length / recordLength) +
-                            " records and " + std::to_string(length % recordLength) +
-                            " bytes over); the door and the editor refuse the store");
+  report.findings.push_back(
+      file + ": " + std::to_string(length) + " bytes is not a whole number of " +
+      std::to_string(recordLength) + "-byte records (" +
+      Plural(static_cast<long>(length / recordLength), "record", "records") + " and " +
+      Plural(static_cast<long>(length % recordLength), "byte", "bytes") +
+      " over); the door and the editor refuse the store");
 }
 
 }  // namespace

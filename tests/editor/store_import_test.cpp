@@ -25,7 +25,8 @@ class StoreImport : public EditorTest {
   // A store of two products to be replaced or added to.
   FixtureStore OldStore() {
     FixtureStore store;
-    store.products = {Product("OLD1", "Old lamp", 3.5f, {1, 2}), Product("OLD2", "Old rug", 9, {3})};
+    store.products = {Product("OLD1", "Old lamp", 3.5f, {1, 2}),
+                      Product("OLD2", "Old rug", 9, {3})};
     store.lines = {"old line one", "old line two", "rug line"};
     return store;
   }
@@ -155,23 +156,24 @@ TEST_F(StoreImport, BadRowsAreReportedByLineAndTheOldStoreStays) {
       {"A,1.2.3,x,,,", "price \"1.2.3\" is not one"},
       {"A,,x,,,", "no price"},
       {"A,1,,,,", "no short description"},
-      {"A,1," + std::string(55, 's') + ",,,", "short description \"" + std::string(55, 's') +
-                                                   "\" has 55 characters; 54 fit"},
-      {"A,1,x," + std::string(73, 'l') + ",,", "line 1 \"" + std::string(73, 'l') +
-                                                   "\" has 73 characters; 72 fit"},
-      {"A,1,x,,a " + snowman + ",", "line 2: \"" + snowman +
-                                        "\" (U+2603) is not in the PC's character set"},
+      {"A,1," + std::string(55, 's') + ",,,",
+       "short description \"" + std::string(55, 's') + "\" has 55 characters; 54 fit"},
+      {"A,1,x," + std::string(73, 'l') + ",,",
+       "line 1 \"" + std::string(73, 'l') + "\" has 73 characters; 72 fit"},
+      {"A,1,x,,a " + snowman + ",",
+       "line 2: \"" + snowman + "\" (U+2603) is not in the PC's character set"},
       {"A,1,x\xFF,,,", "short description: bytes that are not UTF-8 text"},
       {"A,1,\"tab\there\",,,", "short description: a control character (U+0009)"},
       {"A,1,x,\"two\nlines\",,", "line 1: a control character (U+000A)"},
       {"A,1,x", "3 fields where the header has 6"},
-      {"TOOLONG,,,,,", "reference \"TOOLONG\" has 7 characters; 6 fit; no price; no short "
-                       "description"},
+      {"TOOLONG,,,,,",
+       "reference \"TOOLONG\" has 7 characters; 6 fit; no price; no short "
+       "description"},
   };
   // A bad row over two lines of the file before the table, so that the
   // file's lines and the rows' numbers part.
-  std::string csv = kHeader + "OK1,2.00,\"Good\",\"one\",\"two\",\"\"\r\n" +
-                    "OK2,2,Good,x,,\r\n" + "OK3,2,\"multi\r\nline\",,,\r\n";
+  std::string csv = kHeader + "OK1,2.00,\"Good\",\"one\",\"two\",\"\"\r\n" + "OK2,2,Good,x,,\r\n" +
+                    "OK3,2,\"multi\r\nline\",,,\r\n";
   for (const Bad& b : bad) csv += b.row + "\r\n";
   for (bool keepGoing : {false, true}) {
     WriteOld();
@@ -245,8 +247,8 @@ TEST_F(StoreImport, AppendAddsAfterTheProductsThere) {
   const std::string oldIndex = ReadFile("SHOP.IDX"), oldData = ReadFile("SHOP.DAT");
   ImportOptions options;
   options.append = true;
-  ImportReport report = ImportStore("SHOP", kHeader + "NEW1,4,New,n1,,n3\r\nNEW2,5,Newer,,,\r\n",
-                                    options);
+  ImportReport report =
+      ImportStore("SHOP", kHeader + "NEW1,4,New,n1,,n3\r\nNEW2,5,Newer,,,\r\n", options);
   ASSERT_TRUE(report.written) << report.failure;
   EXPECT_EQ(report.kept, 2);
   EXPECT_EQ(ReadFile("SHOP.IDX").substr(0, oldIndex.size()), oldIndex);
