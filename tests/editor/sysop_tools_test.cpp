@@ -20,8 +20,8 @@ class SysopTools : public EditorTest {
 
 TEST_F(SysopTools, CommandLinesNotUnderstoodGiveUsage) {
   const std::vector<std::vector<std::string>> wrong = {
-      {"-export"}, {"-export", "a", "b", "c"}, {"-import", "shop"}, {"-check"},
-      {"-check", "-append", "shop"}, {"-import", "-force", "shop", "in.csv"}};
+      {"-export"}, {"-export", "a", "b", "c"},    {"-import", "shop"},
+      {"-check"},  {"-check", "-append", "shop"}, {"-import", "-force", "shop", "in.csv"}};
   for (const auto& arguments : wrong) {
     EXPECT_EQ(Run(arguments), 2) << arguments.size();
     EXPECT_NE(err.str().find("usage: shopedit -export STORE [FILE]"), std::string::npos);
