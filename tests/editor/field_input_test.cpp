@@ -15,7 +15,6 @@ namespace {
 class FieldInput : public EditorTest {};
 
 constexpr uint8_t kFinished = 0x0E;  // yellow on black
-constexpr uint8_t kEditing = 0x3E;   // yellow on cyan
 
 struct CommandKeyCase {
   const char* keys;
