@@ -210,6 +210,16 @@ std::string PriceText(double value, int digits) {
   return text;
 }
 
+std::optional<float> PriceFieldValue(const std::string& text, float lowest, float highest,
+                                     int digits) {
+  if (text.empty() || static_cast<int>(text.size()) > digits + 3) return std::nullopt;
+  if (text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  if (text.find('.') != text.rfind('.')) return std::nullopt;
+  double typed = NumberValue(text);
+  if (typed < lowest || typed > highest) return std::nullopt;
+  return static_cast<float>(typed);
+}
+
 float InputPrice(int row, int column, float lowest, float highest, int digits, float initial) {
   int length = digits + 3;
   EditorLocate(row, column);
@@ -231,11 +241,11 @@ float InputPrice(int row, int column, float lowest, float highest, int digits, f
         Append(text, c);
       }
     }
-    double typed = NumberValue(text);
-    if (typed < lowest || typed > highest) continue;  // refused without a word
+    std::optional<float> accepted = PriceFieldValue(text, lowest, highest, digits);
+    if (!accepted) continue;  // refused without a word
     // The picture shows the value as it is kept, in single precision:
     // 2.675 is kept as 2.67499995 and must not show as 2.68.
-    float value = static_cast<float>(typed);
+    float value = *accepted;
     EditorColor(14, 0);
     EditorLocate(row, column);
     EditorPrintBlanks(length);

@@ -3,6 +3,7 @@
 // overflow signals, the price field with its number picture, the short tone
 // and the timed pause after messages.
 #pragma once
+#include <optional>
 #include <string>
 
 namespace editor {
@@ -35,6 +36,11 @@ DescriptionLineEnd InputDescriptionLine(int row, int column, int maximum, std::s
 // A value from `lowest` to `highest`, typed with up to digits + 3
 // characters and shown through the number picture.
 float InputPrice(int row, int column, float lowest, float highest, int digits, float initial);
+// A price text as the price field takes it: 1 to digits + 3 characters of
+// digits with at most one ".", read as a number from `lowest` to `highest`;
+// nullopt when the field would refuse it.
+std::optional<float> PriceFieldValue(const std::string& text, float lowest, float highest,
+                                     int digits);
 // The value as the price picture shows it: `digits` places before the
 // point with a comma between groups of three, two decimals, right-aligned
 // in the picture's width. A value too wide for the picture is shown in

@@ -5,12 +5,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "pc/devices.h"
@@ -45,6 +47,8 @@ const char* DosErrorText(int code) {
       return "Read fault";
     case 31:
       return "General failure";
+    case 33:
+      return "Lock violation";
     case kDosDiskFull:
       return "Disk full";
     case kDosFileExists:
@@ -83,6 +87,10 @@ constexpr size_t kTextChunk = 16384;
 constexpr char kCtrlZ = '\x1A';
 constexpr uint8_t kAttrHidden = 0x02;
 constexpr uint8_t kAttrDirectory = 0x10;
+constexpr int kDosLockViolation = 33;
+// FileAppendWhole waits this long, in all, for a lock held elsewhere.
+constexpr int kAppendLockTries = 300;
+constexpr long kAppendLockPauseNanos = 10000000;  // 10 ms
 
 struct OpenFile {
   bool open = false;
@@ -811,6 +819,52 @@ void FileWriteWhole(const std::string& name, const std::string& bytes) {
     throw;
   }
   FlushDirectory(target.directory, name);
+}
+
+void FileAppendWhole(const std::string& name, const std::string& bytes) {
+  if (SplitDosName(name).parts.empty()) throw DosError(kDosFileNotFound, name);
+  Resolved target = Resolve(name);
+  if (target.missing == kDosPathNotFound) throw DosError(kDosPathNotFound, name);
+  if (target.missing == 0 && (IsDirectory(target.host) || IsReadOnly(target.host))) {
+    throw DosError(kDosAccessDenied, name);
+  }
+  CheckFault(FileFault::Open, name);
+  int fd = open(target.host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) ThrowErrno(errno, name);
+  // The lock goes with the descriptor when it is closed.
+  for (int tries = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+    int error = errno;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK || tries >= kAppendLockTries) {
+      close(fd);
+      if (error == EWOULDBLOCK) throw DosError(kDosLockViolation, name);
+      ThrowErrno(error, name, Doing::Writing);
+    }
+    timespec pause{0, kAppendLockPauseNanos};
+    nanosleep(&pause, nullptr);
+  }
+  struct stat st;
+  off_t oldLength = fstat(fd, &st) == 0 ? st.st_size : -1;
+  try {
+    CheckFault(FileFault::Write, name);
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) ThrowErrno(written < 0 ? errno : ENOSPC, name, Doing::Writing);
+      done += written;
+    }
+    CheckFault(FileFault::Flush, name);
+    if (fsync(fd) != 0 && errno != EINVAL) ThrowErrno(errno, name, Doing::Writing);
+  } catch (...) {
+    if (oldLength >= 0) {
+      int ignored = ftruncate(fd, oldLength);  // still under the lock: only this piece goes
+      (void)ignored;
+    }
+    close(fd);
+    throw;
+  }
+  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, name, Doing::Writing);
 }
 
 std::string HostPath(const std::string& name) {

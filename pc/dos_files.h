@@ -84,6 +84,12 @@ void FileReplace(const std::string& source, const std::string& target);
 // directory), flushed, then renamed over it; on any failure the old file is
 // untouched and nothing is left beside it.
 void FileWriteWhole(const std::string& name, const std::string& bytes);
+// Adds `bytes` at the end of a file (created when missing) as one piece:
+// under an exclusive lock on the file, so that other programs adding the
+// same way never come in between, and flushed. On any failure the file is
+// left as it was. A lock held elsewhere for more than about 3 seconds is
+// a lock violation (DOS error 33).
+void FileAppendWhole(const std::string& name, const std::string& bytes);
 
 // The host path a DOS name refers to (the existing file when one matches
 // without regard to case, else the name as spelled).
@@ -94,8 +100,8 @@ std::string HostPath(const std::string& name);
 // anything. Each service call counts once: Open (FileOpen and the file
 // FileWriteWhole creates), Read (each line, record or ReadAt), Write (each
 // write service and FileWriteWhole's write), Flush (FileFlush and the
-// flushes of FileReplace and FileWriteWhole), Rename (the renames of
-// FileReplace and FileWriteWhole), Delete (FileDelete).
+// flushes of FileReplace, FileWriteWhole and FileAppendWhole), Rename (the
+// renames of FileReplace and FileWriteWhole), Delete (FileDelete).
 enum class FileFault { Open, Read, Write, Flush, Rename, Delete };
 void InjectFileFault(FileFault kind, int dosError, int skip = 0);
 void ClearFileFaults();

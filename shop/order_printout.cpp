@@ -10,6 +10,7 @@
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "shop/order_form.h"
+#include "shop/orders_file.h"
 #include "shop/shop_settings.h"
 #include "shop/shop_state.h"
 #include "shop/shop_text.h"
@@ -125,6 +126,7 @@ void PrintOrderForm(bool capture) {
       if (inputState.inputText == "C") continuous = true;
     }
   }
+  if (capture) shop::KeepReceivedOrder(lines);
   if (capture && FileExists("Order.Inf")) ShowFile("order.inf", 0, 0, 0);
   if (!capture) PressAnyKey();
   if (capture) NewLines(1);

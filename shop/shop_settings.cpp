@@ -93,6 +93,9 @@ void ReadShopSettings(const std::string& configName) {
     if (doorSession.configFile == 0 || !pc::FileReadLine(doorSession.configFile, lines[i]))
       MissingLine(configName, 5 + i);
   }
+  std::string ordersLine;  // line 13 may be left out
+  if (pc::FileReadLine(doorSession.configFile, ordersLine))
+    shopSettings.ordersFile = TrimBoth(ordersLine);
   pc::FileClose(doorSession.configFile);
   doorSession.configFile = 0;
 

@@ -1,0 +1,129 @@
+// Comma-separated values: a small reader and writer of RFC 4180 files.
+//
+// The reader walks the text once with three states (between fields, in a
+// plain field, in a quoted field). It is strict where a spreadsheet would
+// never write something (a quote inside an unquoted field, text after a
+// closing quote) so that a damaged file is reported, not misread.
+#include "editor/csv.h"
+
+namespace editor {
+
+namespace {
+
+enum class Place { FieldStart, Plain, Quoted, AfterQuote };
+
+bool NeedsQuotes(const std::string& field) {
+  if (field.empty()) return false;
+  return field.find_first_of(",\"\r\n") != std::string::npos || field.front() == ' ' ||
+         field.back() == ' ';
+}
+
+}  // namespace
+
+bool CsvSplit(const std::string& text, std::vector<CsvRecord>& records, CsvFault& fault) {
+  records.clear();
+  long line = 1;
+  CsvRecord record;
+  record.line = 1;
+  std::string field;
+  Place place = Place::FieldStart;
+  long quoteLine = 0;
+  bool quoted = false;  // the record has a quoted field: it is not a blank line
+
+  auto endField = [&] {
+    record.fields.push_back(field);
+    field.clear();
+    place = Place::FieldStart;
+  };
+  auto endRecord = [&] {
+    endField();
+    bool blank = record.fields.size() == 1 && record.fields[0].empty() && !quoted;
+    if (!blank) records.push_back(record);
+    record = CsvRecord{};
+    record.line = line;
+    quoted = false;
+  };
+
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    bool lineEnd = c == '\n' || c == '\r';
+    if (lineEnd && c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    switch (place) {
+      case Place::Quoted:
+        if (c == '"') {
+          place = Place::AfterQuote;
+        } else if (lineEnd) {
+          field += '\n';
+          ++line;
+        } else {
+          field += c;
+        }
+        continue;
+      case Place::AfterQuote:
+        if (c == '"') {  // a doubled quote stands for one
+          field += '"';
+          place = Place::Quoted;
+          continue;
+        }
+        if (c != ',' && !lineEnd) {
+          fault = {line, "text after the closing quote of a field"};
+          return false;
+        }
+        break;
+      case Place::FieldStart:
+        if (c == '"') {
+          place = Place::Quoted;
+          quoteLine = line;
+          quoted = true;
+          continue;
+        }
+        break;
+      case Place::Plain:
+        if (c == '"') {
+          fault = {line, "a quote inside a field that does not begin with one"};
+          return false;
+        }
+        break;
+    }
+    if (c == ',') {
+      endField();
+    } else if (lineEnd) {
+      ++line;
+      endRecord();
+    } else {
+      field += c;
+      place = Place::Plain;
+    }
+  }
+  if (place == Place::Quoted) {
+    fault = {quoteLine, "a quoted field that is never closed"};
+    return false;
+  }
+  if (place != Place::FieldStart || !field.empty() || !record.fields.empty()) endRecord();
+  return true;
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+  std::string line;
+  for (size_t f = 0; f < fields.size(); ++f) {
+    if (f > 0) line += ',';
+    const std::string& field = fields[f];
+    if (!NeedsQuotes(field)) {
+      line += field;
+      continue;
+    }
+    line += '"';
+    for (char c : field) {
+      if (c == '"')
+        line += "\"\"";
+      else if (c == '\n')
+        line += "\r\n";
+      else
+        line += c;
+    }
+    line += '"';
+  }
+  return line + "\r\n";
+}
+
+}  // namespace editor

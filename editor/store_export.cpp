@@ -1,0 +1,101 @@
+// A store written out as CSV: both files read whole, the products that are
+// not deleted turned into rows in index order.
+#include "editor/store_export.h"
+
+#include "editor/csv.h"
+#include "editor/field_input.h"
+#include "editor/store_import.h"
+#include "pc/display.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
+#include "text/number_text.h"
+
+namespace editor {
+
+using namespace store;
+using namespace text;
+
+namespace {
+
+std::string WithoutTrailingBlanks(const std::string& text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string Utf8(const std::string& cp437) {
+  return pc::Cp437ToUtf8(WithoutTrailingBlanks(cp437));
+}
+
+bool Exists(const std::string& name) {
+  return pc::FindFirst(name, 0) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ExportColumns() {
+  std::vector<std::string> columns = {"Reference", "Price", "Short Description"};
+  for (int k = 1; k <= kDescriptionLines; ++k) columns.push_back("Line " + std::to_string(k));
+  return columns;
+}
+
+std::string ExportPriceText(float price) {
+  // The panel's two decimals when the price field would read them back as
+  // this very value; else every digit that the value holds.
+  std::string shown;
+  for (char c : PriceText(price, kPriceDigits))
+    if (c != ' ' && c != ',') shown += c;
+  std::optional<float> back = PriceFieldValue(shown, 0, kHighestImportPrice, kPriceDigits);
+  if (back && *back == price) return shown;
+  std::string text = NumberTextTrimmed(price);
+  return text.empty() ? "0" : text;
+}
+
+std::vector<std::string> ExportRow(const StoreIndexRecord& product,
+                                   const std::string lines[kDescriptionLines]) {
+  std::vector<std::string> row = {Utf8(product.referenceId), ExportPriceText(product.price),
+                                  Utf8(product.shortDescription)};
+  for (int k = 0; k < kDescriptionLines; ++k) row.push_back(Utf8(lines[k]));
+  return row;
+}
+
+std::string ExportStore(const std::string& name) {
+  const std::string indexName = name + ".IDX", dataName = name + ".DAT";
+  if (!Exists(indexName) || !Exists(dataName))
+    throw StoreExportRefused{"no store " + name + " (" + indexName + " and " + dataName +
+                             " must both exist)"};
+  StoreFiles files;
+  StoreOpen(name, files);
+  std::string csv = CsvLine(ExportColumns());
+  try {
+    if (!StoreLengthsValid(files))
+      throw StoreExportRefused{"the store " + name +
+                               " is damaged: a file length is not a whole number of records "
+                               "(shopedit -check " +
+                               name + " tells more)"};
+    const long products = StoreProductCount(files);
+    const long lineCount = StoreLineCount(files);
+    const std::string index =
+        products > 0 ? pc::FileReadAt(files.indexFile, 0, products * kIndexRecordLength) : "";
+    const std::string data =
+        lineCount > 0 ? pc::FileReadAt(files.dataFile, 0, lineCount * kDataRecordLength) : "";
+    for (long r = 0; r < products; ++r) {
+      StoreIndexRecord product =
+          DecodeIndexRecord(index.substr(r * kIndexRecordLength, kIndexRecordLength));
+      if (IsDeletedProduct(product)) continue;
+      std::string lines[kDescriptionLines];
+      for (int k = 0; k < kDescriptionLines; ++k) {
+        long number = product.lineNumbers[k];
+        if (number >= 1 && number <= lineCount)
+          lines[k] = data.substr((number - 1) * kDataRecordLength, kDataRecordLength);
+      }
+      csv += CsvLine(ExportRow(product, lines));
+    }
+  } catch (...) {
+    StoreClose(files);
+    throw;
+  }
+  StoreClose(files);
+  return csv;
+}
+
+}  // namespace editor

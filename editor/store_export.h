@@ -1,0 +1,33 @@
+// A store written out as CSV for a spreadsheet: a header row, then one row
+// per product that is not deleted, in index order, text in UTF-8.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "store/store_files.h"
+
+namespace editor {
+
+// The columns an export writes (and an import reads by these names).
+std::vector<std::string> ExportColumns();
+
+// The price as the editor's panel shows it, two decimals without the comma
+// ("12.50", "1234.99"), when that reads back as the same value; otherwise
+// in the general number format, which does ("1.999").
+std::string ExportPriceText(float price);
+
+// One product's row: reference and short description without their padding,
+// the price, and the seven description lines without trailing blanks (an
+// empty field for a line number 0). Text turned from code page 437 into
+// UTF-8.
+std::vector<std::string> ExportRow(const store::StoreIndexRecord& product,
+                                   const std::string lines[store::kDescriptionLines]);
+
+// The whole CSV of the store `name`. Throws pc::DosError when a file cannot
+// be read, and StoreExportRefused when the store is missing or damaged.
+struct StoreExportRefused {
+  std::string reason;
+};
+std::string ExportStore(const std::string& name);
+
+}  // namespace editor

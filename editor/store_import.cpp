@@ -1,0 +1,443 @@
+// A store built from CSV.
+//
+// Nothing touches the store until every row has been read and checked and
+// both new files are complete: the new data file and the new index file
+// are written beside the store and flushed, then take the old files'
+// places one after the other. Should the second replacement fail, the old
+// data file is put back, so a failing file service at any step leaves the
+// old store as it was.
+#include "editor/store_import.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "editor/field_input.h"
+#include "editor/product_editing.h"
+#include "pc/display.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
+
+namespace editor {
+
+using namespace store;
+
+namespace {
+
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string WithoutTrailingBlanks(const std::string& text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string TrimBlanks(const std::string& text) {
+  size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : WithoutTrailingBlanks(text.substr(start));
+}
+
+// A column name reduced to letters and digits, in lower case.
+std::string NameKey(const std::string& name) {
+  std::string key;
+  for (char c : name) {
+    if (c >= 'A' && c <= 'Z')
+      key += static_cast<char>(c - 'A' + 'a');
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      key += c;
+  }
+  return key;
+}
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+std::string CodePointText(char32_t cp) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
+  return buffer;
+}
+
+// A text field: converted, trailing blanks dropped, at most `width` long.
+bool TextField(const std::string& value, const char* what, size_t width, bool required,
+               std::string& text, std::vector<std::string>& reasons) {
+  std::string reason;
+  if (!TextToCp437(value, false, text, reason)) {
+    reasons.push_back(std::string(what) + ": " + reason);
+    return false;
+  }
+  text = WithoutTrailingBlanks(text);
+  if (required && text.empty()) {
+    reasons.push_back(std::string("no ") + what);
+    return false;
+  }
+  if (text.size() > width) {
+    reasons.push_back(std::string(what) + " " + Quoted(value) + " has " +
+                      std::to_string(text.size()) + " characters; " + std::to_string(width) +
+                      " fit");
+    return false;
+  }
+  return true;
+}
+
+std::string FileBytes(const std::string& name) {
+  int handle = pc::FileOpen(name, pc::FileMode::Binary);
+  std::string bytes;
+  try {
+    long length = pc::FileLength(handle);
+    if (length > 0) bytes = pc::FileReadAt(handle, 0, length);
+  } catch (...) {
+    pc::FileClose(handle);
+    throw;
+  }
+  pc::FileClose(handle);
+  return bytes;
+}
+
+bool Exists(const std::string& name) {
+  return pc::FindFirst(name, 0) == 0;
+}
+
+void WriteTemporary(const std::string& name, const std::string& bytes) {
+  int handle = pc::FileOpen(name, pc::FileMode::Output);
+  try {
+    if (!bytes.empty()) pc::FileWrite(handle, bytes);
+    pc::FileFlush(handle);
+  } catch (...) {
+    pc::FileClose(handle);
+    throw;
+  }
+  pc::FileClose(handle);
+}
+
+void RemoveQuietly(const std::string& name) {
+  try {
+    if (Exists(name)) pc::FileDelete(name);
+  } catch (const pc::DosError&) {
+    // Left over; the next import empties it before use.
+  }
+}
+
+// The new store's two files.
+struct NewStore {
+  std::string index;
+  std::string data;
+};
+
+// Writes both files beside the store, then puts them in place: data first,
+// index last. On a failure the temporaries go and, when the data file was
+// already replaced, the old one comes back (or goes again, when there was
+// none). Gives the failure's text, or "" when the store is in place.
+std::string InstallStore(const std::string& name, const NewStore& store, bool& storeWhole) {
+  const std::string dataName = name + ".DAT", indexName = name + ".IDX";
+  const std::string temporaryData = ImportTemporaryData(name);
+  const std::string temporaryIndex = ImportTemporaryIndex(name);
+  bool dataExisted = false, dataReplaced = false;
+  std::string oldData;
+  try {
+    dataExisted = Exists(dataName);
+    if (dataExisted) oldData = FileBytes(dataName);
+    WriteTemporary(temporaryData, store.data);
+    WriteTemporary(temporaryIndex, store.index);
+    pc::FileReplace(temporaryData, dataName);
+    dataReplaced = true;
+    pc::FileReplace(temporaryIndex, indexName);
+    return "";
+  } catch (const pc::DosError& error) {
+    RemoveQuietly(temporaryData);
+    RemoveQuietly(temporaryIndex);
+    if (dataReplaced) {
+      try {
+        if (dataExisted)
+          pc::FileWriteWhole(dataName, oldData);
+        else
+          pc::FileDelete(dataName);
+      } catch (const pc::DosError& again) {
+        storeWhole = false;
+        return pc::DosErrorMessage(error) + "; and the old " + dataName +
+               " could not be put back (" + pc::DosErrorMessage(again) + "): " + indexName +
+               " no longer fits " + dataName;
+      }
+    }
+    return pc::DosErrorMessage(error);
+  }
+}
+
+// The products' lines appended after `firstLine` - 1 existing data
+// records; false when the numbers would pass what 16 bits hold.
+bool AddProducts(std::vector<ImportedProduct>& products, long existingProducts, long existingLines,
+                 NewStore& store, std::string& reason) {
+  long lineNumber = existingLines;
+  for (ImportedProduct& product : products) {
+    for (int k = 0; k < kDescriptionLines; ++k) {
+      if (product.lines[k].empty()) {
+        product.record.lineNumbers[k] = 0;
+        continue;
+      }
+      if (++lineNumber > kMostRecords) {
+        reason =
+            "the store would need more than " + std::to_string(kMostRecords) + " description lines";
+        return false;
+      }
+      product.record.lineNumbers[k] = static_cast<int16_t>(lineNumber);
+      store.data += DataLine(product.lines[k]);
+    }
+    store.index += EncodeIndexRecord(product.record);
+  }
+  if (existingProducts + static_cast<long>(products.size()) > kMostRecords) {
+    reason = "the store would hold more than " + std::to_string(kMostRecords) + " products";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TextToCp437(const std::string& utf8, bool lineEnds, std::string& cp437, std::string& reason) {
+  cp437.clear();
+  for (size_t at = 0; at < utf8.size();) {
+    char32_t cp = 0;
+    int length = pc::DecodeUtf8(utf8, at, cp);
+    if (length <= 0) {
+      reason = "bytes that are not UTF-8 text";
+      return false;
+    }
+    const std::string character = utf8.substr(at, length);
+    at += length;
+    if (cp == '\n' && lineEnds) {
+      cp437 += '\n';
+      continue;
+    }
+    if (cp < 0x20 || cp == 0x7F) {
+      reason = "a control character (" + CodePointText(cp) + ")";
+      return false;
+    }
+    int c = pc::Cp437FromCodePoint(cp);
+    if (c < 0) {
+      reason = Quoted(character) + " (" + CodePointText(cp) + ") is not in the PC's character set";
+      return false;
+    }
+    cp437 += static_cast<char>(c);
+  }
+  return true;
+}
+
+std::vector<std::string> WrapDescription(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\n') {
+      lines.emplace_back();
+    } else if (lines.back().size() < static_cast<size_t>(kDataRecordLength)) {
+      lines.back() += c;
+    } else {
+      WrappedLine wrapped = WrapOverflow(lines.back() + c);
+      lines.back() = wrapped.kept;
+      lines.push_back(wrapped.moved);
+    }
+  }
+  for (std::string& line : lines) line = WithoutTrailingBlanks(line);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+bool ReadImportHeader(const std::vector<std::string>& names, ImportColumns& columns,
+                      std::string& reason) {
+  columns = ImportColumns{};
+  columns.count = names.size();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string key = NameKey(names[i]);
+    int* slot = nullptr;
+    if (key == "reference" || key == "referenceid" || key == "ref" || key == "order")
+      slot = &columns.reference;
+    else if (key == "price")
+      slot = &columns.price;
+    else if (key == "shortdescription" || key == "short")
+      slot = &columns.shortDescription;
+    else if (key == "description" || key == "longdescription" || key == "text")
+      slot = &columns.description;
+    for (int k = 1; k <= kDescriptionLines; ++k)
+      if (key == "line" + std::to_string(k) || key == "descriptionline" + std::to_string(k))
+        slot = &columns.lines[k - 1];
+    if (slot == nullptr) {
+      reason = "unknown column " + Quoted(names[i]) +
+               " (the columns are Reference, Price, Short Description, and Line 1 to Line 7 "
+               "or one Description)";
+      return false;
+    }
+    if (*slot >= 0) {
+      reason = "the column " + Quoted(names[i]) + " is named twice";
+      return false;
+    }
+    *slot = static_cast<int>(i);
+  }
+  const char* missing = columns.reference < 0          ? "Reference"
+                        : columns.price < 0            ? "Price"
+                        : columns.shortDescription < 0 ? "Short Description"
+                                                       : nullptr;
+  if (missing) {
+    reason = std::string("no ") + missing + " column";
+    return false;
+  }
+  bool lineColumns = std::any_of(std::begin(columns.lines), std::end(columns.lines),
+                                 [](int column) { return column >= 0; });
+  if (lineColumns && columns.description >= 0) {
+    reason = "both a Description column and Line columns: give the description one way";
+    return false;
+  }
+  return true;
+}
+
+bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, ImportedProduct& product,
+                    std::string& reason) {
+  product = ImportedProduct{};
+  if (row.fields.size() != columns.count) {
+    reason = std::to_string(row.fields.size()) + " fields where the header has " +
+             std::to_string(columns.count);
+    return false;
+  }
+  std::vector<std::string> reasons;
+  std::string text;
+  if (TextField(row.fields[columns.reference], "reference", kReferenceIdLength, true, text,
+                reasons)) {
+    if (text == kDeletedReferenceId)
+      reasons.push_back("the reference ****** marks a deleted product");
+    product.record.referenceId = text;
+  }
+  const std::string price = TrimBlanks(row.fields[columns.price]);
+  std::optional<float> value = PriceFieldValue(price, 0, kHighestImportPrice, kPriceDigits);
+  if (value)
+    product.record.price = *value;
+  else if (price.empty())
+    reasons.push_back("no price");
+  else
+    reasons.push_back("price " + Quoted(price) +
+                      " is not one the price field takes (digits with at most one point, "
+                      "8 characters, from 0 to 300001)");
+  if (TextField(row.fields[columns.shortDescription], "short description", kShortDescriptionLength,
+                true, text, reasons))
+    product.record.shortDescription = text;
+  if (columns.description >= 0) {
+    std::string why;
+    if (!TextToCp437(row.fields[columns.description], true, text, why)) {
+      reasons.push_back("description: " + why);
+    } else {
+      std::vector<std::string> lines = WrapDescription(text);
+      if (lines.size() > static_cast<size_t>(kDescriptionLines))
+        reasons.push_back("the description takes " + std::to_string(lines.size()) +
+                          " lines of 72 characters; 7 fit");
+      for (size_t k = 0; k < lines.size() && k < static_cast<size_t>(kDescriptionLines); ++k)
+        product.lines[k] = lines[k];
+    }
+  }
+  for (int k = 0; k < kDescriptionLines; ++k) {
+    if (columns.lines[k] < 0) continue;
+    const std::string what = "line " + std::to_string(k + 1);
+    if (TextField(row.fields[columns.lines[k]], what.c_str(), kDataRecordLength, false, text,
+                  reasons))
+      product.lines[k] = text;
+  }
+  // Blank-padded to the widths, as the editor keeps them.
+  product.record.referenceId = DataLine(product.record.referenceId).substr(0, kReferenceIdLength);
+  product.record.shortDescription =
+      DataLine(product.record.shortDescription).substr(0, kShortDescriptionLength);
+  if (reasons.empty()) return true;
+  reason.clear();
+  for (const std::string& one : reasons) reason += (reason.empty() ? "" : "; ") + one;
+  return false;
+}
+
+std::string ImportTemporaryIndex(const std::string& name) {
+  return name + ".IX$";
+}
+std::string ImportTemporaryData(const std::string& name) {
+  return name + ".DA$";
+}
+
+ImportReport ImportStore(const std::string& name, const std::string& csv,
+                         const ImportOptions& options) {
+  ImportReport report;
+  std::string text = csv;
+  if (text.rfind(kByteOrderMark, 0) == 0) text.erase(0, 3);  // as some spreadsheets begin
+  std::vector<CsvRecord> records;
+  CsvFault fault;
+  if (!CsvSplit(text, records, fault)) {
+    report.problems.push_back({fault.line, fault.reason});
+    report.failure = "the file is not CSV";
+    return report;
+  }
+  if (records.empty()) {
+    report.failure = "the file is empty";
+    return report;
+  }
+  ImportColumns columns;
+  std::string reason;
+  if (!ReadImportHeader(records[0].fields, columns, reason)) {
+    report.problems.push_back({records[0].line, reason});
+    report.failure = "the header row is not one the import knows";
+    return report;
+  }
+
+  std::vector<ImportedProduct> products;
+  for (size_t r = 1; r < records.size(); ++r) {
+    ImportedProduct product;
+    if (ProductFromRow(records[r], columns, product, reason))
+      products.push_back(product);
+    else
+      report.problems.push_back({records[r].line, reason});
+  }
+  report.rows = static_cast<long>(records.size()) - 1;
+  if (!report.problems.empty() && !options.keepGoing) {
+    report.failure = "rows that the editor would not take (nothing written)";
+    return report;
+  }
+  if (products.empty()) {
+    report.failure = "no product to import";
+    return report;
+  }
+
+  NewStore store;
+  long existingProducts = 0, existingLines = 0;
+  try {
+    if (options.append && (Exists(name + ".IDX") || Exists(name + ".DAT"))) {
+      store.index = Exists(name + ".IDX") ? FileBytes(name + ".IDX") : "";
+      store.data = Exists(name + ".DAT") ? FileBytes(name + ".DAT") : "";
+      if (store.index.size() % kIndexRecordLength != 0 ||
+          store.data.size() % kDataRecordLength != 0) {
+        report.failure = "the store " + name +
+                         " is damaged (a file length is not a whole number of records); "
+                         "nothing appended";
+        return report;
+      }
+      existingProducts = static_cast<long>(store.index.size()) / kIndexRecordLength;
+      existingLines = static_cast<long>(store.data.size()) / kDataRecordLength;
+    }
+  } catch (const pc::DosError& error) {
+    report.failure = pc::DosErrorMessage(error);
+    return report;
+  }
+  if (!AddProducts(products, existingProducts, existingLines, store, reason)) {
+    report.failure = reason;
+    return report;
+  }
+  report.failure = InstallStore(name, store, report.storeWhole);
+  if (!report.failure.empty()) return report;
+  report.written = true;
+  report.imported = static_cast<long>(products.size());
+  report.kept = existingProducts;
+  return report;
+}
+
+ImportReport ImportStoreFile(const std::string& name, const std::string& csvFile,
+                             const ImportOptions& options) {
+  std::string csv;
+  try {
+    if (!Exists(csvFile)) throw pc::DosError(pc::kDosFileNotFound, csvFile);
+    csv = FileBytes(csvFile);
+  } catch (const pc::DosError& error) {
+    ImportReport report;
+    report.failure = pc::DosErrorMessage(error);
+    return report;
+  }
+  return ImportStore(name, csv, options);
+}
+
+}  // namespace editor

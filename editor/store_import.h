@@ -1,0 +1,81 @@
+// A store built from CSV: the header names the columns, every row is held
+// to the limits the editor's own fields keep, and the new files take the
+// old ones' places only when the whole store is ready.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "editor/csv.h"
+#include "store/store_files.h"
+
+namespace editor {
+
+// The widest price the editor's price field takes (the Edit command's).
+constexpr float kHighestImportPrice = 300001;
+constexpr int kPriceDigits = 5;
+
+// Where each known column stands in a row (-1: not in the file).
+struct ImportColumns {
+  int reference = -1;
+  int price = -1;
+  int shortDescription = -1;
+  int description = -1;  // one text, wrapped into lines as the editor wraps
+  int lines[store::kDescriptionLines] = {-1, -1, -1, -1, -1, -1, -1};
+  size_t count = 0;  // fields in the header
+};
+// False, with the reason, for an unknown, repeated or missing column.
+bool ReadImportHeader(const std::vector<std::string>& names, ImportColumns& columns,
+                      std::string& reason);
+
+// A product ready to be written: its record (line numbers still 0) and
+// its seven description lines in code page 437 ("" for an empty line).
+struct ImportedProduct {
+  store::StoreIndexRecord record;
+  std::string lines[store::kDescriptionLines];
+};
+// The product of one row; false, with every reason found, when the editor
+// would not take it.
+bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, ImportedProduct& product,
+                    std::string& reason);
+
+// A description typed into the editor's new product lines: each line end
+// starts the next line, and a key that does not fit a full line wraps as
+// the editor wraps it. Lines without trailing blanks; trailing empty
+// lines dropped. May give more than seven lines.
+std::vector<std::string> WrapDescription(const std::string& text);
+
+// UTF-8 into code page 437; false, with the reason, for bytes that are not
+// UTF-8, a character the code page lacks, or a control character (a line
+// end is taken when `lineEnds` is set).
+bool TextToCp437(const std::string& utf8, bool lineEnds, std::string& cp437, std::string& reason);
+
+struct ImportOptions {
+  bool keepGoing = false;  // write the good rows even when some are bad
+  bool append = false;     // after the store's products instead of in their place
+};
+struct RowProblem {
+  long line = 0;  // of the CSV file, from 1
+  std::string reason;
+};
+struct ImportReport {
+  long rows = 0;      // products in the file
+  long imported = 0;  // products written
+  long kept = 0;      // products of the old store kept (append)
+  std::vector<RowProblem> problems;
+  bool written = false;    // the store was replaced
+  std::string failure;     // why nothing was written, when that is so
+  bool storeWhole = true;  // false only when a failed write could not be undone
+};
+
+// Builds store `name` from the CSV text.
+ImportReport ImportStore(const std::string& name, const std::string& csv,
+                         const ImportOptions& options);
+// The same with the CSV read from a file.
+ImportReport ImportStoreFile(const std::string& name, const std::string& csvFile,
+                             const ImportOptions& options);
+
+// The temporary files the new store is built in, beside the store.
+std::string ImportTemporaryIndex(const std::string& name);
+std::string ImportTemporaryData(const std::string& name);
+
+}  // namespace editor

@@ -1,0 +1,122 @@
+// The sysop's command-line forms of the editor:
+//   shopedit -export STORE [FILE]
+//   shopedit -import [-keep-going] [-append] STORE FILE
+//   shopedit -check STORE
+#include "editor/sysop_tools.h"
+
+#include "editor/store_check.h"
+#include "editor/store_export.h"
+#include "editor/store_import.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
+#include "text/upper_case.h"
+
+namespace editor {
+
+using namespace store;
+using namespace text;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: shopedit -export STORE [FILE]\n"
+    "       shopedit -import [-keep-going] [-append] STORE FILE\n"
+    "       shopedit -check STORE\n";
+
+std::string LowerCase(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+int Usage(std::ostream& err, const std::string& why) {
+  err << "shopedit: " << why << "\n" << kUsage;
+  return 2;
+}
+
+int Export(const std::vector<std::string>& names, std::ostream& out, std::ostream& err) {
+  if (names.empty() || names.size() > 2) return Usage(err, "-export takes STORE and a FILE");
+  const std::string store = UpperCase(names[0]);
+  try {
+    std::string csv = ExportStore(store);
+    if (names.size() == 1) {
+      out << csv;
+      out.flush();
+    } else {
+      pc::FileWriteWhole(names[1], csv);
+    }
+  } catch (const StoreExportRefused& refused) {
+    err << "shopedit: " << refused.reason << "\n";
+    return 1;
+  } catch (const pc::DosError& error) {
+    err << "shopedit: " << pc::DosErrorMessage(error) << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Import(const std::vector<std::string>& names, const ImportOptions& options, std::ostream& out,
+           std::ostream& err) {
+  if (names.size() != 2) return Usage(err, "-import takes STORE and FILE");
+  const std::string store = UpperCase(names[0]);
+  const std::string& file = names[1];
+  ImportReport report = ImportStoreFile(store, file, options);
+  for (const RowProblem& problem : report.problems)
+    err << file << " line " << problem.line << ": " << problem.reason << "\n";
+  if (!report.written) {
+    err << "shopedit: " << store << " not changed: " << report.failure << "\n";
+    if (!report.storeWhole) err << "shopedit: the store needs repair\n";
+    return 1;
+  }
+  out << store << ": " << report.imported << " product" << (report.imported == 1 ? "" : "s")
+      << " imported";
+  if (options.append) out << " after the " << report.kept << " already there";
+  if (!report.problems.empty())
+    out << ", " << report.problems.size() << " bad row" << (report.problems.size() == 1 ? "" : "s")
+        << " left out";
+  out << "\n";
+  return report.problems.empty() ? 0 : 1;
+}
+
+int Check(const std::vector<std::string>& names, std::ostream& out, std::ostream& err) {
+  if (names.size() != 1) return Usage(err, "-check takes STORE");
+  try {
+    StoreCheckReport report = CheckStore(UpperCase(names[0]));
+    for (const std::string& finding : report.findings) out << finding << "\n";
+    return report.sound ? 0 : 1;
+  } catch (const pc::DosError& error) {
+    err << "shopedit: " << pc::DosErrorMessage(error) << "\n";
+    return 1;
+  }
+}
+
+}  // namespace
+
+bool IsSysopToolCommand(const std::string& argument) {
+  const std::string form = LowerCase(argument);
+  return form == "-export" || form == "-import" || form == "-check";
+}
+
+int RunSysopTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  if (arguments.empty() || !IsSysopToolCommand(arguments[0])) return Usage(err, "no form given");
+  const std::string form = LowerCase(arguments[0]);
+  ImportOptions options;
+  std::vector<std::string> names;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string option = LowerCase(arguments[i]);
+    if (form == "-import" && option == "-keep-going")
+      options.keepGoing = true;
+    else if (form == "-import" && option == "-append")
+      options.append = true;
+    else if (option.size() > 1 && option[0] == '-')
+      return Usage(err, "unknown option " + arguments[i]);
+    else
+      names.push_back(arguments[i]);
+  }
+  if (form == "-export") return Export(names, out, err);
+  if (form == "-import") return Import(names, options, out, err);
+  return Check(names, out, err);
+}
+
+}  // namespace editor

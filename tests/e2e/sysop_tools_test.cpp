@@ -1,0 +1,161 @@
+// The sysop's tools in the built programs: shopedit's -export, -import and
+// -check on copies of the demo stores, and two doors receiving orders into
+// one orders file at the same moment, or into one they cannot write.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+int Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class SysopToolsProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shop_ = fs::temp_directory_path() /
+            ("shopwick-sysop-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(shop_);
+    fs::create_directories(shop_);
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(SHOPWICK_SOURCE_DIR) / "demo")) {
+      std::string name = entry.path().filename().string();
+      if (name.find('.') == std::string::npos || name.ends_with(".CFG") || name.ends_with(".IDX") ||
+          name.ends_with(".DAT") || name.ends_with(".HLP") || name.ends_with(".INF"))
+        fs::copy_file(entry.path(), shop_ / name);
+    }
+  }
+  void TearDown() override { fs::remove_all(shop_); }
+
+  int Shopedit(const std::string& arguments, const fs::path& in) {
+    return Shell("cd '" + in.string() + "' && '" SHOPWICK_BINARY_DIR "/editor/shopedit' " +
+                 arguments + " > out.txt 2> err.txt");
+  }
+  // The door with these keys, its screen dump and output named by `tag`;
+  // the command to run it, for running two at once.
+  std::string DoorCommand(const std::string& keys, const std::string& tag) {
+    return "PC_DISPLAY=none PC_CLOCK=10:00:00@100 PC_DATE=2026-12-22 PC_SCREEN_DUMP=screen-" + tag +
+           ".txt PC_KEYS='" + keys +
+           "' '" SHOPWICK_BINARY_DIR "/shop/shopwick' DEMO.CFG LOCAL > out-" + tag +
+           ".txt 2> err-" + tag + ".txt";
+  }
+  // A caller who orders two lanterns and receives the form `times` times.
+  static std::string OrderKeys(const std::string& name, int times) {
+    std::string keys = name + "{ENTER}n{ENTER}xlanterns{ENTER}1{ENTER}O5{ENTER}OO{ENTER}F" + name +
+                       "{ENTER}1 Elm Street{ENTER}{ENTER}Springfield{ENTER}IL{ENTER}62701{ENTER}"
+                       "6.25{ENTER}y";
+    for (int i = 0; i < times; ++i) keys += "Rxy";
+    return keys + "QQ{ENTER}Yquit{ENTER}";
+  }
+  void AddOrdersLine() {
+    std::ofstream(shop_ / "DEMO.CFG", std::ios::binary | std::ios::app) << "ORDERS.TXT\r\n";
+  }
+
+  fs::path shop_;
+};
+
+TEST_F(SysopToolsProgram, ExportImportExportGivesTheSameFiles) {
+  const fs::path imported = shop_ / "imported";
+  fs::create_directories(imported);
+  for (const char* store : {"LANTERNS", "BOOKS", "TEAS"}) {
+    const std::string name = store;
+    ASSERT_EQ(Shopedit("-export " + name + " " + name + ".CSV", shop_), 0)
+        << ReadWhole(shop_ / "err.txt");
+    ASSERT_EQ(Shopedit("-import " + name + " ../" + name + ".CSV", imported), 0)
+        << ReadWhole(imported / "err.txt");
+    EXPECT_EQ(ReadWhole(imported / "err.txt"), "");
+    ASSERT_EQ(Shopedit("-export " + name, imported), 0);
+    EXPECT_EQ(ReadWhole(imported / "out.txt"), ReadWhole(shop_ / (name + ".CSV"))) << name;
+    EXPECT_EQ(Shopedit("-check " + name, imported), 0) << ReadWhole(imported / "out.txt");
+  }
+  EXPECT_EQ(Shopedit("-check books", shop_), 0) << "a deleted record is no damage";
+  std::ofstream(shop_ / "BOOKS.IDX", std::ios::binary | std::ios::app) << "xx";
+  EXPECT_EQ(Shopedit("-check books", shop_), 1);
+  EXPECT_NE(ReadWhole(shop_ / "out.txt").find("BOOKS.IDX: 986 bytes"), std::string::npos)
+      << ReadWhole(shop_ / "out.txt");
+  EXPECT_EQ(Shopedit("-export books", shop_), 1);
+  EXPECT_EQ(Shopedit("-import", shop_), 2);
+}
+
+TEST_F(SysopToolsProgram, TwoDoorsReceivingAtOnceKeepEveryOrderWhole) {
+  AddOrdersLine();
+  constexpr int kTimes = 4;
+  ASSERT_EQ(Shell("cd '" + shop_.string() + "' && { " +
+                  DoorCommand(OrderKeys("Jane Tester", kTimes), "jane") + " & " +
+                  DoorCommand(OrderKeys("John Tester", kTimes), "john") + " & wait; }"),
+            0);
+  EXPECT_EQ(ReadWhole(shop_ / "err-jane.txt"), "");
+  EXPECT_EQ(ReadWhole(shop_ / "err-john.txt"), "");
+  // Cut the file at each heading; each piece is one whole order of one caller.
+  const std::string kept = ReadWhole(shop_ / "ORDERS.TXT");
+  std::vector<std::string> orders;
+  for (size_t at = kept.find("Order received "); at != std::string::npos;) {
+    size_t next = kept.find("Order received ", at + 1);
+    orders.push_back(kept.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  ASSERT_EQ(orders.size(), 2u * kTimes) << kept;
+  EXPECT_EQ(kept.find("Order received "), 0u);
+  int jane = 0, john = 0;
+  for (const std::string& order : orders) {
+    const bool isJane = order.find(" on node 1 by JANE TESTER\r\n") != std::string::npos;
+    const bool isJohn = order.find(" on node 1 by JOHN TESTER\r\n") != std::string::npos;
+    ASSERT_TRUE(isJane != isJohn) << order;
+    (isJane ? jane : john)++;
+    const std::string body = order.substr(order.find("\r\n") + 2);
+    const std::string shipTo = isJane ? "JANE TESTER" : "JOHN TESTER";
+    EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 15) << order;
+    EXPECT_NE(body.find(shipTo + "              "), std::string::npos) << order;
+    EXPECT_NE(body.find("STM100"), std::string::npos);
+    EXPECT_NE(body.find("CAR100"), std::string::npos);
+    EXPECT_NE(body.find("TOTAL    72.98"), std::string::npos) << order;
+    EXPECT_EQ(body.substr(body.size() - 5), "\xD9\r\n\r\n") << "ends with the form's last line";
+  }
+  EXPECT_EQ(jane, kTimes);
+  EXPECT_EQ(john, kTimes);
+}
+
+TEST_F(SysopToolsProgram, AnOrdersFileThatCannotBeWrittenLeavesTheSessionGoing) {
+  AddOrdersLine();
+  fs::create_directory(shop_ / "ORDERS.TXT");
+  ASSERT_EQ(
+      Shell("cd '" + shop_.string() + "' && " + DoorCommand(OrderKeys("Jane Tester", 2), "a")), 0);
+  EXPECT_EQ(
+      ReadWhole(shop_ / "err-a.txt"),
+      std::string("Order not kept in the orders file ORDERS.TXT: Access denied (DOS error 5): "
+                  "ORDERS.TXT\n") +
+          "Order not kept in the orders file ORDERS.TXT: Access denied (DOS error 5): "
+          "ORDERS.TXT\n");
+  const std::string screen = ReadWhole(shop_ / "screen-a.txt");
+  EXPECT_NE(screen.find("Exiting the Shopwick System..."), std::string::npos) << screen;
+
+  // And a door whose configuration has no line 13 writes no orders file.
+  fs::remove(shop_ / "ORDERS.TXT");
+  fs::copy_file(fs::path(SHOPWICK_SOURCE_DIR) / "demo" / "DEMO.CFG", shop_ / "DEMO.CFG",
+                fs::copy_options::overwrite_existing);
+  ASSERT_EQ(
+      Shell("cd '" + shop_.string() + "' && " + DoorCommand(OrderKeys("Jane Tester", 1), "b")), 0);
+  EXPECT_EQ(ReadWhole(shop_ / "err-b.txt"), "");
+  EXPECT_FALSE(fs::exists(shop_ / "ORDERS.TXT"));
+}
+
+}  // namespace

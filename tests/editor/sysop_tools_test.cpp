@@ -1,0 +1,62 @@
+// The command-line forms: what goes to standard output and error, and the
+// exit codes.
+#include "editor/sysop_tools.h"
+
+#include <sstream>
+
+#include "editor_test_support.h"
+
+namespace {
+
+class SysopTools : public EditorTest {
+ protected:
+  int Run(const std::vector<std::string>& arguments) {
+    out.str("");
+    err.str("");
+    return editor::RunSysopTool(arguments, out, err);
+  }
+  std::ostringstream out, err;
+};
+
+TEST_F(SysopTools, CommandLinesNotUnderstoodGiveUsage) {
+  const std::vector<std::vector<std::string>> wrong = {
+      {"-export"}, {"-export", "a", "b", "c"},    {"-import", "shop"},
+      {"-check"},  {"-check", "-append", "shop"}, {"-import", "-force", "shop", "in.csv"}};
+  for (const auto& arguments : wrong) {
+    EXPECT_EQ(Run(arguments), 2) << arguments.size();
+    EXPECT_NE(err.str().find("usage: shopedit -export STORE [FILE]"), std::string::npos);
+  }
+  EXPECT_FALSE(FileThere("SHOP.IDX"));
+}
+
+TEST_F(SysopTools, ExportImportAndTheirExitCodes) {
+  FixtureStore store;
+  store.products = {Product("A1", "Lamp", 12.5f, {1})};
+  store.lines = {"A brass lamp."};
+  WriteStore("SHOP", store);
+  const std::string csv =
+      "Reference,Price,Short Description,Line 1,Line 2,Line 3,Line 4,Line 5,Line 6,Line 7\r\n"
+      "A1,12.50,Lamp,A brass lamp.,,,,,,\r\n";
+  EXPECT_EQ(Run({"-export", "shop"}), 0);
+  EXPECT_EQ(out.str(), csv);
+  EXPECT_EQ(Run({"-EXPORT", "shop", "out.csv"}), 0);
+  EXPECT_EQ(ReadFile("out.csv"), csv);
+  EXPECT_EQ(Run({"-export", "none"}), 1);
+  EXPECT_NE(err.str().find("no store NONE"), std::string::npos) << err.str();
+
+  WriteFile("in.csv", csv + "B2,1,Rug,,,,,,,\r\nTOOLONG,1,x,,,,,,,\r\n");
+  EXPECT_EQ(Run({"-import", "new", "in.csv"}), 1);
+  EXPECT_EQ(err.str(),
+            "in.csv line 4: reference \"TOOLONG\" has 7 characters; 6 fit\n"
+            "shopedit: NEW not changed: rows that the editor would not take (nothing written)\n");
+  EXPECT_FALSE(FileThere("NEW.IDX"));
+  EXPECT_EQ(Run({"-import", "-keep-going", "new", "in.csv"}), 1) << "written, with bad rows";
+  EXPECT_EQ(out.str(), "NEW: 2 products imported, 1 bad row left out\n");
+  EXPECT_EQ(Run({"-import", "-append", "shop", "out.csv"}), 0);
+  EXPECT_EQ(out.str(), "SHOP: 1 product imported after the 1 already there\n");
+  EXPECT_EQ(Run({"-import", "shop", "missing.csv"}), 1);
+  EXPECT_NE(err.str().find("File not found (DOS error 2): missing.csv"), std::string::npos);
+  EXPECT_EQ(Run({"-check", "new"}), 0);
+}
+
+}  // namespace
