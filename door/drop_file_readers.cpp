@@ -174,10 +174,10 @@ void ReadDoorSysFormat(const std::string& path) {
   c.dataBits = Int16(NextNumber(items));
   c.nodeNumber = Int16(NextNumber(items));
   if (NextItem(items) == "Y" && c.connectSpeed != 1) c.connectSpeed = 19200;
-  c.displayFlag = Int16(NextNumber(items));
-  c.printerFlag = Int16(NextNumber(items));
-  c.pageBell = Int16(NextNumber(items));
-  c.callerAlarm = Int16(NextNumber(items));
+  c.displayFlag = Int16(NextSwitch(items));
+  c.printerFlag = Int16(NextSwitch(items));
+  c.pageBell = Int16(NextSwitch(items));
+  c.callerAlarm = Int16(NextSwitch(items));
   c.callerName = NextItem(items);
   c.city = FixedText(NextWholeLine(items), 24);
   c.homePhone = FixedText(NextItem(items), 13);

@@ -149,7 +149,7 @@ class RemoteSession : public ::testing::Test {
                            "10",
                            "5",
                            "12/21/26",
-                           "3600",
+                           "9999",  // the seconds left: the write-back gives its own
                            "60",
                            "GR",
                            "0",
