@@ -1,4 +1,6 @@
 // The orderly end of every session.
 #pragma once
 
-[[noreturn]] void CloseDoor();
+// `exitCode` is 0 for a session; a start-up failure found once the port
+// is open ends in order too, with its own code.
+[[noreturn]] void CloseDoor(int exitCode = 0);

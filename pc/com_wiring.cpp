@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "pc/caller_line.h"
 #include "pc/idle.h"
 #include "pc/line.h"
 #include "pc/machine.h"
@@ -25,6 +26,7 @@ std::vector<std::unique_ptr<Line>> lines;
 int idleHook = -1;
 bool signalsInstalled = false;
 bool lineOnTerminal = false;
+bool wiredPorts[4] = {};  // COM1..COM4 have a UART on a line
 
 // Set by SIGHUP / SIGTERM; the lines drop their carrier at the next safe
 // point that looks at them (a UART status read or idle).
@@ -91,7 +93,53 @@ void UnwireAll() {
   if (idleHook >= 0) RemoveIdleHook(idleHook);
   idleHook = -1;
   lineOnTerminal = false;
+  for (bool& wired : wiredPorts) wired = false;
   SetTerminalClaimedByLine(false);
+}
+
+enum class Wired { NotUnderstood, NoCarrier, Connected };
+
+// Wires COM port `i` (0-3) to the line `value` names: a UART at its place,
+// the line connected if it can be (else a UART with no carrier, `error`
+// says why).
+Wired WireOne(int i, const std::string& value, std::string& error) {
+  LineWiring wiring;
+  if (!ParseLineWiring(value, i, wiring, error)) return Wired::NotUnderstood;
+  if (!signalsInstalled) InstallSignals();  // before a tcp-listen wait ends it
+  wiredPorts[i] = true;
+  auto line = std::make_unique<Line>();
+  line->telnet = wiring.telnet;
+  line->telnetSettled = wiring.telnetSettled;
+  line->utf8 = wiring.utf8;
+  bool connected = false;
+  switch (wiring.kind) {
+    case LineKind::Stdio:
+      connected = OpenStdioLine(*line, error);
+      if (connected && line->rawFd >= 0) {
+        lineOnTerminal = true;
+        SetTerminalClaimedByLine(true);
+      }
+      break;
+    case LineKind::Fd:
+      connected = OpenFdLine(*line, wiring.target, error);
+      break;
+    case LineKind::Tcp:
+      connected = OpenTcpLine(*line, wiring.target, error);
+      break;
+    case LineKind::TcpListen:
+      connected = OpenListenLine(*line, wiring.target, error);
+      break;
+    case LineKind::Tty:
+      connected = OpenTtyLine(*line, wiring.target, error);
+      break;
+  }
+  // A line that could not be connected is a UART with no carrier.
+  if (connected) LineConnect(*line);
+  line->uart = UartAttach(wiring.base, wiring.irq, LineBackend(*line), wiring.paced);
+  if (wiring.base == kStandardBase[i]) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, wiring.base);
+  lines.push_back(std::move(line));
+  if (idleHook < 0) idleHook = AddIdleHook(IdleLines, nullptr);
+  return connected ? Wired::Connected : Wired::NoCarrier;
 }
 
 }  // namespace
@@ -142,6 +190,8 @@ bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
     const std::string& w = words[i];
     if (w == "telnet") {
       wiring.telnet = true;
+    } else if (w == "settled") {
+      wiring.telnet = wiring.telnetSettled = true;
     } else if (w == "notelnet") {
       wiring.telnet = false;
     } else if (w == "utf8") {
@@ -162,7 +212,8 @@ bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
       }
       wiring.irq = static_cast<int>(irq);
     } else {
-      error = "unknown modifier \"" + w + "\" (telnet, notelnet, utf8, baud, addr=HEX, irq=N)";
+      error =
+          "unknown modifier \"" + w + "\" (telnet, settled, notelnet, utf8, baud, addr=HEX, irq=N)";
       return false;
     }
   }
@@ -173,56 +224,28 @@ void WireComPorts(const Settings& settings) {
   UnwireAll();
   hangUpSignal = 0;
   for (int i = 0; i < 4; ++i) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, 0);
-  bool any = false;
   for (int i = 0; i < 4; ++i) {
     const std::string& value = settings.com[i];
     if (value.empty()) continue;
-    LineWiring wiring;
     std::string error;
-    if (!ParseLineWiring(value, i, wiring, error)) {
+    if (WireOne(i, value, error) == Wired::NotUnderstood)
       std::fprintf(stderr, "PC_COM%d: %s; COM%d has no UART\n", i + 1, error.c_str(), i + 1);
-      continue;
-    }
-    if (!any && !signalsInstalled) InstallSignals();  // before a tcp-listen wait ends it
-    any = true;
-    auto line = std::make_unique<Line>();
-    line->telnet = wiring.telnet;
-    line->utf8 = wiring.utf8;
-    bool connected = false;
-    switch (wiring.kind) {
-      case LineKind::Stdio:
-        connected = OpenStdioLine(*line, error);
-        if (connected && line->rawFd >= 0) {
-          lineOnTerminal = true;
-          SetTerminalClaimedByLine(true);
-        }
-        break;
-      case LineKind::Fd:
-        connected = OpenFdLine(*line, wiring.target, error);
-        break;
-      case LineKind::Tcp:
-        connected = OpenTcpLine(*line, wiring.target, error);
-        break;
-      case LineKind::TcpListen:
-        connected = OpenListenLine(*line, wiring.target, error);
-        break;
-      case LineKind::Tty:
-        connected = OpenTtyLine(*line, wiring.target, error);
-        break;
-    }
-    // A line that could not be connected is a UART with no carrier.
-    if (!connected)
+    else if (!error.empty())
       std::fprintf(stderr, "PC_COM%d: %s; no carrier on COM%d\n", i + 1, error.c_str(), i + 1);
-    if (connected) LineConnect(*line);
-    line->uart = UartAttach(wiring.base, wiring.irq, LineBackend(*line), wiring.paced);
-    if (wiring.base == kStandardBase[i])
-      PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, wiring.base);
-    lines.push_back(std::move(line));
   }
-  if (any)
-    idleHook = AddIdleHook(IdleLines, nullptr);
-  else
-    RestoreSignals();
+  if (idleHook < 0) RestoreSignals();
+}
+
+bool ComPortWired(int port) {
+  return port >= 1 && port <= 4 && wiredPorts[port - 1];
+}
+
+bool WireComPort(int port, const std::string& value, std::string& error) {
+  if (port < 1 || port > 4 || ComPortWired(port)) {
+    error = "COM" + std::to_string(port) + " cannot be wired";
+    return false;
+  }
+  return WireOne(port - 1, value, error) == Wired::Connected;
 }
 
 void ShutdownComPorts() {

@@ -21,6 +21,7 @@ struct LineWiring {
   LineKind kind = LineKind::Stdio;
   std::string target;  // fd:N the number, tcp: HOST:PORT, tty: the path
   bool telnet = false;
+  bool telnetSettled = false;  // settled: the board has negotiated already
   bool utf8 = false;
   bool paced = false;
   uint16_t base = 0;
@@ -49,6 +50,7 @@ struct Line {
   bool socket = false;       // send()/recv() with MSG_DONTWAIT
   bool nonBlocking = false;  // our own file description, O_NONBLOCK set
   bool telnet = false, utf8 = false;
+  bool telnetSettled = false;  // the door sends no opening of its own
   bool carrier = false;
   int uart = -1;
 

@@ -9,6 +9,7 @@
 
 #include "pc/bios.h"
 #include "pc/bios_services.h"
+#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/devices.h"
 #include "pc/display.h"
@@ -128,6 +129,7 @@ void Boot(const Settings& settings) {
   DisplayBoot(settings);
   FilesReset();
   WireComPorts(settings);
+  SetCallerLineFromStdin(true);
 }
 
 void BootForTest() {
@@ -140,6 +142,7 @@ void BootForTest(const Settings& settings) {
   Settings s = settings;
   s.display = "none";
   Boot(s);
+  SetCallerLineFromStdin(false);
   Date date{2026, 12, 22};
   double start = 12 * 3600;
   if (!settings.date.empty() || !settings.clock.empty()) {
@@ -183,7 +186,9 @@ int RunProgram(int (*programMain)(const std::string& commandTail), int argc, cha
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
-    tail += argv[i];
+    // An argument with blanks in it (a drop file's path) stays one word.
+    const std::string argument = argv[i];
+    tail += argument.find(' ') == std::string::npos ? argument : '"' + argument + '"';
   }
   static bool registered = false;
   if (!registered) {

@@ -15,6 +15,7 @@
 #include <deque>
 
 #include "pc/bios.h"
+#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
@@ -130,6 +131,9 @@ std::string TerminalPathFor(const Settings& settings) {
   if (settings.display == "none") return "";
   if (settings.display.empty() || settings.display == "tty") {
     if (terminal.claimedByLine || LineHoldsControllingTerminal(settings)) return "";
+    // A board's child on a pty: the terminal is the caller's (PC_DISPLAY=tty
+    // says it is the sysop's all the same).
+    if (settings.display.empty() && StdinIsBoardTerminal()) return "";
     return "/dev/tty";
   }
   return settings.display;

@@ -11,6 +11,7 @@
 
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/startup_failure.h"
 #include "pc/ports.h"
 #include "serial/com_driver.h"
 #include "tests/door/door_test_session.h"
@@ -466,7 +467,7 @@ TEST_F(DropFileReaders, CallInfoSpeedCode4StaysZeroAndRemote) {
   std::vector<std::string> lines = CallInfoLines();
   lines[1] = "4";
   Fresh("CALLINFO.BBS", "WILDCAT", TextFile(lines));
-  EXPECT_EQ(ExitCodeOf([] { ReadCallInfo("", ""); }), 1);
+  EXPECT_EQ(ExitCodeOf([] { ReadCallInfo("", ""); }), kExitNoPort);
   EXPECT_EQ(callerRecord.connectSpeed, 0);
   EXPECT_EQ(Row(1), "Error -2 opening comm port");
 }
@@ -545,7 +546,7 @@ TEST_F(DropFileReaders, TruncatedTextFiles) {
 
   // CALLINFO.BBS names the port last: cut short, the session has none.
   Fresh("CALLINFO.BBS", "WILDCAT", TextFile(CallInfoLines(), 6) + "PW");
-  EXPECT_EQ(ExitCodeOf([] { ReadCallInfo("", ""); }), 1);
+  EXPECT_EQ(ExitCodeOf([] { ReadCallInfo("", ""); }), kExitNoPort);
   EXPECT_EQ(callerRecord.password, FixedText("PW", 12));
   EXPECT_EQ(callerRecord.expertFlag, "Y");
   EXPECT_EQ(callerRecord.comPort, 0);
@@ -564,15 +565,14 @@ TEST_F(DropFileReaders, MissingDropFileEndsTheProgram) {
     const char *file, *type;
     void (*reader)(const std::string&, const std::string&);
   };
-  const Case cases[] = {{"PCBOARD.SYS", "PCB14", ReadPcbSys14},
-                        {"PCBOARD.SYS", "PCB121", ReadPcbSys12},
-                        {"DOOR.SYS", "DOORSYS", ReadDoorSys},
-                        {"CALLINFO.BBS", "WILDCAT", ReadCallInfo},
-                        {"DORINFO1.DEF", "RBBS", ReadDorInfo}};
+  const Case cases[] = {
+      {"PCBOARD.SYS", "PCB14", ReadPcbSys14},    {"PCBOARD.SYS", "PCB121", ReadPcbSys12},
+      {"DOOR.SYS", "DOORSYS", ReadDoorSys},      {"DOOR32.SYS", "DOOR32", ReadDoor32Sys},
+      {"CALLINFO.BBS", "WILDCAT", ReadCallInfo}, {"DORINFO1.DEF", "RBBS", ReadDorInfo}};
   for (const Case& c : cases) {
     Fresh("OTHER.TXT", c.type, "");
     doorSession.dropFilePath = c.file;
-    EXPECT_EQ(ExitCodeOf([&] { c.reader("", ""); }), 1) << c.file;
+    EXPECT_EQ(ExitCodeOf([&] { c.reader("", ""); }), kExitNoDropFile) << c.file;
     EXPECT_EQ(Row(1), "Could not find ( " + std::string(c.file) + " )!");
     EXPECT_EQ(AttributeAt(1, 1), 0x0C);
     ExpectNoPortOpened();
