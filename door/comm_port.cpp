@@ -54,7 +54,7 @@ void WireCallerLine(int port) {
     line =
         "fd:" + std::to_string(doorSession.lineHandle) + (doorSession.lineTelnet ? ",settled" : "");
   }
-  if (line.empty() && pc::StdinIsCallerLine()) line = "stdio";
+  if (line.empty()) line = pc::CallerLineOnStdin();
   if (line.empty()) return;  // the open below finds no UART and says so
   std::string error;
   if (!pc::WireComPort(port, line, error))

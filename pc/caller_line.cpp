@@ -24,11 +24,13 @@ void SetCallerLineFromStdin(bool allowed) {
   fromStdinAllowed = allowed;
 }
 
-bool StdinIsCallerLine() {
-  if (!fromStdinAllowed) return false;
+std::string CallerLineOnStdin() {
+  if (!fromStdinAllowed) return "";
   struct stat in {};
-  if (fstat(STDIN_FILENO, &in) != 0) return false;
-  return S_ISFIFO(in.st_mode) || S_ISSOCK(in.st_mode) || StdinIsBoardTerminal();
+  if (fstat(STDIN_FILENO, &in) != 0) return "";
+  if (S_ISSOCK(in.st_mode)) return "stdio,telnet";
+  if (S_ISFIFO(in.st_mode) || StdinIsBoardTerminal()) return "stdio";
+  return "";
 }
 
 bool DescriptorOpen(int fd) {

@@ -10,9 +10,11 @@ namespace pc {
 // controlling terminal, with the process the session's leader (a board's
 // child on a pty). A sysop's shell leads its own session instead.
 bool StdinIsBoardTerminal();
-// Standard input is a caller's line: a pipe, a socket, or a board's
-// terminal.
-bool StdinIsCallerLine();
+// The line standard input and output are when they are a caller's, as a
+// PC_COMn value: "stdio" for a pipe or a board's terminal, "stdio,telnet"
+// for a socket (inetd or a systemd socket unit hands over a telnet
+// connection); empty when standard input is no caller's line.
+std::string CallerLineOnStdin();
 // A test machine (BootForTest) takes no line it was not given.
 void SetCallerLineFromStdin(bool allowed);
 // The descriptor is open in this process (a board's handle was inherited).
