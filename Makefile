@@ -15,7 +15,7 @@ else
 BUILD ?= build
 endif
 
-.PHONY: all deps configure build run test bench install clean format format-check
+.PHONY: all deps configure build run test bench install package clean format format-check
 
 all: build
 
@@ -53,6 +53,10 @@ bench: deps
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the same files, under /usr, in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

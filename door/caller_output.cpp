@@ -257,7 +257,9 @@ void ClearScreen() {
   outputState.lineCount = 0;
   SetColor(outputState.currentFg, outputState.currentBg);  // local attribute only
   WinClear(kMainWindow);
-  if (!LocalSession()) RemoteSend("\f");
+  // A BBS terminal clears on the form feed; an xterm-like one takes it as a
+  // line feed, so an ANSI caller also gets the erase and the cursor home.
+  if (!LocalSession()) RemoteSend(callerRecord.graphics == 1 ? "\f\x1b[2J\x1b[H" : "\f");
   ShowStatusLine();
 }
 

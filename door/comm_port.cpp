@@ -9,6 +9,8 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_state.h"
+#include "door/startup_failure.h"
+#include "pc/caller_line.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
 #include "serial/com_driver.h"
@@ -39,22 +41,41 @@ long OptionValue(const std::string& option, size_t skip) {
 }
 
 // The port is not open yet, so a start-up failure is told on the local
-// screen only: sending it would find no carrier and end the session as if
-// the caller had hung up.
-[[noreturn]] void OpenFailed(const std::string& message) {
-  LocalPrint(message, 1);
-  pc::Exit(1);
+// screen (and standard error) only: sending it would find no carrier and
+// end the session as if the caller had hung up.
+[[noreturn]] void OpenFailed(const std::string& message, int fg) {
+  StartupMessage(message, fg);
+  StartupFailed(kExitNoPort);
+}
+
+// The caller's line for a port that PC_COMn leaves unwired: the one -COM
+// names, else the handle the drop file names (DOOR32.SYS), else standard
+// input and output when they are not the sysop's own terminal.
+void WireCallerLine(int port) {
+  if (pc::ComPortWired(port)) return;
+  std::string line = doorSession.comOption;
+  if (line.empty() && pc::DescriptorOpen(doorSession.lineHandle)) {
+    // A telnet socket the board has negotiated on already.
+    line =
+        "fd:" + std::to_string(doorSession.lineHandle) + (doorSession.lineTelnet ? ",settled" : "");
+  }
+  if (line.empty()) line = pc::CallerLineOnStdin();
+  if (line.empty()) return;  // the open below finds no UART and says so
+  std::string error;
+  if (!pc::WireComPort(port, line, error))
+    OpenFailed("COM" + std::to_string(port) + " on " + line + ": " + error, 12);
 }
 
 }  // namespace
 
 void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
   int port = callerRecord.comPort;
+  WireCallerLine(port);
   long irq = irqOption.empty() ? 0 : OptionValue(irqOption, 4);
   long address = addrOption.empty() ? 0 : OptionValue(addrOption, 5);
   if (irq != 0 && address != 0) {
     int16_t result = ComSetPort(port, static_cast<uint16_t>(address), static_cast<int>(irq));
-    if (result != kComOk) OpenFailed("Not able to set new IRQ and Address");
+    if (result != kComOk) OpenFailed("Not able to set new IRQ and Address", 7);
   }
 
   int dataBits = 0, parity = 0, stopBits = 0;
@@ -69,8 +90,16 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
   int16_t result = ComOpen(port, RateCode(callerRecord.connectSpeed), parity, stopBits, dataBits);
   if (result != kComOk) {
     SetColor(12, 0);
-    OpenFailed("Error " + std::to_string(result) + " opening comm port");
+    if (result == kComNoUart) {
+      StartupMessage("Error " + std::to_string(result) + " opening comm port", 12);
+      OpenFailed("COM" + std::to_string(port) + " has no line: give -COM or PC_COM" +
+                     std::to_string(port) +
+                     ", or start the door with the caller on standard input and output",
+                 14);
+    }
+    OpenFailed("Error " + std::to_string(result) + " opening comm port", 12);
   }
+  doorSession.portOpen = true;
 }
 
 bool CarrierPresent() {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
@@ -14,7 +16,9 @@
 #include "door/drop_file_readers.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
+#include "door/startup_failure.h"
 #include "pc/bios.h"
+#include "pc/caller_line.h"
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
@@ -42,26 +46,11 @@ bool EndsWith(const std::string& text, const std::string& ending) {
          text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-// Start-up messages go straight to the local screen, never to the caller.
-// They go to standard error as well: at once when there is no display, and
-// otherwise once the program has ended and the sysop's terminal shows its
-// own screen again, so that they stay readable there.
-void ConsoleLine(const std::string& text, int fg) {
-  WinSetAttribute(kMainWindow, ColorAttribute(fg, 0));
-  WinWrite(kMainWindow, text + "\r\n");
-  if (!pc::DisplayPresent()) {
-    std::fputs((text + "\n").c_str(), stderr);
-    std::fflush(stderr);
-    return;
-  }
-  pc::MessageAfterExit(text);
-}
-
 [[noreturn]] void UsageAndEnd(const std::string& firstLine) {
-  ConsoleLine(firstLine, 12);
-  ConsoleLine("Example: DOOR DOORCONF.CFG        (for local or remote use)", 14);
-  ConsoleLine("         DOOR DOORCONF.CFG LOCAL  (for local mode use)", 14);
-  pc::Exit(1);
+  StartupMessage(firstLine, 12);
+  StartupMessage("Example: DOOR DOORCONF.CFG        (for local or remote use)", 14);
+  StartupMessage("         DOOR DOORCONF.CFG LOCAL  (for local mode use)", 14);
+  StartupFailed(kExitBadSetup);
 }
 
 // Cuts the first `keyword` out of `line`; true when there was one.
@@ -101,18 +90,84 @@ void ReadConfigurationLine(int file, const std::string& name, std::string& line)
   if (pc::FileReadLine(file, line)) return;
   pc::FileClose(file);
   doorSession.configFile = 0;
-  ConsoleLine("Input past end of file: configuration file ( " + name + " ) has fewer than 4 lines!",
-              12);
-  pc::Exit(1);
+  StartupMessage(
+      "Input past end of file: configuration file ( " + name + " ) has fewer than 4 lines!", 12);
+  StartupFailed(kExitBadSetup);
+}
+
+// The words of a command tail: blank-separated, a word in double quotes
+// may hold blanks.
+std::vector<std::string> TailWords(const std::string& tail) {
+  std::vector<std::string> words;
+  size_t p = 0;
+  for (;;) {
+    p = tail.find_first_not_of(' ', p);
+    if (p == std::string::npos) return words;
+    if (tail[p] == '"') {
+      const size_t close = tail.find('"', p + 1);
+      const size_t end = close == std::string::npos ? tail.size() : close;
+      words.push_back(tail.substr(p + 1, end - p - 1));
+      p = end + 1;
+    } else {
+      const size_t end = std::min(tail.find(' ', p), tail.size());
+      words.push_back(tail.substr(p, end - p));
+      p = end;
+    }
+  }
+}
+
+// Takes the options a Linux board's menu entry passes (-D / -DROPFILE
+// PATH, -N / -NODE NUMBER, -COM LINE; in any case) out of the tail, their
+// values exactly as written, and gives the rest for the keyword search.
+std::string CutDashOptions(const std::string& commandTail, StartupCommand& command) {
+  const std::vector<std::string> words = TailWords(commandTail);
+  bool any = false;
+  std::string rest;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string option = UpperCase(words[i]);
+    const bool drop = option == "-D" || option == "-DROPFILE";
+    const bool node = option == "-N" || option == "-NODE";
+    const bool com = option == "-COM";
+    if (!drop && !node && !com) {
+      rest += (rest.empty() ? "" : " ") + words[i];
+      continue;
+    }
+    any = true;
+    if (i + 1 >= words.size()) {
+      command.error = words[i] + " needs a value";
+      continue;
+    }
+    const std::string& value = words[++i];
+    if (drop) {
+      command.dropFileGiven = true;
+      command.dropFilePath = value;
+    } else if (node) {
+      char* end = nullptr;
+      const long number = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end || number < 1 || number > 32767)
+        command.error =
+            words[i - 1] + " needs a node number from 1 to 32767, not \"" + value + "\"";
+      else
+        command.node = static_cast<int>(number);
+    } else {
+      const std::string wrong = pc::LineValueError(value);
+      if (!wrong.empty())
+        command.error = words[i - 1] + ": " + wrong;
+      else
+        command.comLine = value;
+    }
+  }
+  return any ? rest : commandTail;
 }
 
 }  // namespace
 
 StartupCommand ParseCommandTail(const std::string& commandTail) {
-  const size_t start = commandTail.find_first_not_of(' ');
-  const std::string line = UpperCase(start == std::string::npos ? "" : commandTail.substr(start));
-
   StartupCommand command;
+  const std::string tail = CutDashOptions(commandTail, command);
+  const size_t start = tail.find_first_not_of(' ');
+  const std::string line = UpperCase(start == std::string::npos ? "" : tail.substr(start));
+
   const size_t blank = line.find(' ');
   command.configName = blank == std::string::npos ? line : line.substr(0, blank);
   std::string rest =
@@ -132,11 +187,14 @@ StartupCommand ParseCommandTail(const std::string& commandTail) {
 }
 
 std::string DropFileTypeFor(const std::string& dropFilePath) {
-  std::string type = "PCB14";
-  if (EndsWith(dropFilePath, "PCBOARD.SYS")) type = "PCB14";
-  if (EndsWith(dropFilePath, "DOOR.SYS")) type = "DOORSYS";
-  if (EndsWith(dropFilePath, "CALLINFO.BBS")) type = "WILDCAT";
-  if (dropFilePath.find("DORINFO") != std::string::npos) type = "RBBS";
+  // Case-blind, as DOS names are: boards on Linux write door32.sys.
+  const std::string path = UpperCase(dropFilePath);
+  std::string type;
+  if (EndsWith(path, "PCBOARD.SYS")) type = "PCB14";
+  if (EndsWith(path, "DOOR.SYS")) type = "DOORSYS";
+  if (EndsWith(path, "DOOR32.SYS")) type = "DOOR32";
+  if (EndsWith(path, "CALLINFO.BBS")) type = "WILDCAT";
+  if (path.find("DORINFO") != std::string::npos) type = "RBBS";
   return type;
 }
 
@@ -160,13 +218,17 @@ void DoorInit(const std::string& commandTail) {
 
   s.dropFileType = "PCB14";
   const StartupCommand command = ParseCommandTail(commandTail);
+  if (!command.error.empty()) {
+    StartupMessage(command.error, 12);
+    StartupFailed(kExitBadSetup);
+  }
   if (command.configName.empty()) UsageAndEnd("No configuration file given!");
   if (command.configName == "LOCAL") {
     UsageAndEnd("Must still include a configuration file for local mode use!");
   }
   if (!FileExists(command.configName)) {
-    ConsoleLine("Configuration file ( " + command.configName + " ) not found!", 12);
-    pc::Exit(1);
+    StartupMessage("Configuration file ( " + command.configName + " ) not found!", 12);
+    StartupFailed(kExitBadSetup);
   }
 
   const int file = pc::FileOpen(command.configName, pc::FileMode::Input);
@@ -176,11 +238,20 @@ void DoorInit(const std::string& commandTail) {
   ReadConfigurationLine(file, command.configName, s.sysopFirstName);
   ReadConfigurationLine(file, command.configName, s.sysopLastName);
 
+  // The board's own drop file for this node, as the board wrote its name.
+  if (command.dropFileGiven) s.dropFilePath = command.dropFilePath;
+  s.nodeOption = command.node;
+  s.comOption = command.comLine;
   s.dropFileType = DropFileTypeFor(s.dropFilePath);
   if (!command.irqOption.empty()) s.irqOption = command.irqOption;
   if (!command.addrOption.empty()) s.addrOption = command.addrOption;
   if (command.ps2) ComUsePS2Ports();
   if (!command.dropFileType.empty()) s.dropFileType = command.dropFileType;
+  if (s.dropFileType.empty()) {
+    StartupMessage("Drop file ( " + s.dropFilePath + " ) is of no kind this door reads!", 12);
+    StartupMessage("Known: PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, DORINFOn.DEF", 14);
+    StartupFailed(kExitNoDropFile);
+  }
   s.networkMode = ShareLoaded() != 0;
   if (s.networkMode) SetShareRetry(5, 2);
   if (command.network) s.networkMode = true;
@@ -201,6 +272,8 @@ void DoorInit(const std::string& commandTail) {
     ReadPcbSys14(s.irqOption, s.addrOption);
   } else if (s.dropFileType == "DOORSYS") {
     ReadDoorSys(s.irqOption, s.addrOption);
+  } else if (s.dropFileType == "DOOR32") {
+    ReadDoor32Sys(s.irqOption, s.addrOption);
   } else if (s.dropFileType == "RBBS") {
     ReadDorInfo(s.irqOption, s.addrOption);
   } else if (s.dropFileType == "WILDCAT") {

@@ -8,15 +8,24 @@
 namespace door {
 
 // Reads the command tail (as DOS passes it) and starts the session. Ends
-// the program (exit code 1) when start-up fails.
+// the program when start-up fails, with the codes of startup_failure.h.
 void DoorInit(const std::string& commandTail);
 void LocalLogon();
 
-// The command tail read as DoorInit reads it: leading blanks removed, a-z
-// upper-cased, the first word the configuration file, then the keywords,
-// each cut out of the rest as it is found (a keyword inside a longer word
+// The command tail read as DoorInit reads it. First the options of a Linux
+// board's menu entry are taken out with their values, as written: -D or
+// -DROPFILE PATH (the drop file, over configuration line 1), -N or -NODE
+// NUMBER (the node when the drop file gives none), -COM LINE (the caller's
+// line, as a PC_COMn value). Then, leading blanks removed and a-z
+// upper-cased, the first word is the configuration file and the keywords
+// are each cut out of the rest as found (a keyword inside a longer word
 // counts).
 struct StartupCommand {
+  bool dropFileGiven = false;
+  std::string dropFilePath;
+  int node = 0;         // 0: none given
+  std::string comLine;  // empty: none given
+  std::string error;    // what is wrong with those options, if anything
   std::string configName;
   std::string irqOption;   // the word from "IRQ=" to the next blank
   std::string addrOption;  // the word from "ADDR=&H" to the next blank
@@ -27,7 +36,8 @@ struct StartupCommand {
 };
 StartupCommand ParseCommandTail(const std::string& commandTail);
 
-// The drop-file type that the drop file's name implies (configuration line 1).
+// The drop-file type that the drop file's name implies, case-blind; empty
+// for a name the door does not know.
 std::string DropFileTypeFor(const std::string& dropFilePath);
 
 bool FileExists(const std::string& path);

@@ -15,11 +15,18 @@ struct DoorSession {
   std::string sysopLastName;
   std::string sysopFullName;
 
-  // "PCB14", "PCB121", "PCB122", "DOORSYS", "WILDCAT", "RBBS" or "LOCAL".
+  // "PCB14", "PCB121", "PCB122", "DOORSYS", "DOOR32", "WILDCAT", "RBBS" or
+  // "LOCAL".
   std::string dropFileType = "PCB14";
   std::string irqOption;   // the word beginning "IRQ=", or empty
   std::string addrOption;  // the word beginning "ADDR=&H", or empty
   bool networkMode = false;
+  bool portOpen = false;
+  int nodeOption = 0;       // -N: the node when the drop file gives none; 0 none
+  std::string comOption;    // -COM: the caller's line (a PC_COMn value), or empty
+  int lineHandle = -1;      // the descriptor a DOOR32.SYS names, or -1
+  bool lineTelnet = false;  // ...a telnet socket (comm type 2)  // the caller's port is open
+                            // (start-up messages reach him)
 
   uint16_t videoSegment = 0xB800;
   int currentWindow = 1;

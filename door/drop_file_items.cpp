@@ -1,5 +1,5 @@
-// Items and whole lines of the text drop files, as the board's BASIC-style
-// INPUT and LINE INPUT read them.
+// Items and whole lines of the text drop files, one item a line, and the
+// pieces the write-back needs to give the board back what it wrote.
 #include "door/drop_file_items.h"
 
 #include <algorithm>
@@ -45,38 +45,22 @@ DropFileItems DropFileItemsFromText(const std::string& text) {
 }
 
 DropFileItems LoadDropFileItems(const std::string& path) {
-  int handle = pc::FileOpen(path, pc::FileMode::Binary);
-  std::string bytes = pc::FileReadAt(handle, 0, pc::FileLength(handle));
-  pc::FileClose(handle);
-  return DropFileItemsFromText(bytes);
+  return DropFileItemsFromText(LoadDropFileBytes(path));
 }
 
 std::string NextItem(DropFileItems& items) {
-  const std::string& s = items.content;
-  size_t& p = items.position;
-  while (p < s.size() && s[p] == ' ') ++p;
-  std::string item;
-  if (p < s.size() && s[p] == '"') {
-    ++p;
-    while (p < s.size() && s[p] != '"' && !AtLineEnd(s[p])) item += s[p++];
-    if (p < s.size() && s[p] == '"') ++p;
-    // Whatever follows the closing quote up to the separator is dropped.
-    while (p < s.size() && s[p] != ',' && !AtLineEnd(s[p])) ++p;
-  } else {
-    while (p < s.size() && s[p] != ',' && !AtLineEnd(s[p])) item += s[p++];
-    item = TrimBlanks(item);
-  }
-  if (p < s.size()) {
-    if (s[p] == ',')
-      ++p;
-    else
-      SkipLineEnd(items);
-  }
-  return item;
+  return LineItem(NextWholeLine(items));
 }
 
 double NextNumber(DropFileItems& items) {
   return NumberValue(NextItem(items));
+}
+
+double NextSwitch(DropFileItems& items) {
+  const std::string item = NextItem(items);
+  if (item == "Y" || item == "y") return -1;
+  if (item == "N" || item == "n") return 0;
+  return NumberValue(item);
 }
 
 std::string NextWholeLine(DropFileItems& items) {
@@ -87,6 +71,75 @@ std::string NextWholeLine(DropFileItems& items) {
   std::string line = s.substr(start, p - start);
   SkipLineEnd(items);
   return line;
+}
+
+std::string LineItem(const std::string& line) {
+  size_t p = line.find_first_not_of(' ');
+  if (p == std::string::npos) return "";
+  if (line[p] != '"') return TrimBlanks(line);
+  // Whatever follows the closing quote is dropped.
+  std::string item;
+  for (++p; p < line.size(); ++p) {
+    if (line[p] == '"') {
+      if (p + 1 < line.size() && line[p + 1] == '"') {
+        item += '"';
+        ++p;
+        continue;
+      }
+      break;
+    }
+    item += line[p];
+  }
+  return item;
+}
+
+bool LineQuoted(const std::string& line) {
+  size_t p = line.find_first_not_of(' ');
+  return p != std::string::npos && line[p] == '"';
+}
+
+bool LineIsYesNo(const std::string& line) {
+  const std::string item = LineItem(line);
+  return item == "Y" || item == "y" || item == "N" || item == "n";
+}
+
+std::string QuotedText(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+bool NeedsQuotes(const std::string& text) {
+  return !text.empty() && (text.front() == ' ' || text.back() == ' ' || text.front() == '"');
+}
+
+DropFileLines SplitDropFileLines(const std::string& bytes, size_t count) {
+  DropFileLines split;
+  DropFileItems items = DropFileItemsFromText(bytes);
+  const std::string& s = items.content;
+  size_t end = s.find_first_of("\r\n");
+  if (end != std::string::npos) {
+    if (s[end] == '\n')
+      split.lineEnd = "\n";
+    else if (end + 1 < s.size() && s[end + 1] == '\n')
+      split.lineEnd = "\r\n";
+    else
+      split.lineEnd = "\r";
+  }
+  while (split.lines.size() < count && items.position < s.size())
+    split.lines.push_back(NextWholeLine(items));
+  split.rest = bytes.substr(items.position);
+  return split;
+}
+
+std::string LoadDropFileBytes(const std::string& path) {
+  int handle = pc::FileOpen(path, pc::FileMode::Binary);
+  std::string bytes = pc::FileReadAt(handle, 0, pc::FileLength(handle));
+  pc::FileClose(handle);
+  return bytes;
 }
 
 namespace {

@@ -1,5 +1,5 @@
-// The five drop-file readers: PCBOARD.SYS of PCBoard 14 and 12 (binary),
-// DOOR.SYS, CALLINFO.BBS and the DORINFO file (text). Each fills the caller
+// The drop-file readers: PCBOARD.SYS of PCBoard 14 and 12 (binary),
+// DOOR.SYS, DOOR32.SYS, CALLINFO.BBS and the DORINFO file (text). Each fills the caller
 // record, opens the port for a remote caller and starts the session clock.
 #include "door/drop_file_readers.h"
 
@@ -14,6 +14,7 @@
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/drop_file_items.h"
+#include "door/startup_failure.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "text/number_text.h"
@@ -112,11 +113,18 @@ void ReadDropFile(const std::string& irqOption, const std::string& addrOption,
   const std::string& path = doorSession.dropFilePath;
   if (!FileExists(path)) {
     SetLocalColor(12, 0);
-    LocalPrint("Could not find ( " + path + " )!", 1);
-    pc::Exit(1);
+    StartupMessage("Could not find ( " + path + " )!", 12);
+    StartupFailed(kExitNoDropFile);
   }
-  readFormat(path);
+  try {
+    readFormat(path);
+  } catch (const pc::DosError& error) {
+    StartupMessage("Could not read ( " + path + " ): " + pc::DosErrorMessage(error), 12);
+    StartupFailed(kExitNoDropFile);
+  }
   if (fullName) SplitCallerName();
+  // The node from the command line, where the file gives none.
+  const int fileNode = boardKeepsNoSwitches ? 0 : c.nodeNumber;
   if (c.connectSpeed != 1) OpenCommPort(irqOption, addrOption);
   StartSessionClock();
   if (boardKeepsNoSwitches) {
@@ -124,6 +132,8 @@ void ReadDropFile(const std::string& irqOption, const std::string& addrOption,
     c.callerAlarm = 0;
     c.nodeNumber = 1;
   }
+  if (fileNode == 0 && doorSession.nodeOption > 0)
+    c.nodeNumber = static_cast<int16_t>(doorSession.nodeOption);
   outputState.currentFg = 7;
 }
 
@@ -179,10 +189,10 @@ void ReadDoorSysFormat(const std::string& path) {
   c.dataBits = Int16(NextNumber(items));
   c.nodeNumber = Int16(NextNumber(items));
   if (NextItem(items) == "Y" && c.connectSpeed != 1) c.connectSpeed = 19200;
-  c.displayFlag = Int16(NextNumber(items));
-  c.printerFlag = Int16(NextNumber(items));
-  c.pageBell = Int16(NextNumber(items));
-  c.callerAlarm = Int16(NextNumber(items));
+  c.displayFlag = Int16(NextSwitch(items));
+  c.printerFlag = Int16(NextSwitch(items));
+  c.pageBell = Int16(NextSwitch(items));
+  c.callerAlarm = Int16(NextSwitch(items));
   c.callerName = NextItem(items);
   c.city = FixedText(NextWholeLine(items), 24);
   c.homePhone = FixedText(NextItem(items), 13);
@@ -205,6 +215,46 @@ void ReadDoorSysFormat(const std::string& path) {
   c.downFiles = Int16(NextNumber(items));
   c.downBytes = NextNumber(items);
   c.byteLimit = NextNumber(items);
+}
+
+// DOOR32.SYS, 11 lines: comm type (0 local, 1 serial, 2 telnet), the comm
+// or socket handle, the rate, the board's name, the user's record number,
+// real name, alias, security, minutes left, emulation, node. The handle is
+// a descriptor the door inherited; the port is COM1 on that line.
+void ReadDoor32Format(const std::string& path) {
+  CallerRecord& c = callerRecord;
+  DropFileItems items = LoadDropFileItems(path);
+  const int commType = Int16(NextNumber(items));
+  const std::string handle = NextItem(items);
+  const int32_t rate = Int32(NextNumber(items));
+  NextItem(items);  // the board's name and version
+  NextItem(items);  // the user's record number
+  const std::string realName = NextItem(items);
+  const std::string alias = NextItem(items);
+  c.security = Int16(NextNumber(items));
+  c.timeAllowed = Int16(NextNumber(items));
+  const int emulation = Int16(NextNumber(items));
+  c.nodeNumber = Int16(NextNumber(items));
+  c.callerName = realName.empty() ? alias : realName;
+  // ANSI, RIP and MaxGraphics terminals take ANSI colour; AVATAR and ASCII
+  // get plain text.
+  c.graphics = emulation == 1 || emulation == 3 || emulation == 4 ? 1 : 0;
+  doorSession.lineHandle = -1;
+  doorSession.lineTelnet = false;
+  if (commType == 0) {
+    MarkLocal();
+    return;
+  }
+  c.comName = "COM1:";
+  c.comPort = 1;
+  // A socket's rate is nominal; without one the port still opens.
+  c.connectSpeed = rate > 0 ? rate : 38400;
+  const bool digits =
+      !handle.empty() && handle.find_first_not_of("0123456789") == std::string::npos;
+  if (digits && handle.size() <= 5) {
+    doorSession.lineHandle = std::stoi(handle);
+    doorSession.lineTelnet = commType != 1;
+  }
 }
 
 void ReadCallInfoFormat(const std::string& path) {
@@ -285,6 +335,10 @@ void ReadPcbSys12(const std::string& irqOption, const std::string& addrOption) {
 
 void ReadDoorSys(const std::string& irqOption, const std::string& addrOption) {
   ReadDropFile(irqOption, addrOption, ReadDoorSysFormat, true, false);
+}
+
+void ReadDoor32Sys(const std::string& irqOption, const std::string& addrOption) {
+  ReadDropFile(irqOption, addrOption, ReadDoor32Format, true, false);
 }
 
 void ReadCallInfo(const std::string& irqOption, const std::string& addrOption) {

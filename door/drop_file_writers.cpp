@@ -14,8 +14,11 @@
 #include "door/door_state.h"
 #include "door/drop_file_items.h"
 #include "pc/dos_files.h"
+#include "text/number_text.h"
 
 namespace door {
+
+using namespace text;
 
 namespace {
 
@@ -34,15 +37,21 @@ char SysopRequest() {
   return ' ';
 }
 
-void Put(std::string& record, size_t offset, const std::string& text) {
+void PutBytes(std::string& record, size_t offset, const std::string& text) {
   record.replace(offset, text.size(), text);
 }
 
+std::string TrimBlanksOf(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 void PutSwitches(std::string& record) {
-  Put(record, 0, SwitchText(callerRecord.displayFlag));
-  Put(record, 2, SwitchText(callerRecord.printerFlag));
-  Put(record, 4, SwitchText(callerRecord.pageBell));
-  Put(record, 6, SwitchText(callerRecord.callerAlarm));
+  PutBytes(record, 0, SwitchText(callerRecord.displayFlag));
+  PutBytes(record, 2, SwitchText(callerRecord.printerFlag));
+  PutBytes(record, 4, SwitchText(callerRecord.pageBell));
+  PutBytes(record, 6, SwitchText(callerRecord.callerAlarm));
 }
 
 // Reads record 1, lets `patch` change it, writes it back in one write.
@@ -56,11 +65,101 @@ void PatchPcbRecord(Patch patch) {
   pc::FileClose(handle);
 }
 
-std::string Line(const std::string& text) {
-  return text + "\r\n";
+// A text drop file being written back beside the board's old one. A line
+// whose old text reads as what the door would write is left as the board
+// wrote it (its blanks, its quotes, its own form of a number), so a board
+// that reads the file back finds every line the door did not change as it
+// was. A changed line is written so that the reader takes back exactly the
+// value: quoted when blanks at its ends or a leading quote need it, or when
+// the board quoted it; a number without blanks when the board wrote it so.
+struct TextWriteBack {
+  DropFileLines old;
+  std::string out;
+  size_t line = 0;
+};
+
+TextWriteBack StartWriteBack(size_t lines) {
+  TextWriteBack w;
+  w.old = SplitDropFileLines(LoadDropFileBytes(doorSession.dropFilePath), lines);
+  return w;
 }
-std::string NumberLine(double value) {
-  return Line(DropNumberText(value));
+
+const std::string* OldLine(const TextWriteBack& w) {
+  return w.line < w.old.lines.size() ? &w.old.lines[w.line] : nullptr;
+}
+
+// The next line: the board's own when `readsSame` holds for it, else `text`.
+template <typename ReadsSame>
+void Put(TextWriteBack& w, ReadsSame readsSame, const std::string& text) {
+  const std::string* old = OldLine(w);
+  w.out += (old && readsSame(*old) ? *old : text) + w.old.lineEnd;
+  ++w.line;
+}
+
+std::string QuotedIfNeeded(const TextWriteBack& w, const std::string& value,
+                           const std::string& bare) {
+  const std::string* old = OldLine(w);
+  return NeedsQuotes(value) || (old && LineQuoted(*old)) ? QuotedText(value) : bare;
+}
+
+void PutText(TextWriteBack& w, const std::string& value) {
+  Put(
+      w, [&](const std::string& old) { return LineItem(old) == value; },
+      QuotedIfNeeded(w, value, value));
+}
+
+// A fixed-width field: written at its full width; quoted, only its text
+// counts (the blanks that pad it are not part of it).
+void PutFixed(TextWriteBack& w, const std::string& value, size_t width) {
+  const std::string padded = FixedText(value, width);
+  const size_t end = padded.find_last_not_of(' ');
+  const std::string text = end == std::string::npos ? "" : padded.substr(0, end + 1);
+  Put(
+      w, [&](const std::string& old) { return FixedText(LineItem(old), width) == padded; },
+      QuotedIfNeeded(w, text, padded));
+}
+
+// A field the reader takes as the whole line.
+void PutWholeLine(TextWriteBack& w, const std::string& value, size_t width) {
+  const std::string padded = FixedText(value, width);
+  Put(
+      w, [&](const std::string& old) { return FixedText(old, width) == padded; }, padded);
+}
+
+void PutWholeLine(TextWriteBack& w, const std::string& value) {
+  Put(
+      w, [&](const std::string& old) { return old == value; }, value);
+}
+
+double AsInt16(double value) {
+  return DropInt16(value);
+}
+double AsInt32(double value) {
+  return DropInt32(value);
+}
+double AsSingle(double value) {
+  return DropSingle(value);
+}
+double AsDouble(double value) {
+  return value;
+}
+
+// `asRead` turns a number text's value into the field's, as the reader does.
+void PutNumber(TextWriteBack& w, double value, double (*asRead)(double)) {
+  std::string text = DropNumberText(value, asRead == AsSingle);
+  const std::string* old = OldLine(w);
+  if (old && !old->empty() && old->front() != ' ') text = TrimBlanksOf(text);
+  Put(
+      w, [&](const std::string& old) { return asRead(NumberValue(LineItem(old))) == value; }, text);
+}
+
+// A board switch, in the form the board wrote it: Y / N or -1 / 0.
+void PutSwitch(TextWriteBack& w, int16_t value) {
+  const std::string* old = OldLine(w);
+  if (!old || !LineIsYesNo(*old)) return PutNumber(w, value, AsInt16);
+  const bool on = LineItem(*old) == "Y" || LineItem(*old) == "y";
+  Put(
+      w, [&](const std::string&) { return (on ? -1 : 0) == value; }, value != 0 ? "Y" : "N");
 }
 
 }  // namespace
@@ -74,14 +173,14 @@ void WritePcbSys14() {
     credit = static_cast<uint16_t>(credit + doorSession.chatCredit);
     record[78] = static_cast<char>(credit & 0xFF);
     record[79] = static_cast<char>(credit >> 8);
-    Put(record, 40, FixedText(callerRecord.password, 12));
+    PutBytes(record, 40, FixedText(callerRecord.password, 12));
   });
 }
 
 void WritePcbSys12() {
   PatchPcbRecord([](std::string& record) {
     PutSwitches(record);
-    Put(record, 8, std::string(1, SysopRequest()) + " ");
+    PutBytes(record, 8, std::string(1, SysopRequest()) + " ");
     // The minutes left already include the chat credit: the chat moved the
     // session deadline. Adding the credit again would give it twice.
     float seconds = static_cast<float>(std::max(MinutesLeft(), 0) * 60);
@@ -90,7 +189,11 @@ void WritePcbSys12() {
   });
 }
 
+// Line 18, the seconds left, as boards cap it.
+constexpr int kMostSecondsLeft = 32767;
+
 void WriteDoorSys() {
+  TextWriteBack w = StartWriteBack(31);
   DropFileItems old = LoadDropFileItems(doorSession.dropFilePath);
   std::string port = NextItem(old);
   int32_t speed = DropInt32(NextNumber(old));
@@ -101,50 +204,107 @@ void WriteDoorSys() {
   const CallerRecord& c = callerRecord;
   const char* graphicsText = c.graphics == 1 ? "GR" : (c.dataBits == 7 ? "7E" : "NG");
   int left = MinutesLeft();
-  std::string out =
-      Line(port) + NumberLine(speed) + NumberLine(c.dataBits) + NumberLine(c.nodeNumber) +
-      Line(fastLine) + NumberLine(c.displayFlag) + NumberLine(c.printerFlag) +
-      NumberLine(c.pageBell) + NumberLine(c.callerAlarm) + Line(c.callerName) +
-      Line(FixedText(c.city, 24)) + Line(FixedText(c.homePhone, 13)) +
-      Line(FixedText(c.dataPhone, 13)) + Line(FixedText(c.password, 12)) + NumberLine(c.security) +
-      NumberLine(c.timesOn) + Line(FixedText(c.lastDateOn, 20)) + NumberLine(left * 60.0) +
-      NumberLine(left) + Line(graphicsText) + NumberLine(c.carriedNumber1) +
-      Line(FixedText(c.expertFlag, 1)) + Line(FixedText(c.carriedText50, 50)) +
-      NumberLine(c.carriedNumber2) + Line(FixedText(c.carriedText10b, 10)) +
-      Line(DropNumberText(c.carriedReal, true)) + Line(FixedText(c.carriedText5, 5)) +
-      NumberLine(c.upFiles) + NumberLine(c.downFiles) + NumberLine(c.downBytes) +
-      NumberLine(c.byteLimit);
-  pc::FileWriteWhole(doorSession.dropFilePath, out);
+  PutText(w, port);
+  PutNumber(w, speed, AsInt32);
+  PutNumber(w, c.dataBits, AsInt16);
+  PutNumber(w, c.nodeNumber, AsInt16);
+  PutText(w, fastLine);
+  PutSwitch(w, c.displayFlag);
+  PutSwitch(w, c.printerFlag);
+  PutSwitch(w, c.pageBell);
+  PutSwitch(w, c.callerAlarm);
+  PutText(w, c.callerName);
+  PutWholeLine(w, c.city, 24);
+  PutFixed(w, c.homePhone, 13);
+  PutFixed(w, c.dataPhone, 13);
+  PutFixed(w, c.password, 12);
+  PutNumber(w, c.security, AsInt16);
+  PutNumber(w, c.timesOn, AsInt16);
+  PutFixed(w, c.lastDateOn, 20);
+  PutNumber(w, std::min(left * 60, kMostSecondsLeft), AsDouble);
+  PutNumber(w, left, AsInt16);
+  Put(
+      w, [&](const std::string& line) { return (LineItem(line) == "GR") == (c.graphics == 1); },
+      graphicsText);
+  PutNumber(w, c.carriedNumber1, AsInt16);
+  PutFixed(w, c.expertFlag, 1);
+  PutFixed(w, c.carriedText50, 50);
+  PutNumber(w, c.carriedNumber2, AsInt16);
+  PutFixed(w, c.carriedText10b, 10);
+  PutNumber(w, c.carriedReal, AsSingle);
+  PutFixed(w, c.carriedText5, 5);
+  PutNumber(w, c.upFiles, AsInt16);
+  PutNumber(w, c.downFiles, AsInt16);
+  PutNumber(w, c.downBytes, AsDouble);
+  PutNumber(w, c.byteLimit, AsDouble);
+  // The lines of the longer forms (52 lines and more) are the board's.
+  pc::FileWriteWhole(doorSession.dropFilePath, w.out + w.old.rest);
 }
 
 void WriteCallInfo() {
+  TextWriteBack w = StartWriteBack(29);
   DropFileItems old = LoadDropFileItems(doorSession.dropFilePath);
   NextItem(old);
   float speedCode = DropSingle(NextNumber(old));
-  for (int item = 3; item <= 7; ++item) NextItem(old);
 
   const CallerRecord& c = callerRecord;
-  std::string out =
-      Line(c.callerName) + Line(DropNumberText(speedCode, true)) + Line(FixedText(c.city, 24)) +
-      NumberLine(c.security) + NumberLine(MinutesLeft()) +
-      Line(c.graphics == 1 ? "COLOR" : "MONO") + Line(FixedText(c.password, 12)) +
-      Line(DropNumberText(c.carriedReal, true)) + NumberLine(c.carriedNumber3) +
-      Line(FixedText(c.carriedTime1, 5)) + Line(FixedText(c.carriedTime2, 5)) +
-      Line(FixedText(c.carriedText50, 50)) + NumberLine(c.carriedNumber4) +
-      NumberLine(c.carriedDouble) + NumberLine(c.byteLimit) + NumberLine(c.downBytes) +
-      Line(FixedText(c.homePhone, 13)) + Line(FixedText(c.lastDateOn, 20)) +
-      Line(c.expertFlag != "N" ? "EXPERT" : "NOVICE") + Line(FixedText(c.carriedText5, 5)) +
-      Line(FixedText(c.carriedText10a, 10)) + NumberLine(c.timesOn) + NumberLine(c.carriedNumber1) +
-      NumberLine(c.carriedNumber5) + NumberLine(c.upFiles) + NumberLine(c.downFiles) +
-      Line(" " + std::to_string(c.dataBits)) + Line(c.connectSpeed != 1 ? "REMOTE" : "LOCAL") +
-      Line("COM" + std::to_string(c.comPort));
-  pc::FileWriteWhole(doorSession.dropFilePath, out);
+  const bool local = c.connectSpeed == 1;
+  PutText(w, c.callerName);
+  PutNumber(w, speedCode, AsSingle);
+  PutWholeLine(w, c.city, 24);
+  PutNumber(w, c.security, AsInt16);
+  PutNumber(w, MinutesLeft(), AsInt16);
+  Put(
+      w, [&](const std::string& line) { return (LineItem(line) == "COLOR") == (c.graphics == 1); },
+      c.graphics == 1 ? "COLOR" : "MONO");
+  PutFixed(w, c.password, 12);
+  PutNumber(w, c.carriedReal, AsSingle);
+  PutNumber(w, c.carriedNumber3, AsInt16);
+  PutFixed(w, c.carriedTime1, 5);
+  PutFixed(w, c.carriedTime2, 5);
+  PutFixed(w, c.carriedText50, 50);
+  PutNumber(w, c.carriedNumber4, AsInt16);
+  PutNumber(w, c.carriedDouble, AsDouble);
+  PutNumber(w, c.byteLimit, AsDouble);
+  PutNumber(w, c.downBytes, AsDouble);
+  PutFixed(w, c.homePhone, 13);
+  PutFixed(w, c.lastDateOn, 20);
+  const bool expert = c.expertFlag != "N";
+  Put(
+      w, [&](const std::string& line) { return (LineItem(line) != "NOVICE") == expert; },
+      expert ? "EXPERT" : "NOVICE");
+  PutFixed(w, c.carriedText5, 5);
+  PutFixed(w, c.carriedText10a, 10);
+  PutNumber(w, c.timesOn, AsInt16);
+  PutNumber(w, c.carriedNumber1, AsInt16);
+  PutNumber(w, c.carriedNumber5, AsInt16);
+  PutNumber(w, c.upFiles, AsInt16);
+  PutNumber(w, c.downFiles, AsInt16);
+  // The data bits: a blank and the digits, no trailing blank.
+  const std::string* bitsLine = OldLine(w);
+  std::string bits = std::to_string(c.dataBits);
+  if (!bitsLine || bitsLine->empty() || bitsLine->front() == ' ') bits = " " + bits;
+  Put(
+      w, [&](const std::string& line) { return (LineItem(line) == "7" ? 7 : 8) == c.dataBits; },
+      bits);
+  Put(
+      w, [&](const std::string& line) { return (LineItem(line) == "LOCAL") == local; },
+      local ? "LOCAL" : "REMOTE");
+  Put(
+      w,
+      [&](const std::string& line) {
+        const std::string item = LineItem(line);
+        return local || (!item.empty() && NumberValue(item.substr(item.size() - 1)) == c.comPort);
+      },
+      "COM" + std::to_string(c.comPort));
+  pc::FileWriteWhole(doorSession.dropFilePath, w.out);
 }
 
 void WriteDorInfo() {
+  TextWriteBack w = StartWriteBack(12);
   DropFileItems old = LoadDropFileItems(doorSession.dropFilePath);
-  std::string head;
-  for (int line = 1; line <= 5; ++line) head += Line(NextWholeLine(old));
+  std::string head[5];
+  for (std::string& line : head) line = NextWholeLine(old);
   float line6 = DropSingle(NextNumber(old));
   callerRecord.firstName = NextWholeLine(old);
   std::string line8 = NextWholeLine(old);
@@ -152,10 +312,15 @@ void WriteDorInfo() {
   callerRecord.graphics = DropInt16(NextNumber(old));
 
   const CallerRecord& c = callerRecord;
-  std::string out = head + Line(DropNumberText(line6, true)) + Line(c.firstName) + Line(line8) +
-                    Line(FixedText(c.city, 24)) + NumberLine(c.graphics) + NumberLine(c.security) +
-                    NumberLine(MinutesLeft());
-  pc::FileWriteWhole(doorSession.dropFilePath, out);
+  for (const std::string& line : head) PutWholeLine(w, line);
+  PutNumber(w, line6, AsSingle);
+  PutWholeLine(w, c.firstName);
+  PutWholeLine(w, line8);
+  PutWholeLine(w, c.city, 24);
+  PutNumber(w, c.graphics, AsInt16);
+  PutNumber(w, c.security, AsInt16);
+  PutNumber(w, MinutesLeft(), AsInt16);
+  pc::FileWriteWhole(doorSession.dropFilePath, w.out);
 }
 
 }  // namespace door

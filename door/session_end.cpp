@@ -1,6 +1,6 @@
 // The orderly end of a session: the farewell lines, the drop file written
 // back for the board, the sharing retries restored, the port closed, and
-// the program ended with exit code 0.
+// the program ended with exit code 0 (or a start-up failure's code).
 #include "door/session_end.h"
 
 #include "door/caller_output.h"
@@ -33,7 +33,7 @@ void WriteDropFileBack() {
 
 }  // namespace
 
-void CloseDoor() {
+void CloseDoor(int exitCode) {
   // After a lost carrier the session is already local: these lines show on
   // the sysop's screen only.
   PrintLine(doorSession.exitMessage, 0, 1, FarewellColour(doorSession.exitMessageColour, 10));
@@ -42,7 +42,7 @@ void CloseDoor() {
   if (doorSession.networkMode) SetShareRetry(3, 1);
   // After a lost carrier the port is left to the driver's own clean-up.
   if (callerRecord.connectSpeed != 1) ComClose(callerRecord.comPort);
-  pc::Exit(0);
+  pc::Exit(exitCode);
 }
 
 }  // namespace door

@@ -1,5 +1,8 @@
-// The store editor program: runs the editor on the machine, or one of the
-// sysop's command-line forms (-export, -import, -check) without a screen.
+// The store editor program: --help and --version as Linux programs answer
+// them, the sysop's command-line forms (-export, -import, -check) without a
+// screen, else the editor on the machine.
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,7 +11,29 @@
 #include "editor/sysop_tools.h"
 #include "pc/machine.h"
 
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: shopedit [STORE]\n"
+    "       shopedit -export STORE [FILE]\n"
+    "       shopedit -import [-append] [-keep-going] STORE FILE\n"
+    "       shopedit -check STORE\n"
+    "The full-screen editor for a shopwick store's STORE.IDX and STORE.DAT files\n"
+    "in the current directory; without STORE it asks for one. -export writes the\n"
+    "store as CSV, -import builds it from CSV, -check reports damage.\n"
+    "See shopedit(1).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("shopedit " SHOPWICK_VERSION "\n", stdout);
+    return 0;
+  }
   if (argc > 1 && editor::IsSysopToolCommand(argv[1]))
     return editor::RunSysopTool(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                                 std::cerr);

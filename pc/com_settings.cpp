@@ -83,6 +83,8 @@ bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
     const std::string& w = words[i];
     if (w == "telnet") {
       wiring.telnet = true;
+    } else if (w == "settled") {
+      wiring.telnet = wiring.telnetSettled = true;
     } else if (w == "notelnet") {
       wiring.telnet = false;
     } else if (w == "utf8") {
@@ -103,7 +105,8 @@ bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
       }
       wiring.irq = static_cast<int>(irq);
     } else {
-      error = "unknown modifier \"" + w + "\" (telnet, notelnet, utf8, baud, addr=HEX, irq=N)";
+      error =
+          "unknown modifier \"" + w + "\" (telnet, settled, notelnet, utf8, baud, addr=HEX, irq=N)";
       return false;
     }
   }

@@ -18,6 +18,7 @@ struct LineWiring {
   std::string target;  // fd:N the number, tcp: HOST:PORT, tty: the path
   int fd = -1;         // fd:N when N is a descriptor number
   bool telnet = false;
+  bool telnetSettled = false;  // settled: the board has negotiated already
   bool utf8 = false;
   bool paced = false;
   uint16_t base = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "pc/caller_line.h"
 #include "pc/idle.h"
 #include "pc/line.h"
 #include "pc/memory.h"
@@ -24,6 +25,7 @@ constexpr uint16_t kStandardBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 std::vector<std::unique_ptr<Line>> lines;
 int idleHook = -1;
 bool signalsInstalled = false;
+bool wiredPorts[4] = {};  // COM1..COM4 have a UART on a line
 
 // Set by SIGHUP / SIGTERM; the lines drop their carrier at the next safe
 // point that looks at them (a UART status read or idle).
@@ -79,7 +81,47 @@ void UnwireAll() {
   UartDetachAll();
   if (idleHook >= 0) RemoveIdleHook(idleHook);
   idleHook = -1;
+  for (bool& wired : wiredPorts) wired = false;
   SetTerminalClaimedByLine(false);
+}
+
+enum class Wired { NoCarrier, Connected };
+
+// Wires COM port `i` (0-3) as `wiring` says: a UART at its place, the line
+// connected if it can be (else a UART with no carrier, `error` says why).
+Wired WireOne(int i, const LineWiring& wiring, std::string& error) {
+  if (!signalsInstalled) InstallSignals();  // before a tcp-listen wait ends it
+  wiredPorts[i] = true;
+  auto line = std::make_unique<Line>();
+  line->telnet = wiring.telnet;
+  line->telnetSettled = wiring.telnetSettled;
+  line->utf8 = wiring.utf8;
+  bool connected = false;
+  switch (wiring.kind) {
+    case LineKind::Stdio:
+      connected = OpenStdioLine(*line, error);
+      if (connected && line->rawFd >= 0) SetTerminalClaimedByLine(true);
+      break;
+    case LineKind::Fd:
+      connected = OpenFdLine(*line, wiring, error);
+      break;
+    case LineKind::Tcp:
+      connected = OpenTcpLine(*line, wiring.target, error);
+      break;
+    case LineKind::TcpListen:
+      connected = OpenListenLine(*line, wiring.target, error);
+      break;
+    case LineKind::Tty:
+      connected = OpenTtyLine(*line, wiring.target, error);
+      break;
+  }
+  // A line that could not be connected is a UART with no carrier.
+  if (connected) LineConnect(*line);
+  line->uart = UartAttach(wiring.base, wiring.irq, LineBackend(*line), wiring.paced);
+  if (wiring.base == kStandardBase[i]) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, wiring.base);
+  lines.push_back(std::move(line));
+  if (idleHook < 0) idleHook = AddIdleHook(IdleLines, nullptr);
+  return connected ? Wired::Connected : Wired::NoCarrier;
 }
 
 }  // namespace
@@ -92,48 +134,27 @@ void WireComPorts(const ComSettings& com) {
   UnwireAll();
   hangUpSignal = 0;
   for (int i = 0; i < 4; ++i) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, 0);
-  bool any = false;
   for (int i = 0; i < 4; ++i) {
     if (!com.wired[i]) continue;
-    const LineWiring& wiring = com.line[i];
     std::string error;
-    if (!any && !signalsInstalled) InstallSignals();  // before a tcp-listen wait ends it
-    any = true;
-    auto line = std::make_unique<Line>();
-    line->telnet = wiring.telnet;
-    line->utf8 = wiring.utf8;
-    bool connected = false;
-    switch (wiring.kind) {
-      case LineKind::Stdio:
-        connected = OpenStdioLine(*line, error);
-        if (connected && line->rawFd >= 0) SetTerminalClaimedByLine(true);
-        break;
-      case LineKind::Fd:
-        connected = OpenFdLine(*line, wiring, error);
-        break;
-      case LineKind::Tcp:
-        connected = OpenTcpLine(*line, wiring.target, error);
-        break;
-      case LineKind::TcpListen:
-        connected = OpenListenLine(*line, wiring.target, error);
-        break;
-      case LineKind::Tty:
-        connected = OpenTtyLine(*line, wiring.target, error);
-        break;
-    }
-    // A line that could not be connected is a UART with no carrier.
-    if (!connected)
+    if (WireOne(i, com.line[i], error) == Wired::NoCarrier)
       std::fprintf(stderr, "PC_COM%d: %s; no carrier on COM%d\n", i + 1, error.c_str(), i + 1);
-    if (connected) LineConnect(*line);
-    line->uart = UartAttach(wiring.base, wiring.irq, LineBackend(*line), wiring.paced);
-    if (wiring.base == kStandardBase[i])
-      PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, wiring.base);
-    lines.push_back(std::move(line));
   }
-  if (any)
-    idleHook = AddIdleHook(IdleLines, nullptr);
-  else
-    RestoreSignals();
+  if (idleHook < 0) RestoreSignals();
+}
+
+bool ComPortWired(int port) {
+  return port >= 1 && port <= 4 && wiredPorts[port - 1];
+}
+
+bool WireComPort(int port, const std::string& value, std::string& error) {
+  if (port < 1 || port > 4 || ComPortWired(port)) {
+    error = "COM" + std::to_string(port) + " cannot be wired";
+    return false;
+  }
+  LineWiring wiring;
+  if (!ParseLineWiring(value, port - 1, wiring, error)) return false;
+  return WireOne(port - 1, wiring, error) == Wired::Connected;
 }
 
 void ShutdownComPorts() {

@@ -237,7 +237,10 @@ void LineConnect(Line& l) {
   NoteLineChange();
   WatchInput(l, true);
   if (l.deviceModem) l.deviceInputs = TtyReadModemInputs(l);
-  if (l.telnet) {
+  if (l.telnet && l.telnetSettled) {
+    // The board settled character mode with the client: take it as agreed.
+    TelnetGreeting(l.telnetState);
+  } else if (l.telnet) {
     l.out += TelnetGreeting(l.telnetState);
     LineFlush(l);
   }

@@ -38,6 +38,7 @@ struct Line {
   bool socket = false;       // send()/recv() with MSG_DONTWAIT
   bool nonBlocking = false;  // our own file description, O_NONBLOCK set
   bool telnet = false, utf8 = false;
+  bool telnetSettled = false;  // the door sends no opening of its own
   bool carrier = false;
   int uart = -1;
 

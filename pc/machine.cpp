@@ -9,6 +9,7 @@
 
 #include "pc/bios.h"
 #include "pc/bios_services.h"
+#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/com_settings.h"
 #include "pc/com_wiring.h"
@@ -145,6 +146,8 @@ void BootMachine(const Settings& settings, bool testClock) {
   DisplayBoot(settings, com);
   FilesReset();
   WireComPorts(com);
+  // A test machine takes no line it was not given.
+  SetCallerLineFromStdin(!testClock);
 }
 
 }  // namespace
@@ -203,7 +206,9 @@ int RunProgram(int (*programMain)(const std::string& commandTail), int argc, cha
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
-    tail += argv[i];
+    // An argument with blanks in it (a drop file's path) stays one word.
+    const std::string argument = argv[i];
+    tail += argument.find(' ') == std::string::npos ? argument : '"' + argument + '"';
   }
   static bool registered = false;
   if (!registered) {

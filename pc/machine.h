@@ -6,15 +6,17 @@
 namespace pc {
 
 struct Settings {
-  std::string display = "tty";  // PC_DISPLAY: tty, none, or a terminal device path
-  std::string keys;             // PC_KEYS
-  std::string screenDump;       // PC_SCREEN_DUMP: file for the screen at program end
-  std::string clock;            // PC_CLOCK: HH:MM:SS or HH:MM:SS@R
-  std::string date;             // PC_DATE: YYYY-MM-DD
-  bool share = false;           // PC_SHARE=1
-  bool mono = false;            // PC_VIDEO=mono
-  std::string com[4];           // PC_COM1..PC_COM4
-  std::string shell;            // COMSPEC, then SHELL; empty: /bin/sh
+  // PC_DISPLAY: tty, none, or a terminal device path; unset, the
+  // controlling terminal unless it is a board's caller's.
+  std::string display;
+  std::string keys;        // PC_KEYS
+  std::string screenDump;  // PC_SCREEN_DUMP: file for the screen at program end
+  std::string clock;       // PC_CLOCK: HH:MM:SS or HH:MM:SS@R
+  std::string date;        // PC_DATE: YYYY-MM-DD
+  bool share = false;      // PC_SHARE=1
+  bool mono = false;       // PC_VIDEO=mono
+  std::string com[4];      // PC_COM1..PC_COM4
+  std::string shell;       // COMSPEC, then SHELL; empty: /bin/sh
 };
 
 Settings SettingsFromEnvironment();
@@ -50,7 +52,8 @@ void MessageAfterExit(const std::string& text);
 // registered with std::atexit, for a program that calls std::exit.
 int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv);
 
-// The command tail as DOS passes it: the arguments joined by blanks.
+// The command tail as DOS passes it: the arguments joined by blanks (one
+// that holds a blank in double quotes).
 const std::string& CommandTail();
 
 // Ends the program through int 21h 4Ch if it has not ended through DOS yet

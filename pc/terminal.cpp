@@ -15,6 +15,7 @@
 #include <deque>
 
 #include "pc/bios.h"
+#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/com_settings.h"
 #include "pc/idle.h"
@@ -138,6 +139,9 @@ std::string TerminalPathFor(const Settings& settings, const ComSettings& com) {
   if (settings.display == "none") return "";
   if (settings.display.empty() || settings.display == "tty") {
     if (terminal.claimedByLine || LineHoldsControllingTerminal(com)) return "";
+    // A board's child on a pty: the terminal is the caller's (PC_DISPLAY=tty
+    // says it is the sysop's all the same).
+    if (settings.display.empty() && StdinIsBoardTerminal()) return "";
     return "/dev/tty";
   }
   return settings.display;

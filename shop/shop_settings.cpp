@@ -9,6 +9,7 @@
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/local_windows.h"
+#include "door/startup_failure.h"
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
@@ -54,20 +55,13 @@ std::string ReadField(const std::string& line, size_t& position) {
   return field;
 }
 
-// Like the door's own start-up failures: on the local screen only (the
-// caller has not been greeted yet), and on standard error when there is no
-// screen to show it.
+// A start-up failure like the door's own; the port is open by now, so the
+// caller is told too and the session ends in order.
 [[noreturn]] void MissingLine(const std::string& configName, int lineNumber) {
-  std::string message = "Input past end of file: configuration file ( " + configName +
-                        " ) has no line " + std::to_string(lineNumber) +
-                        " (the shop needs lines 5 to 12)!";
-  WinSetAttribute(kMainWindow, ColorAttribute(12, 0));
-  WinWrite(kMainWindow, message + "\r\n");
-  if (!pc::DisplayPresent()) {
-    std::fputs((message + "\n").c_str(), stderr);
-    std::fflush(stderr);
-  }
-  pc::Exit(1);
+  StartupMessage("Input past end of file: configuration file ( " + configName + " ) has no line " +
+                     std::to_string(lineNumber) + " (the shop needs lines 5 to 12)!",
+                 12);
+  StartupFailed(kExitBadSetup);
 }
 
 }  // namespace

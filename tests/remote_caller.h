@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <string>
 
@@ -53,9 +54,11 @@ class RemoteCaller {
       if (left <= 0 || !ReadSome(left)) return false;
     }
   }
-  // True when every byte went.
+  // True when every byte went (on a socket, or a pty master).
   bool Send(const std::string& keys) {
-    return send(fd, keys.data(), keys.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(keys.size());
+    ssize_t n = send(fd, keys.data(), keys.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = write(fd, keys.data(), keys.size());
+    return n == static_cast<ssize_t>(keys.size());
   }
   // Everything until the door hangs up.
   void ReadToEnd() {
@@ -72,8 +75,8 @@ class RemoteCaller {
     pollfd wait{fd, POLLIN, 0};
     if (poll(&wait, 1, milliseconds) <= 0) return false;
     char buffer[65536];
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return false;
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;  // closed, or a pty whose other side is gone
     received.append(buffer, static_cast<size_t>(n));
     return true;
   }

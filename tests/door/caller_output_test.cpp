@@ -115,7 +115,7 @@ TEST_F(CallerOutput, NewLinesCountsAndStartsAgainAbove23) {
   EXPECT_EQ(outputState.lineCount, 1);
 }
 
-TEST_F(CallerOutput, ClearScreenSendsOnlyAFormFeedAndOnlyToARemoteCaller) {
+TEST_F(CallerOutput, ClearScreenSendsAFormFeedAndAnAnsiClearOnlyToARemoteCaller) {
   PrintLine("local text", 0, 1, 14);
   remoteTestLine = &line_;  // attached, but the session is local
   ClearScreen();
@@ -126,8 +126,13 @@ TEST_F(CallerOutput, ClearScreenSendsOnlyAFormFeedAndOnlyToARemoteCaller) {
   MakeRemote();
   PrintLine("remote text", 0, 3, 14);
   line_.writes.clear();
+  callerRecord.graphics = 0;
   ClearScreen();
-  EXPECT_EQ(Sent(), "\f");
+  EXPECT_EQ(Sent(), "\f") << "plain text: the form feed alone";
+  line_.writes.clear();
+  callerRecord.graphics = 1;
+  ClearScreen();
+  EXPECT_EQ(Sent(), "\f\x1b[2J\x1b[H") << "ANSI: erase and home as well";
   EXPECT_EQ(outputState.lineCount, 0);
   int row, column;
   Cursor(row, column);

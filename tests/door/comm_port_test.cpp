@@ -7,6 +7,7 @@
 
 #include "door/caller_record.h"
 #include "door/door_state.h"
+#include "door/startup_failure.h"
 #include "pc/ports.h"
 #include "serial/com_driver.h"
 #include "serial/com_state.h"
@@ -94,7 +95,7 @@ TEST_F(CommPort, OpenFailuresEndTheProgramOnTheLocalScreenOnly) {
     callerRecord.connectSpeed = c.speed;
     callerRecord.dataBits = c.dataBits;
     callerRecord.comPort = c.port;
-    EXPECT_EQ(ExitCodeOf([&] { OpenCommPort(c.irq, c.addr); }), 1) << c.message;
+    EXPECT_EQ(ExitCodeOf([&] { OpenCommPort(c.irq, c.addr); }), kExitNoPort) << c.message;
     int row = RowWith(c.message);
     ASSERT_NE(row, 0) << c.message;
     if (c.lightRed) {

@@ -216,7 +216,7 @@ TEST_F(DisplayFiles, MacrosThatAct) {
   EXPECT_EQ(Sent(), "\a");
   line_.writes.clear();
   PrintCodes("@CLS@");
-  EXPECT_EQ(Sent(), "\f");
+  EXPECT_EQ(Sent(), "\f\x1b[2J\x1b[H");
   EXPECT_EQ(Row(1), "");
   Type("kk");
   line_.writes.clear();

@@ -19,6 +19,7 @@
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
+#include "door/startup_failure.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
@@ -83,13 +84,16 @@ TEST(DropFileTypeFor, Table) {
   const std::pair<const char*, const char*> cases[] = {
       {"C:\\PCB\\PCBOARD.SYS", "PCB14"},
       {"C:\\PCB\\DOOR.SYS", "DOORSYS"},
-      {"c:\\pcb\\door.sys", "PCB14"},  // exact, case-sensitive
+      {"c:\\pcb\\door.sys", "DOORSYS"},  // case-blind, as DOS names are
+      {"/bbs/node1/door32.sys", "DOOR32"},
+      {"/bbs/node1/DOOR32.SYS", "DOOR32"},
       {"C:\\WC\\CALLINFO.BBS", "WILDCAT"},
       {"C:\\RBBS\\DORINFO1.DEF", "RBBS"},
+      {"/bbs/dorinfo2.def", "RBBS"},
       {"C:\\DORINFO\\DOOR.SYS", "RBBS"},  // the later test wins
-      {"C:\\PCB\\DOOR.SYS ", "PCB14"},    // the line is taken whole
-      {"", "PCB14"},
-      {"C:\\OTHER.TXT", "PCB14"},
+      {"C:\\PCB\\DOOR.SYS ", ""},         // the line is taken whole: unknown
+      {"", ""},
+      {"C:\\OTHER.TXT", ""},
   };
   for (const auto& [path, type] : cases) EXPECT_EQ(DropFileTypeFor(path), type) << path;
 }
@@ -205,7 +209,7 @@ class Startup : public ::testing::Test {
   std::filesystem::path previousDirectory_;
 };
 
-TEST_F(Startup, FailuresShowTheirMessagesAndEndWithCode1) {
+TEST_F(Startup, FailuresShowTheirMessagesAndEndWithTheBadSetupCode) {
   const std::string usage1 = "Example: DOOR DOORCONF.CFG        (for local or remote use)";
   const std::string usage2 = "         DOOR DOORCONF.CFG LOCAL  (for local mode use)";
   struct Case {
@@ -234,7 +238,7 @@ TEST_F(Startup, FailuresShowTheirMessagesAndEndWithCode1) {
     SCOPED_TRACE(c.tail);
     Boot(pc::Settings());
     if (c.configBytes) WriteFile("SHORT.CFG", c.configBytes);
-    EXPECT_EQ(RunDoorInit(c.tail), 1);
+    EXPECT_EQ(RunDoorInit(c.tail), kExitBadSetup);
     for (size_t i = 0; i < c.rows.size(); ++i)
       EXPECT_EQ(RowText(static_cast<int>(i) + 1), c.rows[i]);
     EXPECT_EQ(RowText(static_cast<int>(c.rows.size()) + 1), "");
@@ -253,7 +257,7 @@ TEST_F(Startup, DropFileTypeFromLineOneAndKeywords) {
   } cases[] = {
       {"C:\\PCB\\PCBOARD.SYS", "DOOR.CFG", "PCB14"},
       {"C:\\PCB\\DOOR.SYS", "DOOR.CFG", "DOORSYS"},
-      {"c:\\pcb\\door.sys", "DOOR.CFG", "PCB14"},
+      {"c:\\pcb\\door.sys", "DOOR.CFG", "DOORSYS"},
       {"c:\\pcb\\door.sys", "DOOR.CFG DOORSYS", "DOORSYS"},
       {"C:\\WC\\CALLINFO.BBS", "door.cfg", "WILDCAT"},
       {"C:\\RBBS\\DORINFO1.DEF", "DOOR.CFG", "RBBS"},
@@ -422,7 +426,7 @@ TEST_F(Startup, DesqviewBufferTakesTheWindows) {
   watch.desqviewBx = 0x0208;
   watch.desqviewBuffer = 0x9000;
   WriteConfig("C:\\PCB\\PCBOARD.SYS");
-  EXPECT_EQ(RunDoorInit("NOSUCH.CFG"), 1);
+  EXPECT_EQ(RunDoorInit("NOSUCH.CFG"), kExitBadSetup);
   EXPECT_EQ(doorSession.videoSegment, 0x9000);
   EXPECT_EQ(pc::Peek(0x9000, 0), 'C') << "the message went to the multitasker's buffer";
   EXPECT_EQ(RowText(1), "");

@@ -12,6 +12,7 @@
 #include "door/caller_record.h"
 #include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/startup_failure.h"
 #include "pc/ports.h"
 #include "serial/com_driver.h"
 #include "tests/door/door_test_session.h"
@@ -386,6 +387,129 @@ TEST_F(DropFileReaders, DoorSysVariations) {
   }
 }
 
+// DOOR32.SYS: comm type, handle, rate, board, record number, real name,
+// alias, security, minutes, emulation, node. (The handles are ones this
+// process has not open, so no line is wired to them here.)
+TEST_F(DropFileReaders, Door32Sys) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    int node;  // -N
+    bool local;
+    int handle;
+    bool telnet;
+    uint16_t divisor;
+    const char* name;
+    int graphics, security, minutes, nodeNumber;
+  } cases[] = {
+      {"telnet socket",
+       {"2", "913", "115200", "Synchronet 3.20", "7", "Jane Doe", "jd", "50", "42", "1", "3"},
+       0,
+       false,
+       913,
+       true,
+       1,
+       "Jane Doe",
+       1,
+       50,
+       42,
+       3},
+      {"serial descriptor",
+       {"1", "914", "38400", "Mystic", "7", "Jane Doe", "jd", "50", "42", "0", "3"},
+       0,
+       false,
+       914,
+       false,
+       3,
+       "Jane Doe",
+       0,
+       50,
+       42,
+       3},
+      {"local",
+       {"0", "0", "0", "ENiGMA", "1", "Sam Sysop", "sam", "255", "60", "1", "1"},
+       0,
+       true,
+       -1,
+       false,
+       0,
+       "Sam Sysop",
+       1,
+       255,
+       60,
+       1},
+      {"no handle, no rate, alias only, AVATAR",
+       {"2", "", "0", "Board", "9", "", "ALIAS", "10", "30", "2", "2"},
+       0,
+       false,
+       -1,
+       false,
+       3,
+       "ALIAS",
+       0,
+       10,
+       30,
+       2},
+      {"a handle that is no number",
+       {"2", "COM1", "57600", "Board", "9", "J", "j", "1", "5", "3", "1"},
+       0,
+       false,
+       -1,
+       false,
+       2,
+       "J",
+       1,
+       1,
+       5,
+       1},
+      {"short: no node, -N gives it",
+       {"2", "915", "19200", "Board", "1", "JOHN SMITH"},
+       4,
+       false,
+       915,
+       true,
+       6,
+       "JOHN SMITH",
+       0,
+       0,
+       0,
+       4},
+      {"a node in the file stands over -N",
+       {"0", "0", "0", "B", "1", "A B", "ab", "1", "9", "0", "6"},
+       4,
+       true,
+       -1,
+       false,
+       0,
+       "A B",
+       0,
+       1,
+       9,
+       6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh("door32.sys", "DOOR32", TextFile(c.lines));
+    doorSession.nodeOption = c.node;
+    ReadDoor32Sys("", "");
+    const CallerRecord& r = callerRecord;
+    EXPECT_EQ(r.callerName, c.name);
+    EXPECT_EQ(r.graphics, c.graphics);
+    EXPECT_EQ(r.security, c.security);
+    EXPECT_EQ(r.nodeNumber, c.nodeNumber);
+    ExpectClockStarted(c.minutes);
+    EXPECT_EQ(doorSession.lineHandle, c.handle);
+    EXPECT_EQ(doorSession.lineTelnet, c.telnet);
+    if (c.local) {
+      EXPECT_EQ(r.connectSpeed, 1);
+      ExpectNoPortOpened();
+    } else {
+      EXPECT_EQ(r.comPort, 1);
+      ExpectOpened(0x3F8, c.divisor, 0x03);
+    }
+  }
+}
+
 TEST_F(DropFileReaders, CallInfo) {
   Fresh("CALLINFO.BBS", "WILDCAT", TextFile(CallInfoLines()));
   ReadCallInfo("", "");
@@ -470,7 +594,7 @@ TEST_F(DropFileReaders, CallInfoSpeedCode4StaysZeroAndRemote) {
   std::vector<std::string> lines = CallInfoLines();
   lines[1] = "4";
   Fresh("CALLINFO.BBS", "WILDCAT", TextFile(lines));
-  EXPECT_EQ(ExitCodeOf([] { ReadCallInfo("", ""); }), 1);
+  EXPECT_EQ(ExitCodeOf([] { ReadCallInfo("", ""); }), kExitNoPort);
   EXPECT_EQ(callerRecord.connectSpeed, 0);
   EXPECT_EQ(Row(1), "Error -2 opening comm port");
 }
@@ -549,7 +673,7 @@ TEST_F(DropFileReaders, TruncatedTextFiles) {
 
   // CALLINFO.BBS names the port last: cut short, the session has none.
   Fresh("CALLINFO.BBS", "WILDCAT", TextFile(CallInfoLines(), 6) + "PW");
-  EXPECT_EQ(ExitCodeOf([] { ReadCallInfo("", ""); }), 1);
+  EXPECT_EQ(ExitCodeOf([] { ReadCallInfo("", ""); }), kExitNoPort);
   EXPECT_EQ(callerRecord.password, FixedText("PW", 12));
   EXPECT_EQ(callerRecord.expertFlag, "Y");
   EXPECT_EQ(callerRecord.comPort, 0);
@@ -568,15 +692,14 @@ TEST_F(DropFileReaders, MissingDropFileEndsTheProgram) {
     const char *file, *type;
     void (*reader)(const std::string&, const std::string&);
   };
-  const Case cases[] = {{"PCBOARD.SYS", "PCB14", ReadPcbSys14},
-                        {"PCBOARD.SYS", "PCB121", ReadPcbSys12},
-                        {"DOOR.SYS", "DOORSYS", ReadDoorSys},
-                        {"CALLINFO.BBS", "WILDCAT", ReadCallInfo},
-                        {"DORINFO1.DEF", "RBBS", ReadDorInfo}};
+  const Case cases[] = {
+      {"PCBOARD.SYS", "PCB14", ReadPcbSys14},    {"PCBOARD.SYS", "PCB121", ReadPcbSys12},
+      {"DOOR.SYS", "DOORSYS", ReadDoorSys},      {"DOOR32.SYS", "DOOR32", ReadDoor32Sys},
+      {"CALLINFO.BBS", "WILDCAT", ReadCallInfo}, {"DORINFO1.DEF", "RBBS", ReadDorInfo}};
   for (const Case& c : cases) {
     Fresh("OTHER.TXT", c.type, "");
     doorSession.dropFilePath = c.file;
-    EXPECT_EQ(ExitCodeOf([&] { c.reader("", ""); }), 1) << c.file;
+    EXPECT_EQ(ExitCodeOf([&] { c.reader("", ""); }), kExitNoDropFile) << c.file;
     EXPECT_EQ(Row(1), "Could not find ( " + std::string(c.file) + " )!");
     EXPECT_EQ(AttributeAt(1, 1), 0x0C);
     ExpectNoPortOpened();

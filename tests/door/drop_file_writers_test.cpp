@@ -16,6 +16,7 @@
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/drop_file_items.h"
+#include "door/drop_file_readers.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
@@ -128,9 +129,9 @@ TEST_F(DropFileWriters, DoorSysKeepsItsHeadAndWritesTimeLeft) {
   std::vector<std::string> lines = Lines(Read("DOOR.SYS"));
   ASSERT_EQ(lines.size(), 31u);
   EXPECT_EQ(lines[0], "COM2:");
-  EXPECT_EQ(lines[1], " 2400 ");
-  EXPECT_EQ(lines[2], " 8 ");
-  EXPECT_EQ(lines[3], " 3 ");
+  EXPECT_EQ(lines[1], "2400") << "unchanged lines as the board wrote them";
+  EXPECT_EQ(lines[2], "8");
+  EXPECT_EQ(lines[3], "3");
   EXPECT_EQ(lines[4], "Y");
   EXPECT_EQ(lines[9], "JOHN SMITH");
   EXPECT_EQ(lines[10], "SPRINGFIELD             ") << "24 characters";
@@ -160,15 +161,16 @@ TEST_F(DropFileWriters, DoorSysGraphicsLine) {
 }
 
 // Items 2 and 3 are taken as the reader takes them: a 32-bit rate and a
-// 16-bit data-bits value, rounded and held in range.
+// 16-bit data-bits value, rounded and held in range; what reads as the
+// value is left as the board wrote it.
 TEST_F(DropFileWriters, DoorSysHeadNumbersAsTheReaderTakesThem) {
   struct Case {
     const char *speed, *dataBits;
     const char *line2, *line3, *line20;
   } cases[] = {
-      {"2400.6", "7.4", " 2401 ", " 7 ", "7E"},
-      {"9600", "7.6", " 9600 ", " 8 ", "NG"},
-      {"1E12", "1E12", " 2147483647 ", " 32767 ", "NG"},
+      {"2400.6", "7.4", "2400.6", "7.4", "7E"},
+      {"9600", "7.6", "9600", "7.6", "NG"},
+      {"1E12", "1E12", "1E12", "1E12", "NG"},
   };
   for (const Case& c : cases) {
     Write("DOOR.SYS", std::string("COM1:\r\n") + c.speed + "\r\n" + c.dataBits + "\r\n1\r\nN\r\n");
@@ -197,18 +199,18 @@ TEST_F(DropFileWriters, CallInfoLines) {
   std::vector<std::string> lines = Lines(Read("CALLINFO.BBS"));
   ASSERT_EQ(lines.size(), 29u);
   EXPECT_EQ(lines[0], "JOHN SMITH");
-  EXPECT_EQ(lines[1], " 3 ");
-  EXPECT_EQ(lines[4], " 45 ");
+  EXPECT_EQ(lines[1], "3");
+  EXPECT_EQ(lines[4], "45") << "no blanks where the board wrote none";
   EXPECT_EQ(lines[5], "MONO");
   EXPECT_EQ(lines[18], "NOVICE");
   EXPECT_EQ(lines[26], " 7") << "a blank and the digits, no trailing blank";
   EXPECT_EQ(lines[27], "REMOTE");
   EXPECT_EQ(lines[28], "COM2");
 
-  // The speed code is a 4-byte real: 7 significant digits.
+  // The speed code is a 4-byte real: the board's text reads as it.
   Write("CALLINFO.BBS", "JOHN SMITH\r\n3.14159265\r\n");
   WriteCallInfo();
-  EXPECT_EQ(Lines(Read("CALLINFO.BBS"))[1], " 3.141593 ");
+  EXPECT_EQ(Lines(Read("CALLINFO.BBS"))[1], "3.14159265");
 }
 
 TEST_F(DropFileWriters, DorInfoTwelveLines) {
@@ -227,23 +229,164 @@ TEST_F(DropFileWriters, DorInfoTwelveLines) {
                                        "NAME",
                                        "COM1",
                                        "2400 BAUD,N,8,1",
-                                       " 0 ",
+                                       " 0",
                                        "JOHN",
                                        "SMITH",
                                        "NEW CITY                ",
-                                       " 1 ",
-                                       " 20 ",
-                                       " 45 "};
+                                       "1",
+                                       "20",
+                                       "45"};
   EXPECT_EQ(lines, expected);
 
-  // Line 6 is a 4-byte real (7 digits); line 10 is rounded into the 16-bit
-  // field, as the reader takes it.
+  // Line 6 is a 4-byte real; line 10 is rounded into the 16-bit field, as
+  // the reader takes it: both read as written and stay.
   Write("DORINFO1.DEF",
         "B\r\nS\r\nN\r\nCOM1\r\n2400 BAUD,N,8,1\r\n1.23456789\r\nJOHN\r\nSMITH\r\nC\r\n0.6\r\n");
   WriteDorInfo();
   lines = Lines(Read("DORINFO1.DEF"));
-  EXPECT_EQ(lines[5], " 1.234568 ");
-  EXPECT_EQ(lines[9], " 1 ");
+  EXPECT_EQ(lines[5], "1.23456789");
+  EXPECT_EQ(lines[9], "0.6");
+  EXPECT_EQ(lines[10], " 20 ") << "a line the board did not write: the door's form";
+}
+
+// The 52-line form as boards write it now: LF line ends, Y/N switches,
+// numbers without blanks, a list of conferences on line 23, and lines of
+// their own past 31 that the board reads back.
+TEST_F(DropFileWriters, DoorSysLongFormKeepsWhatTheBoardWrote) {
+  std::vector<std::string> board = {"COM0:",
+                                    "38400",
+                                    "8",
+                                    "2",
+                                    "Y",
+                                    "Y",
+                                    "N",
+                                    "Y",
+                                    "N",
+                                    "SMITH, JOHN",
+                                    "Anytown, ST",
+                                    "555-1234",
+                                    "555-1234",
+                                    "PW",
+                                    "110",
+                                    "7",
+                                    "12/21/26",
+                                    "99999",
+                                    "600",
+                                    "GR",
+                                    "100",
+                                    "N",
+                                    "1,2,3,4,5,6,7",
+                                    "0",
+                                    "12/31/99",
+                                    "1",
+                                    "Y",
+                                    "3",
+                                    "4",
+                                    "123456",
+                                    "2048"};
+  for (int line = 32; line <= 52; ++line) board.push_back("board line " + std::to_string(line));
+  board[31] = "";       // an empty one
+  board[40] = " 0 , ";  // blanks and a comma, as written
+  std::string file;
+  for (const std::string& line : board) file += line + "\n";
+  file += "\x1A";
+  Write("DOOR.SYS", file);
+  doorSession.dropFilePath = "DOOR.SYS";
+  doorSession.dropFileType = "DOORSYS";
+  ReadDoorSys("", "");
+  EXPECT_EQ(callerRecord.displayFlag, -1);
+  EXPECT_EQ(callerRecord.printerFlag, 0);
+  EXPECT_EQ(callerRecord.callerName, "SMITH, JOHN");
+  EXPECT_EQ(callerRecord.security, 110) << "line 23's commas shift nothing";
+  EXPECT_EQ(callerRecord.carriedText50, FixedText("1,2,3,4,5,6,7", 50));
+  EXPECT_EQ(callerRecord.byteLimit, 2048);
+
+  callerRecord.pageBell = -1;  // the sysop's F4
+  callerRecord.sessionDeadline = (720 + 600) % 1440;
+  WriteDoorSys();
+
+  const std::string out = Read("DOOR.SYS");
+  ASSERT_EQ(out.back(), '\x1A');
+  std::vector<std::string> lines;
+  std::istringstream split(out.substr(0, out.size() - 1));
+  for (std::string line; std::getline(split, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 52u) << "LF only, as the board wrote it";
+  std::vector<std::string> expected = board;
+  expected[7] = "Y";       // page bell now on, in the board's form
+  expected[17] = "32767";  // seconds left, capped as boards cap them
+  EXPECT_EQ(lines, expected);
+}
+
+// Every text format: a write-back reads back as what was written, whatever
+// blanks, commas and quotes the texts hold.
+TEST_F(DropFileWriters, WriteBackReadsBackAsWritten) {
+  struct Case {
+    const char* file;
+    const char* type;
+    const char* before;  // the board's file, local, short of the texts
+    void (*write)();
+    void (*read)(const std::string&, const std::string&);
+  } cases[] = {
+      {"DOOR.SYS", "DOORSYS", "COM0:\r\n0\r\n8\r\n1\r\nN\r\n", WriteDoorSys, ReadDoorSys},
+      {"CALLINFO.BBS", "WILDCAT", "X\r\n0\r\n", WriteCallInfo, ReadCallInfo},
+  };
+  const char* names[] = {" SMITH, JOHN ", "\"Q\" SMITH", "SMITH, JOHN"};
+  for (const Case& c : cases) {
+    for (const char* name : names) {
+      SCOPED_TRACE(std::string(c.file) + " [" + name + "]");
+      Write(c.file, c.before);
+      doorSession.dropFilePath = c.file;
+      doorSession.dropFileType = c.type;
+      CallerRecord& r = callerRecord;
+      r.connectSpeed = 1;
+      r.comPort = 0;
+      r.callerName = name;
+      r.password = FixedText(" 0", 12);
+      r.homePhone = FixedText("\"555\" 1234", 13);
+      r.lastDateOn = FixedText("  12/21/26, or so", 20);
+      r.carriedText50 = FixedText(" 1,2,3", 50);
+      r.carriedText5 = FixedText("\"", 5);
+      const CallerRecord written = r;
+      c.write();
+      const std::string once = Read(c.file);
+      callerRecord = CallerRecord{};
+      c.read("", "");
+      EXPECT_EQ(r.callerName, written.callerName) << once;
+      EXPECT_EQ(r.password, written.password) << once;
+      EXPECT_EQ(r.homePhone, written.homePhone) << once;
+      EXPECT_EQ(r.lastDateOn, written.lastDateOn) << once;
+      EXPECT_EQ(r.carriedText5, written.carriedText5) << once;
+      if (c.write == WriteDoorSys) {
+        EXPECT_EQ(r.carriedText50, written.carriedText50) << once;
+      }
+      c.write();
+      EXPECT_EQ(Read(c.file), once) << "a second write-back changes nothing";
+    }
+  }
+}
+
+// DORINFO lines are one item each: a comma in a number line shifts nothing,
+// and the write-back reads back the same.
+TEST_F(DropFileWriters, DorInfoLinesAreOneItemEach) {
+  Write("DORINFO1.DEF",
+        "BOARD\r\nSYSOP\r\nNAME\r\nCOM0\r\n0 BAUD,N,8,1\r\n0,1\r\n  JOHN, JR \r\nSMITH\r\nCITY\r\n"
+        "1,0\r\n10\r\n60\r\n");
+  doorSession.dropFilePath = "DORINFO1.DEF";
+  doorSession.dropFileType = "RBBS";
+  ReadDorInfo("", "");
+  EXPECT_EQ(callerRecord.firstName, "  JOHN, JR ");
+  EXPECT_EQ(callerRecord.graphics, 1);
+  EXPECT_EQ(callerRecord.security, 10);
+  EXPECT_EQ(callerRecord.timeAllowed, 60);
+  const CallerRecord first = callerRecord;
+  WriteDorInfo();
+  callerRecord = CallerRecord{};
+  ReadDorInfo("", "");
+  EXPECT_EQ(callerRecord.firstName, first.firstName);
+  EXPECT_EQ(callerRecord.lastName, first.lastName);
+  EXPECT_EQ(callerRecord.city, first.city);
+  EXPECT_EQ(callerRecord.graphics, first.graphics);
+  EXPECT_EQ(callerRecord.security, first.security);
 }
 
 TEST_F(DropFileWriters, TextFileReplacedWholeWhenTheWriteFails) {
@@ -256,16 +399,22 @@ TEST_F(DropFileWriters, TextFileReplacedWholeWhenTheWriteFails) {
   EXPECT_EQ(Read("DOOR.SYS"), before) << "a full disk leaves the board the old file";
 }
 
-TEST(DropFileItems, ItemsQuotesWholeLinesAndEarlyEnd) {
-  DropFileItems items =
-      DropFileItemsFromText("  A , \"b, c\" ,3\r\nwhole, line\r\nlast\x1Aignored");
-  EXPECT_EQ(NextItem(items), "A");
-  EXPECT_EQ(NextItem(items), "b, c");
-  EXPECT_EQ(NextNumber(items), 3);
+TEST(DropFileItems, OneItemPerLineQuotesWholeLinesAndEarlyEnd) {
+  DropFileItems items = DropFileItemsFromText(
+      "  A , B  \r\n  \"b, \"\"c\"\" \" tail\n1,2,3\r\nwhole, line\rY\r\nlast\x1Aignored");
+  EXPECT_EQ(NextItem(items), "A , B") << "a comma is text, the blanks around go";
+  EXPECT_EQ(NextItem(items), "b, \"c\" ") << "quoted: blanks kept, a doubled quote is one";
+  EXPECT_EQ(NextNumber(items), 1) << "a number reads up to what cannot continue it";
   EXPECT_EQ(NextWholeLine(items), "whole, line");
+  EXPECT_EQ(NextSwitch(items), -1);
   EXPECT_EQ(NextItem(items), "last");
   EXPECT_EQ(NextItem(items), "") << "past the end: empty texts";
   EXPECT_EQ(NextNumber(items), 0) << "and zeros";
+
+  for (const char* text : {"", "A", " lead", "trail ", "\"quote", "mid\"dle", "a, b", "\"\""}) {
+    const std::string written = NeedsQuotes(text) ? QuotedText(text) : text;
+    EXPECT_EQ(LineItem(written), text) << written;
+  }
 }
 
 TEST(DropFileItems, NumberTexts) {

@@ -16,26 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/remote_caller.h"
+#include "tests/e2e/door_caller.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-using testsupport::WithoutAnsi;
-
-// The far end of the door's line; a key that cannot be sent fails the test.
-class Caller : public testsupport::RemoteCaller {
- public:
-  void Type(const std::string& keys) { ASSERT_TRUE(Send(keys)); }
-};
+using e2e::Caller;
+using e2e::ReadWhole;
+using e2e::WithoutAnsi;
 
 class RemoteSession : public ::testing::Test {
  protected:
@@ -45,13 +34,7 @@ class RemoteSession : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(shop_);
     fs::create_directories(shop_);
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(fs::path(SHOPWICK_SOURCE_DIR) / "demo")) {
-      std::string name = entry.path().filename().string();
-      if (name.find('.') == std::string::npos || name.ends_with(".IDX") || name.ends_with(".DAT") ||
-          name.ends_with(".HLP") || name.ends_with(".INF"))
-        fs::copy_file(entry.path(), shop_ / name);
-    }
+    e2e::CopyDemoShop(shop_);
   }
   void TearDown() override {
     if (pid_ > 0) {
@@ -64,12 +47,7 @@ class RemoteSession : public ::testing::Test {
 
   // The demo shop's configuration with this drop file on line 1.
   void Configure(const std::string& dropFile, const std::string& bytes) {
-    std::string demo = ReadWhole(fs::path(SHOPWICK_SOURCE_DIR) / "demo" / "DEMO.CFG");
-    size_t line5 = 0;
-    for (int i = 0; i < 4; ++i) line5 = demo.find('\n', line5) + 1;
-    std::ofstream(shop_ / "REMOTE.CFG", std::ios::binary)
-        << dropFile << "\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n"
-        << demo.substr(line5);
+    e2e::WriteShopConfig(shop_ / "REMOTE.CFG", dropFile);
     std::ofstream(shop_ / dropFile, std::ios::binary) << bytes;
   }
   static std::string DoorSys() {
@@ -90,7 +68,7 @@ class RemoteSession : public ::testing::Test {
                            "10",
                            "5",
                            "12/21/26",
-                           "3600",
+                           "9999",  // the seconds left: the write-back gives its own
                            "60",
                            "GR",
                            "0",
@@ -180,26 +158,7 @@ class RemoteSession : public ::testing::Test {
   std::string Screen() { return ReadWhole(shop_ / "screen.txt"); }
   std::string Errors() { return ReadWhole(shop_ / "err.txt"); }
 
-  // From the welcome to the filled-in address on the order-form menu.
-  void ShopUpToTheAddress(const std::string& enter) {
-    ASSERT_TRUE(caller_.WaitFor("to continue:"));
-    caller_.Type("x");
-    ASSERT_TRUE(caller_.WaitFor("Command or Store Name:"));
-    caller_.Type("lanterns" + enter);
-    ASSERT_TRUE(caller_.WaitFor("Quit   :"));
-    caller_.Type("1" + enter);
-    ASSERT_TRUE(caller_.WaitFor("Storm lantern, brass"));
-    caller_.Type("O");
-    ASSERT_TRUE(caller_.WaitFor("Quit   :"));
-    caller_.Type("5" + enter);
-    ASSERT_TRUE(caller_.WaitFor("Carriage lamp, brass"));
-    caller_.Type("O");
-    ASSERT_TRUE(caller_.WaitFor("Quit   :"));
-    caller_.Type("O" + enter);
-    ASSERT_TRUE(caller_.WaitFor("Enter Choice:"));
-    caller_.Type("F");
-    ASSERT_TRUE(caller_.WaitFor("Enter your Full Name:"));
-  }
+  void ShopUpToTheAddress(const std::string& enter) { e2e::ShopUpToTheAddress(caller_, enter); }
 
   fs::path shop_;
   pid_t pid_ = -1;
@@ -210,38 +169,13 @@ TEST_F(RemoteSession, CallerShopsAndReceivesTheOrderForm) {
   Configure("DOOR.SYS", DoorSys());
   std::string before = ReadWhole(shop_ / "DOOR.SYS");
   StartOnSocketPair();
-  ShopUpToTheAddress("\r");
-  const char* answers[][2] = {{"Jane Tester\r", "Street Address:"},
-                              {"1 Elm Street\r", "Additional Street Address:"},
-                              {"\r", "City:"},
-                              {"Springfield\r", "State:"},
-                              {"IL\r", "Zip Code:"},
-                              {"62701\r", "Sales Tax"},
-                              {"6.25\r", "Everything Correct?"},
-                              {"y", "Enter Choice:"},
-                              {"R", "Press Any Key to Continue"},
-                              {"x", "Press Any Key to Continue"},
-                              {"y", "Enter Choice:"},
-                              {"Q", "Quit   :"},
-                              {"Q\r", "Abort"},
-                              {"Y", "Command or Store Name:"},
-                              {"quit\r", "Come back soon!"}};
-  for (const auto& [keys, next] : answers) {
-    caller_.Type(keys);
-    ASSERT_TRUE(caller_.WaitFor(next))
-        << keys << " then " << next << ": " << WithoutAnsi(caller_.received.substr(caller_.seen));
-  }
-  caller_.ReadToEnd();
+  e2e::ShopAWholeOrder(caller_);
   EXPECT_EQ(DoorEnds(), 0) << Errors();
 
   std::string seen = WithoutAnsi(caller_.received);
   EXPECT_NE(caller_.received.find("\x1b[1;33;40m"), std::string::npos) << "ANSI colour";
   EXPECT_NE(seen.find("Enter your Full Name: Jane Tester"), std::string::npos) << "the door echoes";
-  for (const char* line :
-       {" \xB3 STM100 \xB3  Storm lantern, brass", "SUB-TOTAL    64.45 \xB3", "TAX     4.03 \xB3",
-        "SHIPPING     4.50 \xB3", "TOTAL    72.98 \xB3",
-        "To order: mail this form with your check or money order to the address\r\n"})
-    EXPECT_NE(seen.find(line), std::string::npos) << line;
+  e2e::ExpectTheOrderForm(caller_);
   EXPECT_NE(ReadWhole(shop_ / "DOOR.SYS"), before) << "the drop file was written back";
   EXPECT_NE(Screen().find("Come back soon!"), std::string::npos);
 }

@@ -1,6 +1,6 @@
 // The door program's start-up as a user meets it: the built shopwick run
-// with bad command lines and configuration files (messages on standard
-// error with no display, exit code 1).
+// with bad command lines, configuration files, drop files and ports
+// (messages on standard error with no display, each with its exit code).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -62,25 +62,65 @@ const std::string kUsage =
 
 TEST_F(Shopwick, StartupFailures) {
   WriteFile("SHORT.CFG", "C:\\PCB\\PCBOARD.SYS\r\nLantern BBS\r\nAda\r\n");
+  WriteFile("OTHER.CFG", "/bbs/node1/exitinfo.bbs\r\nLantern BBS\r\nAda\r\nLovelace\r\n");
+  WriteFile("DOOR.CFG", "DOOR.SYS\r\nLantern BBS\r\nAda\r\nLovelace\r\n");
+  WriteFile("DOOR.SYS", "COM1:\r\n2400\r\n8\r\n1\r\n");
   struct Case {
     const char* arguments;
+    int exitCode;
     std::string message;
   } cases[] = {
-      {"", "No configuration file given!\n" + kUsage},
-      {"LOCAL", "Must still include a configuration file for local mode use!\n" + kUsage},
-      {"local DOOR.CFG", "Must still include a configuration file for local mode use!\n" + kUsage},
-      {"missing.cfg LOCAL", "Configuration file ( MISSING.CFG ) not found!\n"},
-      {"short.cfg LOCAL",
+      {"", 2, "No configuration file given!\n" + kUsage},
+      {"LOCAL", 2, "Must still include a configuration file for local mode use!\n" + kUsage},
+      {"local DOOR.CFG", 2,
+       "Must still include a configuration file for local mode use!\n" + kUsage},
+      {"missing.cfg LOCAL", 2, "Configuration file ( MISSING.CFG ) not found!\n"},
+      {"short.cfg LOCAL", 2,
        "Input past end of file: configuration file ( SHORT.CFG ) has fewer than 4 lines!\n"},
+      {"DOOR.CFG -N", 2, "-N needs a value\n"},
+      {"DOOR.CFG -node none", 2, "-node needs a node number from 1 to 32767, not \"none\"\n"},
+      {"DOOR.CFG -COM telnet:bbs:23", 2,
+       "-COM: unknown line \"telnet:bbs:23\" (stdio, fd:N, tcp:HOST:PORT, "
+       "tcp-listen:HOST:PORT, tty:PATH)\n"},
+      {"OTHER.CFG", 3,
+       "Drop file ( /bbs/node1/exitinfo.bbs ) is of no kind this door reads!\n"
+       "Known: PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, DORINFOn.DEF\n"},
+      {"DOOR.CFG -D /no/such/Node1/door32.sys", 3,
+       "Could not find ( /no/such/Node1/door32.sys )!\n"},
+      {"DOOR.CFG", 4,
+       "Error -9 opening comm port\nCOM1 has no line: give -COM or PC_COM1, or start the door "
+       "with the caller on standard input and output\n"},
+      {"DOOR.CFG -COM tcp:127.0.0.1:1", 4,
+       "COM1 on tcp:127.0.0.1:1: 127.0.0.1:1: Connection refused\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     const Outcome outcome = Run(c.arguments);
-    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
     EXPECT_EQ(outcome.standardError, c.message);
-    EXPECT_EQ(outcome.screen.substr(0, c.message.find('\n')),
-              c.message.substr(0, c.message.find('\n')))
+    const size_t shown = std::min<size_t>(c.message.find('\n'), 80);  // the screen's width
+    EXPECT_EQ(outcome.screen.substr(0, shown), c.message.substr(0, shown))
         << "the local screen shows it too";
+  }
+}
+
+TEST_F(Shopwick, HelpAndVersionAnswerOnStandardOutput) {
+  for (const char* program : {"shop/shopwick", "editor/shopedit"}) {
+    for (const char* option : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string(program) + " " + option);
+      const std::string command = "'" SHOPWICK_BINARY_DIR "/" + std::string(program) + "' " +
+                                  option + " >'" + directory_ + "/out.txt' 2>&1 </dev/null";
+      const int status = std::system(command.c_str());
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      const std::string out = ReadWhole(directory_ + "/out.txt");
+      if (std::string(option) == "--version") {
+        EXPECT_EQ(out.rfind("shop", 0), 0u) << out;
+        EXPECT_NE(out.find("1.0"), std::string::npos) << out;
+      } else {
+        EXPECT_NE(out.find("Usage:"), std::string::npos) << out;
+      }
+    }
   }
 }
 

@@ -23,7 +23,7 @@ TEST(Settings, FromTheEnvironment) {
                          "PC_COM4",    "COMSPEC",  "SHELL"};
   for (const char* name : names) unsetenv(name);
   pc::Settings s = pc::SettingsFromEnvironment();
-  EXPECT_EQ(s.display, "tty");
+  EXPECT_EQ(s.display, "") << "the terminal, unless it is a board's caller's";
   EXPECT_FALSE(s.share);
   EXPECT_FALSE(s.mono);
   EXPECT_EQ(s.shell, "");

@@ -3,6 +3,7 @@
 #include "shop/shop_settings.h"
 
 #include "door/door_state.h"
+#include "door/startup_failure.h"
 #include "pc/display.h"
 #include "shop/shop_state.h"
 #include "shop_test_session.h"
@@ -116,7 +117,7 @@ TEST_F(ShopSettingsFile, AFileEndingEarlyEndsTheProgramNamingTheLine) {
     Boot();
     std::vector<std::string> shopLines(lines, "x");
     OpenConfig(shopLines);
-    EXPECT_EQ(ExitCodeOf([] { ReadShopSettings("SHOP.CFG"); }), 1);
+    EXPECT_EQ(ExitCodeOf([] { ReadShopSettings("SHOP.CFG"); }), kExitBadSetup);
     std::string expected =
         "configuration file ( SHOP.CFG ) has no line " + std::to_string(5 + lines);
     EXPECT_NE(pc::ScreenText().find(expected), std::string::npos) << pc::ScreenText();

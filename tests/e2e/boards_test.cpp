@@ -1,0 +1,306 @@
+// The built door started as Linux boards start a native door, with no
+// PC_COMn in its environment: a DOOR32.SYS naming an inherited telnet
+// socket (Synchronet's socket door), the caller on a pty that is the door's
+// controlling terminal with the 52-line DOOR.SYS (a stdio door), and an
+// inetd-style service with the socket on standard input. Each shops a whole
+// order, and each has a start-up failure seen where the sysop looks.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/door_caller.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Caller;
+using e2e::ReadWhole;
+using e2e::WithoutAnsi;
+
+// The board's socket, as Synchronet hands it over: some descriptor above 2.
+constexpr int kBoardSocket = 7;
+
+std::string Door32Sys(int handle) {
+  std::string text;
+  for (const std::string& line :
+       {std::string("2"), std::to_string(handle), std::string("115200"),
+        std::string("Synchronet 3.20"), std::string("12"), std::string("Jane Tester"),
+        std::string("jane"), std::string("50"), std::string("60"), std::string("1"),
+        std::string("2")})
+    text += line + "\r\n";
+  return text;
+}
+
+// DOOR.SYS in the 52-line form ENiGMA writes: Y/N switches, conferences on
+// line 23, and lines 32 to 52 of the board's own.
+std::vector<std::string> DoorSys52(const std::string& port) {
+  std::vector<std::string> lines = {port,
+                                    "38400",
+                                    "8",
+                                    "1",
+                                    "N",
+                                    "Y",
+                                    "Y",
+                                    "Y",
+                                    "N",
+                                    "Jane Tester",
+                                    "Springfield, IL",
+                                    "555-123-4567",
+                                    "555-765-4321",
+                                    "",
+                                    "20",
+                                    "12",
+                                    "12/21/26",
+                                    "3600",
+                                    "60",
+                                    "GR",
+                                    "25",
+                                    "N",
+                                    "1,2,3,4,5,6,7",
+                                    "1",
+                                    "12/31/99",
+                                    "0",
+                                    "Y",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "100"};
+  const char* more[] = {"Y", "N", "0",    "0",    "Jane",  "",  "00:00",
+                        "Y", "N", "N",    "2",    "1024",  "0", "12/22/26",
+                        "0", "0", "ANSI", "jane", "0,1,2", "Y", "1"};
+  for (const char* line : more) lines.push_back(line);
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0, end;
+  while ((end = text.find("\r\n", start)) != std::string::npos) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+class Boards : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shop_ = fs::temp_directory_path() /
+            ("shopwick-boards-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(shop_);
+    fs::create_directories(shop_ / "node2");
+    e2e::CopyDemoShop(shop_);
+    // One configuration for every node: line 1 names no node's file.
+    e2e::WriteShopConfig(shop_ / "SHOP.CFG", "/bbs/data/DOOR.SYS");
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (caller_.fd >= 0) close(caller_.fd);
+    fs::remove_all(shop_);
+  }
+
+  // Starts shopwick in the shop with `arguments`, as a board's child: a
+  // session of its own, no PC_COMn. `setUp` arranges descriptors 0 to 2 and
+  // whatever else the board hands over, in the child.
+  template <typename SetUp>
+  void StartDoor(const std::vector<std::string>& arguments, SetUp setUp) {
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      setsid();
+      setUp();
+      if (chdir(shop_.c_str()) != 0) _exit(127);
+      for (const char* name : {"PC_COM1", "PC_COM2", "PC_COM3", "PC_COM4", "PC_DISPLAY"})
+        unsetenv(name);
+      setenv("PC_CLOCK", "10:00:00@50", 1);  // door time runs fast
+      setenv("PC_DATE", "2026-12-22", 1);
+      setenv("PC_SCREEN_DUMP", "screen.txt", 1);
+      std::string door = SHOPWICK_BINARY_DIR "/shop/shopwick";
+      std::vector<char*> argv{door.data()};
+      std::vector<std::string> copies = arguments;
+      for (std::string& argument : copies) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      execv(door.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  int ErrorsTo() const {
+    return open((shop_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+
+  // Synchronet's socket door: DOOR32.SYS names the telnet socket it hands
+  // over; standard input is /dev/null.
+  void StartSocketDoor(const std::vector<std::string>& arguments) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    StartDoor(arguments, [&] {
+      dup2(fds[0], kBoardSocket);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(ErrorsTo(), 2);
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != kBoardSocket) close(fd);
+    });
+    close(fds[0]);
+    caller_.fd = fds[1];
+  }
+  // A stdio door: the caller on a pty that the door gets as its controlling
+  // terminal (standard error too, as boards do it).
+  void StartPtyDoor(const std::vector<std::string>& arguments) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    StartDoor(arguments, [&] {
+      int tty = open(slave.c_str(), O_RDWR);  // the session's controlling terminal
+      dup2(tty, 0);
+      dup2(tty, 1);
+      dup2(tty, 2);
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+    });
+    caller_.fd = master;
+  }
+  // inetd (nowait) or a systemd socket unit with Accept=yes: the accepted
+  // connection on standard input and output.
+  void StartInetdDoor(const std::vector<std::string>& arguments) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    StartDoor(arguments, [&] {
+      dup2(fds[0], 0);
+      dup2(fds[0], 1);
+      dup2(ErrorsTo(), 2);
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+    });
+    close(fds[0]);
+    caller_.fd = fds[1];
+  }
+
+  int DoorEnds(int seconds = 30) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(10000);
+    }
+    return -1;
+  }
+  std::string Errors() { return ReadWhole(shop_ / "err.txt"); }
+  void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  fs::path shop_;
+  pid_t pid_ = -1;
+  Caller caller_;
+};
+
+const std::string kTelnetGreeting = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
+
+TEST_F(Boards, Door32SocketDoorShopsAWholeOrder) {
+  const std::string door32 = Door32Sys(kBoardSocket);
+  Write(shop_ / "node2" / "door32.sys", door32);
+  StartSocketDoor({"SHOP.CFG", "-D", (shop_ / "node2" / "door32.sys").string(), "-N", "2"});
+  e2e::ShopAWholeOrder(caller_);
+  EXPECT_EQ(DoorEnds(), 0) << Errors();
+  e2e::ExpectTheOrderForm(caller_);
+  EXPECT_EQ(caller_.received.find(kTelnetGreeting), std::string::npos)
+      << "the board settled the telnet options: nothing renegotiated";
+  EXPECT_NE(caller_.received.find("\f\x1b[2J\x1b[H"), std::string::npos) << "an ANSI clear";
+  EXPECT_NE(WithoutAnsi(caller_.received).find("Jane Tester"), std::string::npos);
+  EXPECT_EQ(ReadWhole(shop_ / "node2" / "door32.sys"), door32) << "DOOR32.SYS is not written back";
+  EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(Boards, PtyStdioDoorWithTheLongDoorSysShopsAndWritesBack) {
+  std::vector<std::string> board = DoorSys52("COM1:");
+  board[17] = "9999";  // the board's seconds: the door writes its own
+  Write(shop_ / "node2" / "DOOR.SYS", Joined(board));
+  StartPtyDoor({"SHOP.CFG", "-DROPFILE", (shop_ / "node2" / "DOOR.SYS").string()});
+  e2e::ShopAWholeOrder(caller_);
+  EXPECT_EQ(DoorEnds(), 0);
+  e2e::ExpectTheOrderForm(caller_);
+  EXPECT_EQ(caller_.received.find("\x1b[?1049h"), std::string::npos)
+      << "the sysop's screen is not drawn on the caller's terminal";
+
+  const std::vector<std::string> after = Lines(ReadWhole(shop_ / "node2" / "DOOR.SYS"));
+  ASSERT_EQ(after.size(), 52u);
+  EXPECT_EQ(after[22], board[22]) << "the conferences, commas and all";
+  for (size_t line = 31; line < 52; ++line) EXPECT_EQ(after[line], board[line]) << line + 1;
+  for (size_t line : {5, 6, 7, 8}) EXPECT_EQ(after[line], board[line]) << "Y/N as the board wrote";
+  EXPECT_EQ(after[17], "3600") << "the door's seconds left, without blanks as the board wrote";
+}
+
+TEST_F(Boards, InetdServiceSpeaksTelnetAndShops) {
+  Write(shop_ / "DOOR.SYS", Joined(DoorSys52("COM1:")));
+  StartInetdDoor({"SHOP.CFG", "-D", "DOOR.SYS"});
+  ASSERT_TRUE(caller_.WaitFor(kTelnetGreeting)) << "the door asks for character mode";
+  caller_.Type("\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x03");
+  e2e::ShopAWholeOrder(caller_);
+  EXPECT_EQ(DoorEnds(), 0) << Errors();
+  e2e::ExpectTheOrderForm(caller_);
+  EXPECT_NE(WithoutAnsi(caller_.received).find("Enter your Full Name: Jane Tester"),
+            std::string::npos)
+      << "the door echoes";
+}
+
+// A start-up failure in each set-up: its message where the sysop looks (and
+// on the caller's screen once the line is open), with its exit code.
+TEST_F(Boards, StartupFailuresAreSeen) {
+  {
+    SCOPED_TRACE("socket door, configuration short of the shop's lines: the line is open");
+    Write(shop_ / "SHORT.CFG", "/bbs/DOOR32.SYS\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\nSam\r\n");
+    Write(shop_ / "node2" / "DOOR32.SYS", Door32Sys(kBoardSocket));
+    StartSocketDoor({"SHORT.CFG", "-D", (shop_ / "node2" / "DOOR32.SYS").string()});
+    const std::string message =
+        "Input past end of file: configuration file ( SHORT.CFG ) has no line 6";
+    EXPECT_TRUE(caller_.WaitFor(message)) << WithoutAnsi(caller_.received);
+    caller_.ReadToEnd();
+    EXPECT_EQ(DoorEnds(), 2);
+    EXPECT_NE(Errors().find(message), std::string::npos) << Errors();
+    close(caller_.fd);
+    caller_ = Caller{};
+  }
+  {
+    SCOPED_TRACE("pty door, no drop file: standard error is the caller's terminal");
+    StartPtyDoor({"SHOP.CFG", "-D", "node2/door.sys"});
+    EXPECT_TRUE(caller_.WaitFor("Could not find ( node2/door.sys )!"))
+        << WithoutAnsi(caller_.received);
+    EXPECT_EQ(DoorEnds(), 3);
+    close(caller_.fd);
+    caller_ = Caller{};
+  }
+  {
+    SCOPED_TRACE("inetd, a rate the port cannot take");
+    std::vector<std::string> lines = DoorSys52("COM1:");
+    lines[1] = "12345";
+    Write(shop_ / "DOOR.SYS", Joined(lines));
+    StartInetdDoor({"SHOP.CFG", "-D", "DOOR.SYS"});
+    EXPECT_EQ(DoorEnds(), 4);
+    EXPECT_EQ(Errors(), "Error -2 opening comm port\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The far end of a built door's line, for the whole-program tests: reading
+// what the door sends (on a socket or a pty master), typing, and the demo
+// shop's whole order played as a caller.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/remote_caller.h"
+
+namespace e2e {
+
+inline std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+using testsupport::WithoutAnsi;
+
+// The far end of the door's line; a key that cannot be sent fails the test.
+class Caller : public testsupport::RemoteCaller {
+ public:
+  void Type(const std::string& keys) { ASSERT_TRUE(Send(keys)); }
+};
+
+// Copies the demo shop (stores, display files) into `shop`.
+inline void CopyDemoShop(const std::filesystem::path& shop) {
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(SHOPWICK_SOURCE_DIR) / "demo")) {
+    std::string name = entry.path().filename().string();
+    if (name.find('.') == std::string::npos || name.ends_with(".IDX") || name.ends_with(".DAT") ||
+        name.ends_with(".HLP") || name.ends_with(".INF"))
+      std::filesystem::copy_file(entry.path(), shop / name);
+  }
+}
+
+// The demo shop's configuration with `lineOne` as configuration line 1.
+inline void WriteShopConfig(const std::filesystem::path& file, const std::string& lineOne) {
+  std::string demo = ReadWhole(std::filesystem::path(SHOPWICK_SOURCE_DIR) / "demo" / "DEMO.CFG");
+  size_t line5 = 0;
+  for (int i = 0; i < 4; ++i) line5 = demo.find('\n', line5) + 1;
+  std::ofstream(file, std::ios::binary) << lineOne << "\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n"
+                                        << demo.substr(line5);
+}
+
+// From the welcome to the filled-in address on the order-form menu.
+inline void ShopUpToTheAddress(Caller& caller, const std::string& enter) {
+  ASSERT_TRUE(caller.WaitFor("to continue:"));
+  caller.Type("x");
+  ASSERT_TRUE(caller.WaitFor("Command or Store Name:"));
+  caller.Type("lanterns" + enter);
+  ASSERT_TRUE(caller.WaitFor("Quit   :"));
+  caller.Type("1" + enter);
+  ASSERT_TRUE(caller.WaitFor("Storm lantern, brass"));
+  caller.Type("O");
+  ASSERT_TRUE(caller.WaitFor("Quit   :"));
+  caller.Type("5" + enter);
+  ASSERT_TRUE(caller.WaitFor("Carriage lamp, brass"));
+  caller.Type("O");
+  ASSERT_TRUE(caller.WaitFor("Quit   :"));
+  caller.Type("O" + enter);
+  ASSERT_TRUE(caller.WaitFor("Enter Choice:"));
+  caller.Type("F");
+  ASSERT_TRUE(caller.WaitFor("Enter your Full Name:"));
+}
+
+// The whole order: two lanterns, the address, the form received, and the
+// caller back out of the door.
+inline void ShopAWholeOrder(Caller& caller) {
+  ShopUpToTheAddress(caller, "\r");
+  const char* answers[][2] = {{"Jane Tester\r", "Street Address:"},
+                              {"1 Elm Street\r", "Additional Street Address:"},
+                              {"\r", "City:"},
+                              {"Springfield\r", "State:"},
+                              {"IL\r", "Zip Code:"},
+                              {"62701\r", "Sales Tax"},
+                              {"6.25\r", "Everything Correct?"},
+                              {"y", "Enter Choice:"},
+                              {"R", "Press Any Key to Continue"},
+                              {"x", "Press Any Key to Continue"},
+                              {"y", "Enter Choice:"},
+                              {"Q", "Quit   :"},
+                              {"Q\r", "Abort"},
+                              {"Y", "Command or Store Name:"},
+                              {"quit\r", "Come back soon!"}};
+  for (const auto& [keys, next] : answers) {
+    caller.Type(keys);
+    ASSERT_TRUE(caller.WaitFor(next))
+        << keys << " then " << next << ": " << WithoutAnsi(caller.received.substr(caller.seen));
+  }
+  caller.ReadToEnd();
+}
+
+// The order form's lines as the caller received them.
+inline void ExpectTheOrderForm(const Caller& caller) {
+  const std::string seen = WithoutAnsi(caller.received);
+  for (const char* line :
+       {" \xB3 STM100 \xB3  Storm lantern, brass", "SUB-TOTAL    64.45 \xB3", "TAX     4.03 \xB3",
+        "SHIPPING     4.50 \xB3", "TOTAL    72.98 \xB3",
+        "To order: mail this form with your check or money order to the address\r\n"})
+    EXPECT_NE(seen.find(line), std::string::npos) << line;
+}
+
+}  // namespace e2e
