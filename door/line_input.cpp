@@ -114,87 +114,112 @@ bool Enter(const Chat& chat) {
   return true;
 }
 
+// One input under way.
+struct LineEdit {
+  Chat chat;
+  int limit = 0;           // as InputLine's maxLength; none during a chat
+  long deadline = 0;       // of the keyboard time-out, second of the day
+  std::string shownClock;  // what the status line shows
+  int shownMinutes = 0;
+};
+
+// The caller's time and the keyboard time-out, either of which can end the
+// session here.
+void KeepTime(long deadline) {
+  callerRecord.minutesLeft = MinutesLeft();
+  if (callerRecord.minutesLeft < 7) CheckTimeWarnings(callerRecord.minutesLeft);
+  if (KeyboardTimeExpired(deadline)) {
+    PrintLine("Sorry, but your keyboard time has expired!", 1, 1, 12);
+    CloseDoor();
+  }
+}
+
+// The status line is drawn again when its clock or minutes change.
+void RefreshStatusLine(LineEdit& edit) {
+  std::string clock = ClockHhMm();
+  if (clock == edit.shownClock && callerRecord.minutesLeft == edit.shownMinutes) return;
+  edit.shownClock = clock;
+  edit.shownMinutes = callerRecord.minutesLeft;
+  ShowStatusLine();
+}
+
+// The sysop's keys at the local keyboard: F10 starts a chat, Esc ends one
+// (and the prompt is shown again), and the other extended keys are
+// SysopKey's. True when `key` was one.
+bool TakeSysopKey(LineEdit& edit, const std::string& key, const std::string& prompt, int colour) {
+  if (key == kF10 && !edit.chat.running) {
+    StartChat(edit.chat, edit.limit);
+    return true;
+  }
+  if (!key.empty() && key[0] == '\0') {
+    SysopKey(key, edit.deadline);
+    return true;
+  }
+  if (key == kEsc && edit.chat.running) {
+    EndChat(edit.chat, edit.limit);
+    ShowPrompt(prompt, colour);
+    return true;
+  }
+  return false;
+}
+
+void EraseLast() {
+  if (inputState.inputText.empty()) return;
+  inputState.inputText.pop_back();
+  if (inputState.echoOff) return;  // nothing was shown, so nothing is erased
+  LocalPrint(kErase, 0);
+  RemoteSend(kErase);
+}
+
+// A typed key, from either side; true when it finishes the input.
+bool TakeKey(LineEdit& edit, const std::string& key, bool fromCaller) {
+  InputState& in = inputState;
+  char c = key[0];
+  // Most terminal programs send DEL for their backspace key.
+  if (fromCaller && c == '\x7f') c = '\b';
+  if (c == '\r') return Enter(edit.chat);
+  if (c == '\b') {
+    EraseLast();
+    return false;
+  }
+  if (in.allowedChars.find(c) == std::string::npos) return false;
+  if (edit.limit == -1) {
+    in.inputText = key;
+    Echo(key);
+    return Enter(edit.chat);
+  }
+  if (edit.limit > 0 && in.inputText.size() >= static_cast<size_t>(edit.limit)) return false;
+  in.inputText += key;
+  if (edit.chat.running) {
+    RemoteSend(SetColor(fromCaller ? in.inputColour : 10, outputState.currentBg));
+  }
+  edit.deadline = CurrentSecondOfDay() + in.keyboardTimeout;
+  Echo(key);
+  return false;
+}
 }  // namespace
 
 void InputLine(const std::string& prompt, int maxLength, int colour) {
-  InputState& in = inputState;
-  long deadline = CurrentSecondOfDay() + in.keyboardTimeout;
-  std::string shownClock;
-  int shownMinutes = 0;
-  in.inputText.clear();
+  LineEdit edit;
+  edit.deadline = CurrentSecondOfDay() + inputState.keyboardTimeout;
+  edit.limit = maxLength;
+  inputState.inputText.clear();
   ShowPrompt(prompt, colour);
 
-  Chat chat;
-  int limit = maxLength;
   for (;; pc::Idle()) {
-    callerRecord.minutesLeft = MinutesLeft();
-    if (callerRecord.minutesLeft < 7) CheckTimeWarnings(callerRecord.minutesLeft);
-    if (KeyboardTimeExpired(deadline)) {
-      PrintLine("Sorry, but your keyboard time has expired!", 1, 1, 12);
-      CloseDoor();
-    }
-    if (chat.running && LocalColumn() == 79) {
+    KeepTime(edit.deadline);
+    if (edit.chat.running && LocalColumn() == 79) {
       ChatWrap();
       continue;
     }
-    std::string clock = ClockHhMm();
-    if (clock != shownClock || callerRecord.minutesLeft != shownMinutes) {
-      shownClock = clock;
-      shownMinutes = callerRecord.minutesLeft;
-      ShowStatusLine();
-    }
+    RefreshStatusLine(edit);
 
     std::string key;
     KeyPressed(key);
-    if (key == kF10 && !chat.running) {
-      StartChat(chat, limit);
-      continue;
-    }
-    if (!key.empty() && key[0] == '\0') {
-      SysopKey(key, deadline);
-      continue;
-    }
-    if (key == kEsc && chat.running) {
-      EndChat(chat, limit);
-      ShowPrompt(prompt, colour);
-      continue;
-    }
-    bool fromCaller = false;
-    if (key.empty()) {
-      if (RemoteCharsWaiting() > 0) RemoteGetChar(key);
-      fromCaller = true;
-    }
-    if (key.empty()) continue;
-
-    char c = key[0];
-    // Most terminal programs send DEL for their backspace key.
-    if (fromCaller && c == '\x7f') c = '\b';
-    if (c == '\r') {
-      if (Enter(chat)) return;
-      continue;
-    }
-    if (c == '\b') {
-      if (!in.inputText.empty()) {
-        in.inputText.pop_back();
-        if (!in.echoOff) {  // nothing was shown, so nothing is erased
-          LocalPrint(kErase, 0);
-          RemoteSend(kErase);
-        }
-      }
-      continue;
-    }
-    if (in.allowedChars.find(c) == std::string::npos) continue;
-    if (limit == -1) {
-      in.inputText = key;
-      Echo(key);
-      if (Enter(chat)) return;
-      continue;
-    }
-    if (limit > 0 && in.inputText.size() >= static_cast<size_t>(limit)) continue;
-    in.inputText += key;
-    if (chat.running) RemoteSend(SetColor(fromCaller ? in.inputColour : 10, outputState.currentBg));
-    deadline = CurrentSecondOfDay() + in.keyboardTimeout;
-    Echo(key);
+    if (TakeSysopKey(edit, key, prompt, colour)) continue;
+    const bool fromCaller = key.empty();
+    if (fromCaller && RemoteCharsWaiting() > 0) RemoteGetChar(key);
+    if (!key.empty() && TakeKey(edit, key, fromCaller)) return;
   }
 }
 

@@ -91,14 +91,14 @@ int16_t ComModemStatus(int port, ModemStatus& status) {
   if (result != kComOk) return result;
   // The value the service routine read last, not a fresh read of the UART.
   uint8_t msr = p->lastModemStatus;
-  status.dcd = msr & 0x80;
-  status.ri = msr & 0x40;
-  status.dsr = msr & 0x20;
-  status.cts = msr & 0x10;
-  status.deltaDcd = msr & 0x08;
-  status.trailingRi = msr & 0x04;
-  status.deltaDsr = msr & 0x02;
-  status.deltaCts = msr & 0x01;
+  status.dcd = msr & kMsrDcd;
+  status.ri = msr & kMsrRi;
+  status.dsr = msr & kMsrDsr;
+  status.cts = msr & kMsrCts;
+  status.deltaDcd = msr & kMsrDeltaDcd;
+  status.trailingRi = msr & kMsrTrailingRi;
+  status.deltaDsr = msr & kMsrDeltaDsr;
+  status.deltaCts = msr & kMsrDeltaCts;
   return kComOk;
 }
 

@@ -24,6 +24,11 @@ constexpr uint8_t kLsrNoUart = 0x80;  // an empty I/O address reads FFh
 constexpr uint8_t kIirNonePending = 0x01;
 constexpr uint8_t kIerAll = 0x0F;         // received data, THR empty, line and modem status
 constexpr uint8_t kMcrDtrRtsOut2 = 0x0B;  // OUT2 gates the UART's interrupt onto the bus
+// The modem status register: the four inputs, and what changed since its
+// last read.
+constexpr uint8_t kMsrDcd = 0x80, kMsrRi = 0x40, kMsrDsr = 0x20, kMsrCts = 0x10;
+constexpr uint8_t kMsrDeltaDcd = 0x08, kMsrTrailingRi = 0x04, kMsrDeltaDsr = 0x02,
+                  kMsrDeltaCts = 0x01;
 
 // 8259 ports and the non-specific end-of-interrupt command.
 constexpr uint16_t kPicMasterCommand = 0x20, kPicMasterMask = 0x21;

@@ -44,6 +44,99 @@ void ClearPage(long (&pageRecords)[kPageSlots + 1]) {
   for (long& entry : pageRecords) entry = 0;
 }
 
+// Where the list stands: the record at the slot being filled, and what the
+// page shown so far holds.
+struct ListPage {
+  long current = 1;
+  int slot = 1;
+  // The record shown at each slot of the page; entry 0 stays 0.
+  long records[kPageSlots + 1] = {};
+  // Deleted records passed over on the current page: going back to the
+  // page's start must pass over them too, or the page shown "again" would
+  // begin that many products later.
+  long skipped = 0;
+};
+
+// Lists the product at the page's slot, passing over deleted records.
+void ListProduct(ListPage& page, long count) {
+  StoreIndexRecord record = StoreReadProduct(openStore.files, page.current);
+  while (IsDeletedProduct(record) && page.current < count) {
+    record = StoreReadProduct(openStore.files, ++page.current);
+    ++page.skipped;
+  }
+  if (page.slot == 1) PrintLine(kListHeader, 0, 1, 10);
+  // Only the store's last record can still be a deleted one here: it is
+  // left out, and its slot holds no product.
+  bool listed = !IsDeletedProduct(record);
+  if (listed) PrintLine(ProductListLine(page.slot, record), 0, 1, 13);
+  if (page.slot >= 1) page.records[page.slot] = listed ? page.current : 0;
+}
+
+// Back to the record before the page's first, so the page is listed again.
+void BackToPageStart(ListPage& page) {
+  page.current -= page.slot + page.skipped;
+}
+
+bool IsPageAnswer(const std::string& answer) {
+  return !answer.empty() && std::string(kPageAnswers).find(answer) != std::string::npos;
+}
+
+// A product number answered at the page: shows that product, then the page
+// again. False when the answer is no number of a slot on the page.
+bool ViewChosenProduct(ListPage& page, double chosen) {
+  if (!(chosen > 0 && chosen < page.slot + 1)) return false;
+  long n = std::lrint(chosen);  // halves to even
+  ViewProduct(n >= 1 && n <= page.slot ? page.records[n] : 0);
+  BackToPageStart(page);
+  page.slot = 0;
+  page.skipped = 0;
+  if (page.current < 1) page.current = 0;
+  return true;
+}
+
+// Asks at the end of a page until the answer is one that moves through the
+// list; a product viewed on the way counts as "N".
+std::string PageAnswer(ListPage& page) {
+  for (;;) {
+    PrintLine(kPageChoices, 0, 0, 12);
+    InputLine(kPagePrompt, 2, 14);
+    std::string answer = UpperCase(inputState.inputText);
+    if (ViewChosenProduct(page, NumberValue(answer))) answer = "N";
+    if (IsPageAnswer(answer)) return answer;
+  }
+}
+
+bool AbortConfirmed() {
+  inputState.noNewlineOnEnter = true;
+  InputLine(kAbortQuestion, -1, 12);
+  return inputState.inputText == "y" || inputState.inputText == "Y";
+}
+
+// The caller's answer at the end of a page, followed; true when they leave
+// the store.
+bool TurnPage(ListPage& page, long count) {
+  const std::string answer = PageAnswer(page);
+  bool leaving = answer == "Q";
+  if (answer == "P") {
+    page.current = page.current < 41 ? 0 : page.current - 40;
+    ClearPage(page.records);
+  } else if (answer == "N") {
+    if (page.current == count) BackToPageStart(page);  // the last page again
+    ClearPage(page.records);
+  } else if (answer == "O") {
+    OrderMenu();
+    BackToPageStart(page);
+  } else if (answer == "Q" && orderForm.entryCount > 0) {
+    leaving = AbortConfirmed();
+    BackToPageStart(page);
+  }
+  if (page.current < 0) page.current = 0;
+  ClearScreen();
+  page.slot = 0;
+  page.skipped = 0;
+  return leaving;
+}
+
 }  // namespace
 
 bool OpenStoreFiles() {
@@ -99,79 +192,19 @@ void BrowseStore() {
   if (!OpenStoreFiles()) return;
   const long count = openStore.indexCount;
   ClearScreen();
-  long current = 1;
-  int slot = 1;
-  // The record shown at each slot of the page; entry 0 stays 0.
-  long pageRecords[kPageSlots + 1] = {};
-  std::string answer;
-  // Deleted records passed over on the current page: going back to the
-  // page's start must pass over them too, or the page shown "again" would
-  // begin that many products later.
-  long skipped = 0;
-
+  ListPage page;
   for (;;) {
-    StoreIndexRecord record = StoreReadProduct(openStore.files, current);
-    while (IsDeletedProduct(record) && current < count) {
-      record = StoreReadProduct(openStore.files, ++current);
-      ++skipped;
-    }
-    if (slot == 1) PrintLine(kListHeader, 0, 1, 10);
-    // Only the store's last record can still be a deleted one here: it is
-    // left out, and its slot holds no product.
-    bool listed = !IsDeletedProduct(record);
-    if (listed) PrintLine(ProductListLine(slot, record), 0, 1, 13);
-    if (slot >= 1) pageRecords[slot] = listed ? current : 0;
-
-    if (slot == kPageSlots || current == count) {
+    ListProduct(page, count);
+    if (page.slot == kPageSlots || page.current == count) {
       NewLines(1);
-      for (;;) {
-        PrintLine(kPageChoices, 0, 0, 12);
-        InputLine(kPagePrompt, 2, 14);
-        answer = UpperCase(inputState.inputText);
-        double chosen = NumberValue(answer);
-        if (chosen > 0 && chosen < slot + 1) {
-          long n = std::lrint(chosen);  // halves to even
-          ViewProduct(n >= 1 && n <= slot ? pageRecords[n] : 0);
-          current -= slot + skipped;
-          slot = 0;
-          skipped = 0;
-          if (current < 1) current = 0;
-          answer = "N";
-        }
-        if (!answer.empty() && std::string(kPageAnswers).find(answer) != std::string::npos) break;
+      if (TurnPage(page, count)) {
+        orderForm.entryCount = 0;
+        return;
       }
-      if (answer == "P") {
-        current = current < 41 ? 0 : current - 40;
-        ClearPage(pageRecords);
-        slot = 0;
-      } else if (answer == "N") {
-        if (current == count) current -= slot + skipped;  // the last page again
-        ClearPage(pageRecords);
-        slot = 0;
-      } else if (answer == "O") {
-        OrderMenu();
-        current -= slot + skipped;
-        slot = 0;
-        answer.clear();
-      } else if (answer == "Q" && orderForm.entryCount > 0) {
-        inputState.noNewlineOnEnter = true;
-        InputLine(kAbortQuestion, -1, 12);
-        if (inputState.inputText != "y" && inputState.inputText != "Y") answer.clear();
-        current -= slot + skipped;
-      }
-      if (current < 0) current = 0;
-      ClearScreen();
-      slot = 0;
-      skipped = 0;
     }
-
-    if (current < count) {
-      ++slot;
-      ++current;
-    }
-    if (answer == "Q") {
-      orderForm.entryCount = 0;
-      return;
+    if (page.current < count) {
+      ++page.slot;
+      ++page.current;
     }
   }
 }

@@ -97,6 +97,37 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// Whether text[i] is there and is `a` or `b`.
+bool At(const std::string& text, size_t i, char a, char b) {
+  return i < text.size() && (text[i] == a || text[i] == b);
+}
+
+// The number after an "&" (`i` is just past it): "&H" hexadecimal, "&O" or a
+// bare "&" octal.
+double AmpersandValue(const std::string& text, size_t i) {
+  if (At(text, i, 'H', 'h')) return RadixValue(text, i + 1, 16);
+  if (At(text, i, 'O', 'o')) return RadixValue(text, i + 1, 8);
+  return RadixValue(text, i, 8);
+}
+
+// Moves the digits at text[i] on to `number`; true when there was one.
+bool TakeDigits(const std::string& text, size_t& i, std::string& number) {
+  const size_t start = i;
+  while (i < text.size() && IsDigit(text[i])) number += text[i++];
+  return i > start;
+}
+
+// The exponent at text[i], added to `number` in strtod's form. BASIC writes
+// double-precision exponents with D; both letters are read. A letter (and
+// sign) with no digit after it is no exponent, and the number ends before it.
+void TakeExponent(const std::string& text, size_t i, std::string& number) {
+  if (!At(text, i, 'E', 'e') && !At(text, i, 'D', 'd')) return;
+  ++i;
+  std::string exponent = "e";
+  if (At(text, i, '+', '-')) exponent += text[i++];
+  if (TakeDigits(text, i, exponent)) number += exponent;
+}
+
 }  // namespace
 
 std::string NumberText(float value) {
@@ -115,40 +146,20 @@ std::string NumberTextTrimmed(float value) {
 
 double NumberValue(const std::string& text) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (i < text.size() && text[i] == '&') {
-    ++i;
-    if (i < text.size() && (text[i] == 'H' || text[i] == 'h')) return RadixValue(text, i + 1, 16);
-    if (i < text.size() && (text[i] == 'O' || text[i] == 'o')) return RadixValue(text, i + 1, 8);
-    return RadixValue(text, i, 8);
-  }
+  while (At(text, i, ' ', '\t')) ++i;
+  if (At(text, i, '&', '&')) return AmpersandValue(text, i + 1);
 
   // Collect the longest prefix that reads as a number, then convert it.
   std::string number;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
-  bool anyDigit = false;
-  while (i < text.size() && IsDigit(text[i])) {
+  if (At(text, i, '+', '-')) number += text[i++];
+  bool anyDigit = TakeDigits(text, i, number);
+  if (At(text, i, '.', '.')) {
     number += text[i++];
-    anyDigit = true;
-  }
-  if (i < text.size() && text[i] == '.') {
-    number += text[i++];
-    while (i < text.size() && IsDigit(text[i])) {
-      number += text[i++];
-      anyDigit = true;
-    }
+    const bool fraction = TakeDigits(text, i, number);
+    anyDigit = anyDigit || fraction;
   }
   if (!anyDigit) return 0;
-  // BASIC writes double-precision exponents with D; both letters are read.
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    size_t j = i + 1;
-    std::string exponent = "e";
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
-    if (j < text.size() && IsDigit(text[j])) {
-      while (j < text.size() && IsDigit(text[j])) exponent += text[j++];
-      number += exponent;
-    }
-  }
+  TakeExponent(text, i, number);
   return Finite(std::strtod(number.c_str(), nullptr));
 }
 
