@@ -4,10 +4,12 @@
 #include "door/comm_port.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
+#include "door/door_init.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
 #include "serial/com_driver.h"
@@ -35,9 +37,16 @@ long OptionValue(const std::string& option, size_t skip) {
 // The port is not open yet, so a start-up failure is told on the local
 // screen only: sending it would find no carrier and end the session as if
 // the caller had hung up.
-[[noreturn]] void OpenFailed(const std::string& message) {
+[[noreturn]] void OpenFailed(const std::string& message, const std::string& reason = "") {
   LocalPrint(message, 1);
+  StartupMessageToConsole(reason.empty() ? message : message + ": " + reason);
   pc::Exit(1);
+}
+
+std::string HexAddress(long address) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%lXh", address & 0xFFFF);
+  return text;
 }
 
 }  // namespace
@@ -63,7 +72,12 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
   int16_t result = ComOpen(port, RateCode(callerRecord.connectSpeed), parity, stopBits, dataBits);
   if (result != kComOk) {
     SetColor(12, 0);
-    OpenFailed("Error " + std::to_string(result) + " opening comm port");
+    std::string reason;
+    if (result == kComNoUart)
+      reason = "no UART answers at " + (address != 0 && irq != 0
+                                            ? "address " + HexAddress(address)
+                                            : "the address of COM" + std::to_string(port));
+    OpenFailed("Error " + std::to_string(result) + " opening comm port", reason);
   }
 }
 

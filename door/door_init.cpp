@@ -50,6 +50,12 @@ void PrintMessagesAfterExit() {
 void ConsoleLine(const std::string& text, int fg) {
   WinSetAttribute(MainWindow, ColorAttribute(fg, 0));
   WinWrite(MainWindow, text + "\r\n");
+  StartupMessageToConsole(text);
+}
+
+}  // namespace
+
+void StartupMessageToConsole(const std::string& text) {
   if (!pc::DisplayPresent()) {
     std::fputs((text + "\n").c_str(), stderr);
     std::fflush(stderr);
@@ -58,6 +64,8 @@ void ConsoleLine(const std::string& text, int fg) {
   if (messagesAfterExit.empty()) std::atexit(PrintMessagesAfterExit);
   messagesAfterExit += text + "\n";
 }
+
+namespace {
 
 [[noreturn]] void UsageAndEnd(const std::string& firstLine) {
   ConsoleLine(firstLine, 12);

@@ -9,6 +9,9 @@
 // the program (exit code 1) when start-up fails.
 void DoorInit(const std::string& commandTail);
 void LocalLogon();
+// A start-up message for the sysop's console (standard error): at once with
+// no display, otherwise once the program has ended.
+void StartupMessageToConsole(const std::string& text);
 
 // The command tail read as DoorInit reads it: leading blanks removed, a-z
 // upper-cased, the first word the configuration file, then the keywords,

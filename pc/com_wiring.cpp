@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "pc/dos.h"
 #include "pc/idle.h"
 #include "pc/line.h"
 #include "pc/machine.h"
@@ -29,6 +30,15 @@ bool lineOnTerminal = false;
 // Set by SIGHUP / SIGTERM; the lines drop their carrier at the next safe
 // point that looks at them (a UART status read or idle).
 volatile sig_atomic_t hangUpSignal = 0;
+
+// A program that goes on running after the signal (a loop that never
+// looks at the carrier) is ended at a safe point once it has had this long
+// to end by itself.
+constexpr uint64_t kHangUpGraceNanos = 2'000'000'000;
+constexpr int kHangUpExitCode = 1;
+bool hangUpSeen = false;
+uint64_t hangUpSeenAt = 0;
+bool endingAfterHangUp = false;
 
 void OnHangUp(int) {
   hangUpSignal = 1;
@@ -98,6 +108,21 @@ void UnwireAll() {
 
 bool HangUpSignalled() {
   return hangUpSignal != 0;
+}
+
+void HangUpSafePoint() {
+  if (!hangUpSignal || endingAfterHangUp || ProgramHasEnded()) return;
+  const uint64_t now = DeviceNanos();
+  if (!hangUpSeen) {
+    hangUpSeen = true;
+    hangUpSeenAt = now;
+    return;
+  }
+  if (now - hangUpSeenAt < kHangUpGraceNanos) return;
+  // Through DOS, so the program-end hooks and the exit chain run as on any
+  // other way out.
+  endingAfterHangUp = true;
+  Exit(kHangUpExitCode);
 }
 
 bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
@@ -172,6 +197,8 @@ bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
 void WireComPorts(const Settings& settings) {
   UnwireAll();
   hangUpSignal = 0;
+  hangUpSeen = false;
+  endingAfterHangUp = false;
   for (int i = 0; i < 4; ++i) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, 0);
   bool any = false;
   for (int i = 0; i < 4; ++i) {
