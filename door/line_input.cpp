@@ -123,7 +123,12 @@ void InputLine(const std::string& prompt, int maxLength, int colour) {
 
   Chat chat;
   int limit = maxLength;
-  for (;; pc::Idle()) {
+  // A pass that took a key goes straight on to the next without a wait, so
+  // keys typed ahead (or a flood of junk) cost no timer tick each.
+  bool tookKey = true;
+  for (;;) {
+    if (!tookKey) pc::Idle();
+    tookKey = false;
     callerRecord.minutesLeft = MinutesLeft();
     if (callerRecord.minutesLeft < 7) CheckTimeWarnings(callerRecord.minutesLeft);
     if (KeyboardTimeExpired(deadline)) {
@@ -162,6 +167,7 @@ void InputLine(const std::string& prompt, int maxLength, int colour) {
       fromCaller = true;
     }
     if (key.empty()) continue;
+    tookKey = true;
 
     char c = key[0];
     // Most terminal programs send DEL for their backspace key.
