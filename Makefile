@@ -58,6 +58,7 @@ format:
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 8
 FUZZ_BUILD ?= build-fuzz
+FUZZ_DIR = $(abspath $(FUZZ_BUILD))
 FUZZ_TARGETS = $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
 fuzz-deps:
@@ -75,15 +76,15 @@ fuzz-build: fuzz-deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: fuzz-build
-	@mkdir -p $(FUZZ_BUILD)/logs
+	@mkdir -p $(FUZZ_DIR)/logs
 	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(FUZZ_JOBS) -I{} sh -c '\
-	  mkdir -p $(FUZZ_BUILD)/corpus/{} $(FUZZ_BUILD)/crashes/{}; \
-	  cp -n fuzz/corpus/{}/* $(FUZZ_BUILD)/corpus/{}/ 2>/dev/null; \
-	  $(FUZZ_BUILD)/fuzz/{}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 \
-	    -artifact_prefix=$(FUZZ_BUILD)/crashes/{}/ $(FUZZ_BUILD)/corpus/{} \
-	    >$(FUZZ_BUILD)/logs/{}.log 2>&1; \
-	  echo "{}: $$(grep -E "^#[0-9]+" $(FUZZ_BUILD)/logs/{}.log | tail -1)"'
-	@echo "Crashes found:"; find $(FUZZ_BUILD)/crashes -type f | sed 's/^/  /'
+	  mkdir -p $(FUZZ_DIR)/corpus/{} $(FUZZ_DIR)/crashes/{}; \
+	  cp -n fuzz/corpus/{}/* $(FUZZ_DIR)/corpus/{}/ 2>/dev/null; \
+	  $(FUZZ_DIR)/fuzz/{}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 \
+	    -artifact_prefix=$(FUZZ_DIR)/crashes/{}/ $(FUZZ_DIR)/corpus/{} \
+	    >$(FUZZ_DIR)/logs/{}.log 2>&1; \
+	  echo "{}: $$(grep -E "^#[0-9]+" $(FUZZ_DIR)/logs/{}.log | tail -1)"'
+	@echo "Crashes found:"; find $(FUZZ_DIR)/crashes -type f | sed 's/^/  /'
 
 clean:
 	rm -rf build build-sanitize build-bench build-fuzz

@@ -31,18 +31,21 @@ inline std::string RecordText(const CallerRecord& c) {
   std::ostringstream t;
   t << "callerName=" << c.callerName << "\nfirstName=" << c.firstName << "\nlastName=" << c.lastName
     << "\nconnectSpeed=" << c.connectSpeed << "\ncomPort=" << c.comPort << "\ncomName=" << c.comName
-    << "\ndataBits=" << c.dataBits << "\ngraphics=" << c.graphics
-    << "\ntimeAllowed=" << c.timeAllowed << "\nsessionDeadline=" << c.sessionDeadline
-    << "\nnodeNumber=" << c.nodeNumber << "\nswitches=" << c.displayFlag << ' ' << c.printerFlag
-    << ' ' << c.pageBell << ' ' << c.callerAlarm << ' ' << c.sysopNext << ' ' << c.exitAfterCall
-    << "\nsecurity=" << c.security << "\ntimesOn=" << c.timesOn << "\nfiles=" << c.upFiles << ' '
-    << c.downFiles << "\nbytes=" << c.downBytes << ' ' << c.byteLimit << ' ' << c.upBytes << ' '
-    << c.bytesLeft << "\ncity=" << c.city << "\npassword=" << c.password
-    << "\ndataPhone=" << c.dataPhone << "\nhomePhone=" << c.homePhone
-    << "\nlastDateOn=" << c.lastDateOn << "\nlastTimeOn=" << c.lastTimeOn
-    << "\nexpDate=" << c.expDate << "\nexpertFlag=" << c.expertFlag
-    << "\ncarried=" << c.carriedNumber1 << ' ' << c.carriedNumber2 << ' ' << c.carriedNumber3 << ' '
-    << c.carriedNumber4 << ' ' << c.carriedNumber5 << ' ' << c.carriedReal << ' ' << c.carriedDouble
+    << "\ndataBits=" << c.dataBits << "\ngraphics="
+    << c.graphics
+    // The time allowed comes back as the time left, which a day caps: the
+    // session's deadline is what must stay.
+    << "\nsessionDeadline=" << c.sessionDeadline << "\nnodeNumber=" << c.nodeNumber
+    << "\nswitches=" << c.displayFlag << ' ' << c.printerFlag << ' ' << c.pageBell << ' '
+    << c.callerAlarm << ' ' << c.sysopNext << ' ' << c.exitAfterCall << "\nsecurity=" << c.security
+    << "\ntimesOn=" << c.timesOn << "\nfiles=" << c.upFiles << ' ' << c.downFiles
+    << "\nbytes=" << c.downBytes << ' ' << c.byteLimit << ' ' << c.upBytes << ' ' << c.bytesLeft
+    << "\ncity=" << c.city << "\npassword=" << c.password << "\ndataPhone=" << c.dataPhone
+    << "\nhomePhone=" << c.homePhone << "\nlastDateOn=" << c.lastDateOn
+    << "\nlastTimeOn=" << c.lastTimeOn << "\nexpDate=" << c.expDate
+    << "\nexpertFlag=" << c.expertFlag << "\ncarried=" << c.carriedNumber1 << ' '
+    << c.carriedNumber2 << ' ' << c.carriedNumber3 << ' ' << c.carriedNumber4 << ' '
+    << c.carriedNumber5 << ' ' << c.carriedReal << ' ' << c.carriedDouble
     << "\ncarriedTexts=" << c.carriedTime1 << '|' << c.carriedTime2 << '|' << c.carriedText5 << '|'
     << c.carriedText10a << '|' << c.carriedText10b << '|' << c.carriedText50 << '\n';
   return t.str();
