@@ -242,6 +242,7 @@ void RemoteGetChar(std::string& text) {
     if (remoteTestLine->typed.empty()) return;
     text = remoteTestLine->typed.substr(0, 1);
     remoteTestLine->typed.erase(0, 1);
+    pc::NoteActivity();
     return;
   }
   int count = 0;
@@ -250,6 +251,7 @@ void RemoteGetChar(std::string& text) {
   std::string received;
   ComRead(callerRecord.comPort, 1, received);
   if (!received.empty()) text = received;
+  pc::NoteActivity();  // a byte taken is progress: the next wait only looks
 }
 
 void ClearScreen() {

@@ -4,6 +4,7 @@
 #include "door/comm_port.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "door/caller_output.h"
@@ -66,6 +67,12 @@ void WireCallerLine(int port) {
     OpenFailed("COM" + std::to_string(port) + " on " + line + ": " + error, 12);
 }
 
+std::string HexAddress(long address) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%lXh", address & 0xFFFF);
+  return text;
+}
+
 }  // namespace
 
 void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
@@ -90,11 +97,18 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
   int16_t result = ComOpen(port, RateCode(callerRecord.connectSpeed), parity, stopBits, dataBits);
   if (result != kComOk) {
     SetColor(12, 0);
-    if (result == kComNoUart) {
+    if (result == kComNoUart && !pc::ComPortWired(port)) {
       StartupMessage("Error " + std::to_string(result) + " opening comm port", 12);
       OpenFailed("COM" + std::to_string(port) + " has no line: give -COM or PC_COM" +
                      std::to_string(port) +
                      ", or start the door with the caller on standard input and output",
+                 14);
+    }
+    if (result == kComNoUart) {
+      StartupMessage("Error " + std::to_string(result) + " opening comm port", 12);
+      OpenFailed("No UART answers at " + (address != 0 && irq != 0
+                                              ? "address " + HexAddress(address)
+                                              : "the address of COM" + std::to_string(port)),
                  14);
     }
     OpenFailed("Error " + std::to_string(result) + " opening comm port", 12);

@@ -43,21 +43,23 @@ std::string Number(int value) {
 
 // The replacement text of a macro; with `act` false the macros that do
 // something (bell, clear, prompts) do nothing, for measuring.
+// The caller record's fixed-width texts show at their full width even when
+// the drop file had no such item (no reader fills @EXPDATE@ or @LASTTIMEON@).
 std::string MacroText(const std::string& token, bool act) {
   const CallerRecord& c = callerRecord;
   if (token == "@BYTESLEFT@") return Number(c.bytesLeft);
   if (token == "@BYTELIMIT@") return Number(c.byteLimit);
-  if (token == "@CITY@") return c.city;
-  if (token == "@DATAPHONE@") return c.dataPhone;
+  if (token == "@CITY@") return FixedText(c.city, 24);
+  if (token == "@DATAPHONE@") return FixedText(c.dataPhone, 13);
   if (token == "@DLBYTES@") return Number(c.downBytes);
   if (token == "@DLFILES@") return Number(c.downFiles);
-  if (token == "@EXPDATE@") return c.expDate;
+  if (token == "@EXPDATE@") return FixedText(c.expDate, 20);
   if (token == "@FIRST@") return ProperName(c.firstName);
   if (token == "@FIRSTU@") return c.firstName;
-  if (token == "@HOMEPHONE@") return c.homePhone;
+  if (token == "@HOMEPHONE@") return FixedText(c.homePhone, 13);
   if (token == "@KBLEFT@") return Number(std::floor(c.bytesLeft / 1024));
-  if (token == "@LASTDATEON@") return c.lastDateOn;
-  if (token == "@LASTTIMEON@") return c.lastTimeOn;
+  if (token == "@LASTDATEON@") return FixedText(c.lastDateOn, 20);
+  if (token == "@LASTTIMEON@") return FixedText(c.lastTimeOn, 5);
   if (token == "@MINLEFT@" || token == "@TIMELEFT@") return Number(MinutesLeft());
   if (token == "@NUMTIMESON@") return Number(c.timesOn);
   if (token == "@SECURITY@") return Number(c.security);

@@ -206,7 +206,12 @@ void InputLine(const std::string& prompt, int maxLength, int colour) {
   inputState.inputText.clear();
   ShowPrompt(prompt, colour);
 
-  for (;; pc::Idle()) {
+  // A pass that took a key goes straight on to the next without a wait, so
+  // keys typed ahead (or a flood of junk) cost no timer tick each.
+  bool tookKey = true;
+  for (;;) {
+    if (!tookKey) pc::Idle();
+    tookKey = false;
     KeepTime(edit.deadline);
     if (edit.chat.running && LocalColumn() == 79) {
       ChatWrap();
@@ -219,7 +224,9 @@ void InputLine(const std::string& prompt, int maxLength, int colour) {
     if (TakeSysopKey(edit, key, prompt, colour)) continue;
     const bool fromCaller = key.empty();
     if (fromCaller && RemoteCharsWaiting() > 0) RemoteGetChar(key);
-    if (!key.empty() && TakeKey(edit, key, fromCaller)) return;
+    if (key.empty()) continue;
+    tookKey = true;
+    if (TakeKey(edit, key, fromCaller)) return;
   }
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "pc/caller_line.h"
+#include "pc/clock.h"
+#include "pc/dos.h"
 #include "pc/idle.h"
 #include "pc/line.h"
 #include "pc/memory.h"
@@ -30,6 +32,15 @@ bool wiredPorts[4] = {};  // COM1..COM4 have a UART on a line
 // Set by SIGHUP / SIGTERM; the lines drop their carrier at the next safe
 // point that looks at them (a UART status read or idle).
 volatile sig_atomic_t hangUpSignal = 0;
+
+// A program that goes on running after the signal (a loop that never
+// looks at the carrier) is ended at a safe point once it has had this long
+// to end by itself.
+constexpr uint64_t kHangUpGraceNanos = 2'000'000'000;
+constexpr int kHangUpExitCode = 1;
+bool hangUpSeen = false;
+uint64_t hangUpSeenAt = 0;
+bool endingAfterHangUp = false;
 
 void OnHangUp(int) {
   hangUpSignal = 1;
@@ -130,9 +141,26 @@ bool HangUpSignalled() {
   return hangUpSignal != 0;
 }
 
+void HangUpSafePoint() {
+  if (!hangUpSignal || endingAfterHangUp || ProgramHasEnded()) return;
+  const uint64_t now = ClockNanos();
+  if (!hangUpSeen) {
+    hangUpSeen = true;
+    hangUpSeenAt = now;
+    return;
+  }
+  if (now - hangUpSeenAt < kHangUpGraceNanos) return;
+  // Through DOS, so the program-end hooks and the exit chain run as on any
+  // other way out.
+  endingAfterHangUp = true;
+  Exit(kHangUpExitCode);
+}
+
 void WireComPorts(const ComSettings& com) {
   UnwireAll();
   hangUpSignal = 0;
+  hangUpSeen = false;
+  endingAfterHangUp = false;
   for (int i = 0; i < 4; ++i) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, 0);
   for (int i = 0; i < 4; ++i) {
     if (!com.wired[i]) continue;

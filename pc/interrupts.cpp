@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/line.h"
 #include "pc/memory.h"
 #include "pc/pic.h"
 
@@ -107,6 +108,7 @@ bool InterruptsEnabled() {
 // the BIOS tick count keeps up with the clock after a busy stretch. Ticks
 // that fall due while the flag is clear wait for it to be set again.
 void SafePoint() {
+  if (HangUpSignalled()) HangUpSafePoint();
   if (!interruptFlag) return;
   if (!generatingTicks) {
     TickGeneration generation;

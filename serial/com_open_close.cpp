@@ -71,6 +71,27 @@ void SaveVector(int slot, int irq) {
   s.savedVectorNumber = number;
 }
 
+// Reads and drops what the UART holds until it has nothing pending. False
+// when what answers at the address is no UART: an identification no UART
+// gives, a condition the pass clears still pending pass after pass, or no
+// end to it at all.
+bool DrainPending(PortRecord& p) {
+  int stuckPasses = 0;
+  for (long pass = 0; pass < kComPassLimit; ++pass) {
+    p.lastLineStatus = pc::inp(p.lsrAddress);
+    p.lastModemStatus = pc::inp(p.msrAddress);
+    pc::inp(p.baseAddress + kRegData);
+    uint8_t iir = pc::inp(p.iirAddress);
+    if (iir & kIirNonePending) return true;
+    if (iir & kIirNeverSet) return false;
+    uint8_t condition = iir & kIirCondition;
+    bool cleared = condition == kIirModemStatus || condition == kIirThrEmpty;
+    stuckPasses = cleared ? stuckPasses + 1 : 0;
+    if (stuckPasses >= kComStuckPassLimit) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 void ComMaskIrq(int irq) {
@@ -161,13 +182,10 @@ int16_t ComOpen(int port, int16_t rateCode, int parity, int stopBits, int dataBi
   WriteUart(p.mcrAddress, kMcrDtrRtsOut2);
 
   // Whatever the UART holds from before is read and dropped.
-  uint8_t iir = 0;
-  do {
-    p.lastLineStatus = pc::inp(p.lsrAddress);
-    p.lastModemStatus = pc::inp(p.msrAddress);
-    pc::inp(p.baseAddress + kRegData);
-    iir = pc::inp(p.iirAddress);
-  } while (!(iir & kIirNonePending));
+  if (!DrainPending(p)) {
+    ClosePort(slot);
+    return kComNoUart;
+  }
 
   p.open = 1;
   p.bytesSent = 0;

@@ -10,9 +10,10 @@ namespace serial {
 namespace {
 
 // One pass per pending condition: modem status before line status,
-// transmission before reception, until the UART has nothing pending.
+// transmission before reception, until the UART has nothing pending (or
+// the pass limit: a UART that never says so is left to the tick poll).
 void ServiceUart(PortRecord& p) {
-  for (;;) {
+  for (long pass = 0; pass < kComPassLimit; ++pass) {
     p.lastModemStatus = pc::inp(p.msrAddress);
     p.lastLineStatus = pc::inp(p.lsrAddress);
     if ((p.lastLineStatus & kLsrThrEmpty) && p.transmitCount > 0) {

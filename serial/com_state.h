@@ -13,6 +13,14 @@ constexpr int kComSlotCount = 2;
 constexpr int kComIrqCount = 16;
 constexpr uint16_t kComQueueSize = 8192;
 constexpr int kComLongestRead = 1024;
+// The register waits are bounded, so a port address where no UART answers
+// (or a register that never reads as "nothing pending") cannot hang the
+// door. A pass takes one received byte: the limit lets a line's whole
+// backlog through and ends a stuck register within milliseconds.
+constexpr long kComPassLimit = 1L << 17;
+// A pass clears a modem-status or transmitter-empty condition; a UART that
+// still shows one this many passes running is not answering.
+constexpr int kComStuckPassLimit = 4;
 
 // UART register offsets and the bits the driver uses.
 constexpr uint16_t kRegData = 0, kRegIer = 1, kRegIir = 2, kRegLcr = 3, kRegMcr = 4, kRegLsr = 5,
@@ -29,6 +37,10 @@ constexpr uint8_t kMcrDtrRtsOut2 = 0x0B;  // OUT2 gates the UART's interrupt ont
 constexpr uint8_t kMsrDcd = 0x80, kMsrRi = 0x40, kMsrDsr = 0x20, kMsrCts = 0x10;
 constexpr uint8_t kMsrDeltaDcd = 0x08, kMsrTrailingRi = 0x04, kMsrDeltaDsr = 0x02,
                   kMsrDeltaCts = 0x01;
+constexpr uint8_t kIirCondition = 0x0E;    // the pending condition, when bit 0 is clear
+constexpr uint8_t kIirNeverSet = 0x30;     // bits no 8250, 16450 or 16550 ever sets
+constexpr uint8_t kIirModemStatus = 0x00;  // cleared by reading MSR
+constexpr uint8_t kIirThrEmpty = 0x02;     // cleared by reading IIR
 
 // 8259 ports and the non-specific end-of-interrupt command.
 constexpr uint16_t kPicMasterCommand = 0x20, kPicMasterMask = 0x21;

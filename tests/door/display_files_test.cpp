@@ -208,6 +208,16 @@ TEST_F(DisplayFiles, MacroTable) {
   for (const Case& m : cases) EXPECT_EQ(ExpandMacro(m.token), m.expansion) << m.token;
 }
 
+TEST_F(DisplayFiles, FixedWidthMacrosShowTheirWidthForItemsNoReaderFilled) {
+  callerRecord = CallerRecord{};
+  const std::pair<const char*, size_t> cases[] = {
+      {"@CITY@", 24},    {"@DATAPHONE@", 13},  {"@HOMEPHONE@", 13},
+      {"@EXPDATE@", 20}, {"@LASTDATEON@", 20}, {"@LASTTIMEON@", 5},
+  };
+  for (const auto& [token, width] : cases)
+    EXPECT_EQ(ExpandMacro(token), std::string(width, ' ')) << token;
+}
+
 TEST_F(DisplayFiles, MacrosThatAct) {
   MakeRemote();
   PrintLine("before", 0, 1, 14);

@@ -124,4 +124,21 @@ TEST_F(Shopwick, HelpAndVersionAnswerOnStandardOutput) {
   }
 }
 
+// ADDR=&H3F6 puts the interrupt identification on COM1's receive buffer,
+// which never reads "nothing pending": the door reports the port missing
+// and ends instead of spinning.
+TEST_F(Shopwick, PortThatDoesNotAnswerEndsStartUp) {
+  WriteFile("REMOTE.CFG", "DOOR.SYS\r\nLantern BBS\r\nAda\r\nLovelace\r\n");
+  std::string doorSys;
+  for (const char* line : {"COM1:",    "2400",        "8",           "1",   "N",   "-1", "-1", "-1",
+                           "-1",       "JANE TESTER", "SPRINGFIELD", "555", "555", "PW", "10", "5",
+                           "12/21/26", "3600",        "60",          "GR",  "0",   "Y"})
+    doorSys += std::string(line) + "\r\n";
+  WriteFile("DOOR.SYS", doorSys);
+  const Outcome outcome = Run("REMOTE.CFG IRQ=4 'ADDR=&H3F6'", "PC_COM1=stdio");
+  EXPECT_EQ(outcome.exitCode, 4);
+  EXPECT_EQ(outcome.standardError, "Error -9 opening comm port\nNo UART answers at address 3F6h\n");
+  EXPECT_NE(outcome.screen.find("Error -9 opening comm port"), std::string::npos);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "pc/clock.h"
 #include "pc/com_wiring.h"
+#include "pc/dos.h"
 #include "pc/idle.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -395,3 +396,30 @@ TEST(LineWiring, ValuesTakenApart) {
 }
 
 }  // namespace
+
+// A loop that never looks at the carrier (here: reading a register for
+// ever) still ends after the board's signal, through DOS, so the program's
+// end hooks run.
+TEST_F(Line, BoardSignalEndsABusyLoop) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    Wire();
+    raise(signal);
+    int code = -1;
+    long reads = 0;
+    try {
+      for (; reads < 100000; ++reads) {
+        pc::AdvanceClock(0.001);  // 1 ms of device time a read
+        pc::inp(kIir);
+      }
+    } catch (const pc::ProgramEnd& end) {
+      code = end.code;
+    }
+    EXPECT_EQ(code, 1) << signal;
+    EXPECT_GE(reads, 1999) << "the program had two seconds to end by itself";
+    EXPECT_LE(reads, 2100);
+    EXPECT_TRUE(pc::ProgramHasEnded());
+    close(peer_);
+    close(door_);
+    peer_ = door_ = -1;
+  }
+}

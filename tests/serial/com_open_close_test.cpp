@@ -169,3 +169,46 @@ TEST_F(SerialTest, WhatTheUartHeldBeforeOpenIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Eight ports where something other than a UART answers: IIR reads `iir`
+// for ever, LSR reads 03h (so the slot lookup finds "a UART").
+struct StuckDevice {
+  uint8_t iir;
+  static uint8_t Read(void* self, uint16_t offset) {
+    if (offset == 2) return static_cast<StuckDevice*>(self)->iir;
+    return offset == 5 ? 0x03 : 0x00;
+  }
+  static void Write(void*, uint16_t, uint8_t) {}
+};
+
+TEST_F(SerialTest, PortWhoseInterruptNeverEndsIsReportedMissing) {
+  // ADDR=&H3F6 beside a real COM1: IIR lands on COM1's receive buffer
+  // (0, "modem status") and LSR on its LCR.
+  com1.Attach(kCom1, 4);
+  pc::FarPointer vector = pc::GetVector(0x0C);
+  ASSERT_EQ(ComSetPort(1, 0x3F6, 4), kComOk);
+  EXPECT_EQ(Open(1), kComNoUart);
+  EXPECT_EQ(pc::GetVector(0x0C), vector) << "the vector is put back";
+  EXPECT_EQ(Reg(kCom1, 3), 0x03) << "COM1's line control as found";
+
+  // Devices whose IIR says "pending" for ever: no end (received data), a
+  // condition every pass clears, bits no UART sets.
+  for (uint8_t iir : {0x04, 0x00, 0x02, 0x06, 0x34, 0xF0}) {
+    StuckDevice device{iir};
+    pc::MapPorts(0x2E8, 8, pc::PortDevice{StuckDevice::Read, StuckDevice::Write, &device});
+    ASSERT_EQ(ComSetPort(4, 0x2E8, 3), kComOk);
+    EXPECT_EQ(Open(4), kComNoUart) << std::hex << int(iir);
+    ComClose(4);
+    pc::UnmapPorts(0x2E8, 8);
+  }
+
+  // A caller's long backlog at open is drained, not taken for a stuck port.
+  ASSERT_EQ(ComSetPort(1, kCom1, 4), kComOk);
+  com1.Type(std::string(100000, 'x'));
+  EXPECT_EQ(Open(1), kComOk);
+  EXPECT_EQ(InCount(1), 0);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Colour codes and macros in door texts: every text is read as pieces that
+// each take their own characters and together take the whole text; printing
+// it to a remote caller (prompts answered) ends in order.
+#include <string>
+
+#include "door/caller_output.h"
+#include "door/caller_record.h"
+#include "door/display_files.h"
+#include "fuzz/fuzz_support.h"
+#include "pc/bios.h"
+#include "pc/dos.h"
+#include "pc/keyboard.h"
+
+namespace {
+
+RemoteTestLine line;
+
+void AnswerPrompts() {
+  if (line.typed.empty()) line.typed = "\r";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Input in{data, size};
+  const uint8_t how = in.Byte();
+  const std::string text = in.Rest();
+
+  fuzz::BootDoor();
+  line = RemoteTestLine{};
+  if (how & 1) {
+    callerRecord.connectSpeed = 2400;
+    callerRecord.comPort = 1;
+    remoteTestLine = &line;
+  }
+  callerRecord.graphics = (how >> 1) & 1;
+  fuzz::AtEachWait(AnswerPrompts, 10000);
+  try {
+    size_t at = 0;
+    while (at < text.size()) {
+      TextPiece piece = ReadTextPiece(text, at);
+      fuzz::Check(piece.length > 0, "a piece that takes no character");
+      fuzz::Check(piece.length <= text.size() - at, "a piece past the end of the text");
+      if (piece.kind == TextPieceKind::Macro && (how & 0x80))
+        ExpandMacro(text.substr(at, piece.length));
+      at += piece.length;
+    }
+    if (how & 4)
+      PrintCodes(text);
+    else
+      PrintLine(text, (how >> 3) & 1, (how >> 4) & 3, (how >> 6) ? 14 : KeepColour);
+  } catch (const pc::ProgramEnd&) {
+  } catch (const pc::DosError& e) {
+    fuzz::Fail("printing a text ended in a run-time error on " + e.file);
+  }
+  fuzz::StopWaitHook();
+  remoteTestLine = nullptr;
+  return 0;
+}

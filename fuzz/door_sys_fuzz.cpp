@@ -1,0 +1,12 @@
+// DOOR.SYS: read, written back, read again gives the same caller.
+#include <string>
+
+#include "fuzz/drop_file_round_trip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  bool compare = fuzz::CompareQuotedItems() || bytes.find('"') == std::string::npos;
+  fuzz::RoundTrip(
+      "DOOR.SYS", "DOORSYS", bytes, [] { ReadDoorSys("", ""); }, WriteDoorSys, compare);
+  return 0;
+}

@@ -1,0 +1,150 @@
+// The fuzz targets' shared pieces (see fuzz_support.h).
+#include "fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "door/caller_output.h"
+#include "door/caller_record.h"
+#include "door/door_session.h"
+#include "door/door_state.h"
+#include "door/line_input.h"
+#include "door/local_windows.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
+#include "pc/idle.h"
+#include "pc/machine.h"
+#include "serial/com_driver.h"
+
+namespace fuzz {
+
+using namespace door;
+
+namespace {
+
+std::filesystem::path scratch;
+int waitHook = -1;
+long waitsLeft = 0;
+void (*waitStep)() = nullptr;
+
+void AtWait(void*) {
+  pc::NoteActivity();  // the program never blocks on the real clock
+  if (--waitsLeft < 0) {
+    StopWaitHook();
+    pc::Exit(kWaitLimitExit);
+  }
+  if (waitStep) waitStep();
+}
+
+}  // namespace
+
+std::string Input::Part(char separator) {
+  size_t start = at;
+  while (at < size && data[at] != static_cast<uint8_t>(separator)) ++at;
+  std::string part(reinterpret_cast<const char*>(data + start), at - start);
+  if (at < size) ++at;
+  return part;
+}
+
+std::string Input::Sized() {
+  size_t length = Byte();
+  length |= static_cast<size_t>(Byte()) << 8;
+  if (length > size - at) length = size - at;
+  std::string part(reinterpret_cast<const char*>(data + at), length);
+  at += length;
+  return part;
+}
+
+std::string Input::Rest() {
+  std::string rest(reinterpret_cast<const char*>(data + at), size - at);
+  at = size;
+  return rest;
+}
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "oracle failed: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+void EnterScratchDirectory() {
+  if (scratch.empty()) {
+    scratch =
+        std::filesystem::temp_directory_path() / ("shopwick-fuzz-" + std::to_string(getpid()));
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(scratch, ignored);
+    });
+  }
+  std::filesystem::current_path(scratch);
+}
+
+void CleanScratchDirectory() {
+  EnterScratchDirectory();
+  for (const auto& entry : std::filesystem::directory_iterator(scratch))
+    std::filesystem::remove_all(entry.path());
+}
+
+void WriteHostFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadHostFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void BootDoor() {
+  StopWaitHook();
+  pc::FileCloseAll();
+  pc::Settings settings;
+  settings.display = "none";
+  pc::BootForTest(settings);
+  serial::ResetState();
+  door::ResetState();
+  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
+  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
+  WinAnsiOn(kMainWindow);
+  WinAnsiOn(kStatusWindow);
+  callerRecord = CallerRecord{};
+  outputState = OutputState{};
+  doorSession.currentWindow = kMainWindow;
+  doorSession.dropFileType = "LOCAL";
+  doorSession.sysopFullName = "SAM SYSOP";
+  callerRecord.callerName = "JOHN SMITH";
+  callerRecord.firstName = "JOHN";
+  callerRecord.lastName = "SMITH";
+  callerRecord.connectSpeed = 1;
+  callerRecord.graphics = 1;
+  callerRecord.nodeNumber = 1;
+  callerRecord.startTime = "12:00";
+  callerRecord.sessionDeadline = 780;
+  outputState.currentFg = 7;
+  inputState.allCharacters.clear();
+  for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
+  inputState.allowedChars = inputState.allCharacters;
+}
+
+void AtEachWait(void (*step)(), long limit) {
+  StopWaitHook();
+  waitStep = step;
+  waitsLeft = limit;
+  waitHook = pc::AddIdleHook(AtWait, nullptr);
+}
+
+void StopWaitHook() {
+  if (waitHook >= 0) pc::RemoveIdleHook(waitHook);
+  waitHook = -1;
+  waitStep = nullptr;
+}
+
+}  // namespace fuzz
