@@ -120,7 +120,7 @@ TEST_F(ShopSettingsFile, AFileEndingEarlyEndsTheProgramNamingTheLine) {
     std::string expected =
         "configuration file ( SHOP.CFG ) has no line " + std::to_string(5 + lines);
     EXPECT_NE(pc::ScreenText().find(expected), std::string::npos) << pc::ScreenText();
-    EXPECT_TRUE(line_.writes.empty());  // nothing is written back or sent
+    EXPECT_TRUE(line_.sent.empty());  // nothing is written back or sent
   }
 }
 
