@@ -30,10 +30,6 @@ bool LocalSession() {
   return callerRecord.connectSpeed == 1;
 }
 
-bool CarrierUp() {
-  return remoteTestLine ? remoteTestLine->carrier : CarrierPresent();
-}
-
 // A colour code's digit; anything that is not a hexadecimal digit counts
 // as 0, and so does a digit missing at the end of the text.
 int HexDigit(const std::string& text, size_t position) {
@@ -45,22 +41,29 @@ int HexDigit(const std::string& text, size_t position) {
   return 0;
 }
 
+// One wait at the machine's idle point while the UART works through the
+// transmit queue; a carrier lost meanwhile ends the session there, as at
+// the door's other waits.
+void WaitForTransmitter() {
+  pc::Idle();
+  if (!CarrierPresent()) CarrierLost();
+}
+
+int QueuedBytes(int port) {
+  int sent = 0, queued = 0;
+  ComOutStatus(port, sent, queued);
+  return queued;
+}
+
 // Hands one piece (at most kLongestRemoteWrite bytes) to the transmit
-// queue once there is room for it, then waits until it has gone out.
+// queue, then waits until it has gone out, so output never runs ahead of
+// the caller by more than one piece. A queue without room for the whole
+// piece takes none of it: the write is tried again after each wait until
+// it fits, so nothing is dropped.
 void Transmit(const std::string& piece) {
-  if (remoteTestLine) {
-    remoteTestLine->writes.push_back(piece);
-    return;
-  }
   int port = callerRecord.comPort;
-  for (;;) {
-    int sent = 0, queued = 0;
-    ComOutStatus(port, sent, queued);
-    if (static_cast<size_t>(queued) + piece.size() <= kLongestRemoteWrite) break;
-    pc::Idle();
-  }
-  ComWrite(port, piece);
-  ComDrain();
+  while (ComWrite(port, piece) == kComQueueFull) WaitForTransmitter();
+  while (QueuedBytes(port) > 0) WaitForTransmitter();
 }
 
 void SetAttributeCode(char code) {
@@ -217,7 +220,7 @@ void LocalPrint(const std::string& text, int newline) {
 
 void RemoteSend(const std::string& text) {
   if (LocalSession()) return;
-  if (!CarrierUp()) CarrierLost();
+  if (!CarrierPresent()) CarrierLost();
   if (text.size() <= kLongestRemoteWrite) {  // one piece: no copy
     if (!text.empty()) Transmit(text);
     return;
@@ -228,8 +231,7 @@ void RemoteSend(const std::string& text) {
 
 int RemoteCharsWaiting() {
   if (LocalSession()) return 0;
-  if (!CarrierUp()) CarrierLost();
-  if (remoteTestLine) return static_cast<int>(remoteTestLine->typed.size());
+  if (!CarrierPresent()) CarrierLost();
   int count = 0;
   ComInCount(callerRecord.comPort, count);
   return count;
@@ -237,14 +239,7 @@ int RemoteCharsWaiting() {
 
 void RemoteGetChar(std::string& text) {
   if (LocalSession()) return;
-  if (!CarrierUp()) CarrierLost();
-  if (remoteTestLine) {
-    if (remoteTestLine->typed.empty()) return;
-    text = remoteTestLine->typed.substr(0, 1);
-    remoteTestLine->typed.erase(0, 1);
-    pc::NoteActivity();
-    return;
-  }
+  if (!CarrierPresent()) CarrierLost();
   int count = 0;
   ComInCount(callerRecord.comPort, count);
   if (count <= 0) return;
@@ -302,7 +297,7 @@ void Pause(int seconds) {
   for (;;) {
     long elapsed = (CurrentSecondOfDay() - start + kSecondsPerDay) % kSecondsPerDay;
     if (elapsed >= seconds) return;
-    if (!LocalSession() && !CarrierUp()) CarrierLost();
+    if (!LocalSession() && !CarrierPresent()) CarrierLost();
     pc::Idle();
   }
 }

@@ -2,7 +2,6 @@
 #pragma once
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace door {
 
@@ -62,18 +61,7 @@ struct TextPiece {
 TextPiece ReadTextPiece(const std::string& text, size_t position);
 
 // Longest text handed to the transmit queue at once; longer texts go in
-// pieces.
+// pieces, each of which the queue (8192 bytes) can take whole.
 constexpr size_t kLongestRemoteWrite = 4095;
-
-// --- Test seam --------------------------------------------------------------
-// When set (tests only), a remote session talks to this instead of the
-// serial port: `writes` gets each text handed to the transmit queue,
-// `typed` is what the caller types (taken from the front), `carrier` is the
-// carrier detect line.
-struct RemoteTestLine {
-  std::vector<std::string> writes;
-  std::string typed;
-  bool carrier = true;
-};
 
 }  // namespace door

@@ -8,7 +8,6 @@ CallerRecord callerRecord;
 OutputState outputState;
 InputState inputState;
 LocalWindows localWindows;
-RemoteTestLine* remoteTestLine = nullptr;
 
 void ResetState() {
   doorSession = DoorSession();

@@ -13,7 +13,6 @@ extern CallerRecord callerRecord;
 extern OutputState outputState;
 extern InputState inputState;
 extern LocalWindows localWindows;
-extern RemoteTestLine* remoteTestLine;
 
 // Every door record back to its state at program start (tests). The serial
 // driver below has a reset of its own.

@@ -8,12 +8,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "door/comm_port.h"
 #include "door/display_files.h"
 #include "door/door_state.h"
 #include "door_test_session.h"
 
 using namespace door;
+using namespace serial;
 
 namespace {
 
@@ -70,7 +73,7 @@ TEST_F(CallerOutput, CodesAndMacrosOnBothSides) {
     SCOPED_TRACE(c.text);
     ClearScreen();
     SetColor(14, 1);
-    line_.writes.clear();
+    line_.sent.clear();
     PrintCodes(c.text);
     EXPECT_EQ(Sent(), c.sent);
     EXPECT_EQ(Row(1), c.shown);
@@ -101,7 +104,7 @@ TEST_F(CallerOutput, PrintLineSendsColourTextBellAndLineBreaks) {
       {"Hi", 0, 0, kKeepColour, "Hi"},
   };
   for (const Case& c : cases) {
-    line_.writes.clear();
+    line_.sent.clear();
     PrintLine(c.text, c.beep, c.newlines, c.colour);
     EXPECT_EQ(Sent(), c.sent) << c.text << " " << c.colour;
   }
@@ -117,19 +120,20 @@ TEST_F(CallerOutput, NewLinesCountsAndStartsAgainAbove23) {
 
 TEST_F(CallerOutput, ClearScreenSendsAFormFeedAndAnAnsiClearOnlyToARemoteCaller) {
   PrintLine("local text", 0, 1, 14);
-  remoteTestLine = &line_;  // attached, but the session is local
+  MakeRemote();
+  callerRecord.connectSpeed = 1;  // the port is open, but the session is local
   ClearScreen();
-  EXPECT_TRUE(line_.writes.empty());
+  EXPECT_TRUE(line_.sent.empty());
   EXPECT_EQ(Row(1), "");
   EXPECT_EQ(outputState.lineCount, 0);
 
   MakeRemote();
   PrintLine("remote text", 0, 3, 14);
-  line_.writes.clear();
+  line_.sent.clear();
   callerRecord.graphics = 0;
   ClearScreen();
   EXPECT_EQ(Sent(), "\f") << "plain text: the form feed alone";
-  line_.writes.clear();
+  line_.sent.clear();
   callerRecord.graphics = 1;
   ClearScreen();
   EXPECT_EQ(Sent(), "\f\x1b[2J\x1b[H") << "ANSI: erase and home as well";
@@ -143,7 +147,7 @@ TEST_F(CallerOutput, ClearScreenSendsAFormFeedAndAnAnsiClearOnlyToARemoteCaller)
 TEST_F(CallerOutput, EraseLineTakesTheLineBackToColumnOne) {
   MakeRemote();
   PrintLine("abc", 0, 0, 14);
-  line_.writes.clear();
+  line_.sent.clear();
   EraseLine();
   EXPECT_EQ(Sent(), "\b \b\b \b\b \b");
   EXPECT_EQ(Row(1), "");
@@ -162,31 +166,91 @@ TEST_F(CallerOutput, CentredLineStartsAfterTheIndentMinusTheCursorColumn) {
   EXPECT_EQ(Row(2), "next");
 }
 
-TEST_F(CallerOutput, LongTextReachesTheQueueInPiecesWithNothingLost) {
-  MakeRemote();
+// A slow caller: at each wait of the door the line takes `bytesPerWait`
+// more (none: it holds), and the transmit queue's fill is noted.
+struct SlowCaller {
+  serialtest::MemoryLine* line = nullptr;
+  long bytesPerWait = 0;
+  int waits = 0;
+  int mostQueued = 0;
+  static void AtWait(void* self) {
+    auto* s = static_cast<SlowCaller*>(self);
+    int sent = 0, queued = 0;
+    ComOutStatus(1, sent, queued);
+    s->mostQueued = std::max(s->mostQueued, queued);
+    ++s->waits;
+    s->line->Room(s->bytesPerWait);
+  }
+};
+
+std::string Alphabets(size_t length) {
   std::string text;
-  for (int i = 0; i < 10000; ++i) text += static_cast<char>('a' + i % 26);
+  for (size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+// A text longer than the transmit queue holds goes to the queue in pieces
+// the queue can take whole, one after the other as the caller takes them.
+TEST_F(CallerOutput, LongTextOnASlowLineArrivesWholeInPiecesTheQueueTakes) {
+  MakeRemote();
+  SlowCaller slow{&line_, 700};
+  line_.Room(0);
+  int hook = pc::AddIdleHook(&SlowCaller::AtWait, &slow);
+  std::string text = Alphabets(10000);
   RemoteSend(text);
-  ASSERT_EQ(line_.writes.size(), 3u);
-  for (const std::string& piece : line_.writes) EXPECT_LE(piece.size(), kLongestRemoteWrite);
+  pc::RemoveIdleHook(hook);
   EXPECT_EQ(Sent(), text);
+  EXPECT_GE(slow.waits, 14);
+  EXPECT_GT(slow.mostQueued, 0);
+  EXPECT_LE(slow.mostQueued, static_cast<int>(kLongestRemoteWrite));
+}
+
+// A queue without room takes nothing: the text waits until it fits.
+TEST_F(CallerOutput, AFullTransmitQueueIsWaitedOutNotDropped) {
+  MakeRemote();
+  SlowCaller slow{&line_, 500};
+  line_.Room(0);
+  std::string before = Alphabets(8000);
+  ASSERT_EQ(ComWrite(1, before), kComOk);  // as good as full
+  int hook = pc::AddIdleHook(&SlowCaller::AtWait, &slow);
+  RemoteSend(std::string(1000, '!'));
+  pc::RemoveIdleHook(hook);
+  EXPECT_EQ(Sent(), before + std::string(1000, '!'));
+  EXPECT_GE(slow.waits, 18);
+}
+
+// The caller hangs up while the door waits for a line that takes nothing
+// more: the session ends as after any lost carrier, with what went out
+// before in order.
+TEST_F(CallerOutput, HangUpOnABlockedLineEndsTheSession) {
+  doorSession.exitMessage = "Goodbye";
+  MakeRemote();
+  line_.Room(1000);
+  CallerHangsUpLater();
+  std::string text = Alphabets(10000);
+  EXPECT_EQ(ExitCodeOf([&text] { RemoteSend(text); }), 0);
+  EXPECT_EQ(Sent(), text.substr(0, 1000));
+  EXPECT_EQ(callerRecord.connectSpeed, 1);
+  EXPECT_EQ(Row(2), "Carrier Dropped...");
+  EXPECT_EQ(Row(3), "Goodbye");
 }
 
 TEST_F(CallerOutput, RemoteOperationsDoNothingInALocalSession) {
-  remoteTestLine = &line_;
-  line_.typed = "x";
-  line_.carrier = false;  // not even looked at
+  MakeRemote();
+  callerRecord.connectSpeed = 1;  // the port is open, but the session is local
+  CallerHasTyped("x");
+  CallerHangsUp();  // not even looked at
   RemoteSend("text");
   EXPECT_EQ(RemoteCharsWaiting(), 0);
   std::string key = "unchanged";
   RemoteGetChar(key);
   EXPECT_EQ(key, "unchanged");
-  EXPECT_TRUE(line_.writes.empty());
+  EXPECT_TRUE(line_.sent.empty());
 }
 
 TEST_F(CallerOutput, CallerCharactersOneAtATime) {
   MakeRemote();
-  line_.typed = "ab";
+  CallerHasTyped("ab");
   EXPECT_EQ(RemoteCharsWaiting(), 2);
   std::string key;
   RemoteGetChar(key);
@@ -229,10 +293,9 @@ TEST_F(CallerOutput, LostCarrierEndsTheSessionOnTheLocalScreenOnly) {
     Boot();
     doorSession.exitMessage = "Goodbye";
     MakeRemote();
-    line_ = RemoteTestLine{};
-    line_.carrier = false;
+    CallerHangsUp();
     EXPECT_EQ(ExitCodeOf(c.operation), 0);
-    EXPECT_TRUE(line_.writes.empty());
+    EXPECT_TRUE(line_.sent.empty());
     EXPECT_EQ(callerRecord.connectSpeed, 1);
     EXPECT_EQ(Row(2), "Carrier Dropped...");
     EXPECT_EQ(AttributeAt(2, 1), 0x0C);

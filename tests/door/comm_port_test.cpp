@@ -27,11 +27,8 @@ class CommPort : public doortest::DoorTest {
   }
   // A remote caller on COM1 (3F8h, IRQ 4); a spare UART at 2E8h on IRQ 3.
   void Fresh() {
-    Boot();
-    serial::ResetState();
-    com1 = {};
+    Boot();  // the session's line is COM1's UART
     spare = {};
-    com1.Attach(0x3F8, 4);
     spare.Attach(0x2E8, 3);
     callerRecord.connectSpeed = 2400;
     callerRecord.comPort = 1;
@@ -51,7 +48,8 @@ class CommPort : public doortest::DoorTest {
     return 0;
   }
 
-  serialtest::MemoryLine com1, spare;
+  serialtest::MemoryLine& com1 = line_;
+  serialtest::MemoryLine spare;
 };
 
 TEST_F(CommPort, OpensAtTheSessionsRateAndFormat) {

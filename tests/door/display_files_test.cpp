@@ -65,7 +65,6 @@ TEST_F(DisplayFiles, PagingOfAFiftyLineFile) {
     SCOPED_TRACE(c.answers + " more " + std::to_string(c.morePrompts));
     Boot();
     MakeRemote();
-    line_ = {};
     WriteNumberedFile("NUMBERS", 50);
     Type(c.answers);
     ShowFile("Numbers", 0, c.morePrompts, c.pressAtEnd);
@@ -98,10 +97,9 @@ TEST_F(DisplayFiles, AbortKeysFromEitherSideStopAfterTheCurrentLine) {
     SCOPED_TRACE(c.keystroke);
     Boot();
     MakeRemote();
-    line_ = {};
     WriteNumberedFile("NUMBERS", 50);
     if (c.fromCaller)
-      line_.typed = std::string(1, static_cast<char>(c.keystroke));
+      CallerHasTyped(std::string(1, static_cast<char>(c.keystroke)));
     else
       pc::BiosPushKey(c.keystroke);
     ShowFile("NUMBERS", 0, 0, 0);
@@ -221,15 +219,15 @@ TEST_F(DisplayFiles, FixedWidthMacrosShowTheirWidthForItemsNoReaderFilled) {
 TEST_F(DisplayFiles, MacrosThatAct) {
   MakeRemote();
   PrintLine("before", 0, 1, 14);
-  line_.writes.clear();
+  line_.sent.clear();
   PrintCodes("@BEEP@");
   EXPECT_EQ(Sent(), "\a");
-  line_.writes.clear();
+  line_.sent.clear();
   PrintCodes("@CLS@");
   EXPECT_EQ(Sent(), "\f\x1b[2J\x1b[H");
   EXPECT_EQ(Row(1), "");
   Type("kk");
-  line_.writes.clear();
+  line_.sent.clear();
   PrintCodes("@MORE@@WAIT@");
   EXPECT_NE(Sent().find("More ["), std::string::npos);
   EXPECT_NE(Sent().find("Press ["), std::string::npos);
@@ -252,7 +250,6 @@ TEST_F(DisplayFiles, BellRingsLocallyOnlyWhenThePageBellIsOn) {
   for (const Case& c : cases) {
     Boot();
     MakeRemote();
-    line_ = {};
     biosVideo = pc::GetVector(0x10);
     pc::SetVector(0x10, pc::RegisterEntry(CountBells));
     localBells = 0;
@@ -267,10 +264,10 @@ TEST_F(DisplayFiles, BellRingsLocallyOnlyWhenThePageBellIsOn) {
 TEST_F(DisplayFiles, MeasuringActsOnNothing) {
   MakeRemote();
   PrintLine("still here", 0, 1, 14);
-  line_.writes.clear();
+  line_.sent.clear();
   // A prompt here would wait for a key that never comes.
   EXPECT_EQ(VisibleText("@BEEP@@CLS@@MORE@@WAIT@x"), "x");
-  EXPECT_TRUE(line_.writes.empty());
+  EXPECT_TRUE(line_.sent.empty());
   EXPECT_EQ(Row(1), "still here");
 }
 

@@ -126,12 +126,9 @@ class DropFileReaders : public doortest::DoorTest {
   // A machine as start-up leaves it: UARTs on COM1 and COM2, the
   // configuration read, the caller record empty.
   void Fresh(const std::string& dropFile, const std::string& type, const std::string& bytes) {
-    Boot();
-    serial::ResetState();
+    Boot();  // the session's line is COM1's UART
     callerRecord = CallerRecord{};
-    com1 = {};
     com2 = {};
-    com1.Attach(0x3F8, 4);
     com2.Attach(0x2F8, 3);
     doorSession.dropFilePath = dropFile;
     doorSession.dropFileType = type;
@@ -165,7 +162,8 @@ class DropFileReaders : public doortest::DoorTest {
     EXPECT_EQ(doorSession.sysopFullName, "SAM SYSOP");
   }
 
-  serialtest::MemoryLine com1, com2;
+  serialtest::MemoryLine& com1 = line_;
+  serialtest::MemoryLine com2;
 };
 
 TEST_F(DropFileReaders, PcBoard14) {

@@ -108,9 +108,9 @@ TEST_F(SessionEnd, AfterALostCarrierTheFarewellIsLocalAndTheDropFileIsStillWritt
   doorSession.dropFileType = "DOORSYS";
   doorSession.exitMessage = "Bye";
   MakeRemote();
-  line_.carrier = false;
+  CallerHangsUp();
   EXPECT_EQ(ExitCodeOf([] { PrintLine("lost", 0, 1, 14); }), 0);
-  EXPECT_TRUE(line_.writes.empty());
+  EXPECT_TRUE(line_.sent.empty());
   EXPECT_EQ(Row(2), "Carrier Dropped...");
   EXPECT_EQ(Row(3), "Bye");
   std::string written = Read("DOOR.SYS");

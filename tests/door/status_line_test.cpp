@@ -135,7 +135,6 @@ TEST_F(StatusLine, EachWarningOnceAndNoneAboveTheStartingMinutes) {
     SCOPED_TRACE(c.startMinutes);
     Boot();
     MakeRemote();
-    line_ = {};
     callerRecord.sessionDeadline = 720 + c.startMinutes;
     for (int left = c.startMinutes; left >= 1; --left) {
       pc::SetManualClock((720 + c.startMinutes - left) * 60 + 30.0);

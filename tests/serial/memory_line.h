@@ -13,6 +13,7 @@ struct MemoryLine {
   std::deque<uint8_t> incoming;  // what the caller has typed, not yet in the UART
   std::string sent;              // what the UART has shifted out
   bool accepting = true;         // false: a caller that takes nothing
+  long room = -1;                // bytes a slow caller takes before it holds; -1: no limit
   uint8_t inputs = pc::kModemDcd | pc::kModemDsr | pc::kModemCts;
   bool dtr = false, rts = false;  // the modem outputs the UART drives
   int settingsCalls = 0;          // line settings the UART has passed on
@@ -37,6 +38,11 @@ struct MemoryLine {
     accepting = on;
     pc::UartLineChanged(uart);
   }
+  // A slow caller takes `bytes` more, then holds again.
+  void Room(long bytes) {
+    room = bytes;
+    pc::UartLineChanged(uart);
+  }
 
   pc::UartLine Backend() {
     pc::UartLine line;
@@ -50,7 +56,8 @@ struct MemoryLine {
     };
     line.transmit = [](void* c, uint8_t byte) {
       auto* self = static_cast<MemoryLine*>(c);
-      if (!self->accepting) return false;
+      if (!self->accepting || self->room == 0) return false;
+      if (self->room > 0) --self->room;
       self->sent.push_back(static_cast<char>(byte));
       return true;
     };

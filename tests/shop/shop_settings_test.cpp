@@ -121,7 +121,8 @@ TEST_F(ShopSettingsFile, AFileEndingEarlyEndsTheProgramNamingTheLine) {
     std::string expected =
         "configuration file ( SHOP.CFG ) has no line " + std::to_string(5 + lines);
     EXPECT_NE(pc::ScreenText().find(expected), std::string::npos) << pc::ScreenText();
-    EXPECT_TRUE(line_.writes.empty());  // nothing is written back or sent
+    // The caller's line is open, so the caller is told as well.
+    EXPECT_NE(line_.sent.find(expected), std::string::npos) << line_.sent;
   }
 }
 

@@ -1,11 +1,9 @@
-// Shared set-up for the shop tests: a fresh machine with a manual clock, the
-// door's windows, a remote caller without ANSI on the door's test line (so
-// everything the caller receives is plain text to read back), a temporary
-// shop directory, store fixtures, and keys that the caller types one at a
-// time while the door waits.
+// The shop tests' session: the shared door set-up with a remote caller
+// without ANSI on the line in memory (so everything the caller receives is
+// plain text to read back), store fixtures, and keys that the caller types
+// one at a time while the door waits.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,25 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "door/caller_output.h"
-#include "door/caller_record.h"
-#include "door/door_session.h"
-#include "door/door_state.h"
-#include "door/line_input.h"
-#include "door/local_windows.h"
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
-#include "pc/idle.h"
-#include "pc/machine.h"
 #include "shop/main_menu.h"
 #include "shop/shop_settings.h"
 #include "shop/shop_state.h"
 #include "shop/store_browsing.h"
 #include "store/store_files.h"
-#include "tests/test_support.h"
+#include "tests/door_session_fixture.h"
 
 using namespace store;
 using namespace door;
@@ -56,8 +46,9 @@ struct Product {
   bool deleted = false;
 };
 
-class ShopTest : public ::testing::Test {
+class ShopTest : public testsupport::DoorSessionTest {
  protected:
+  ShopTest() : DoorSessionTest("shop") {}
   void SetUp() override { Boot(); }
   void TearDown() override {
     // SHOP_TEST_TRANSCRIPT=1 shows what the caller received, for a failing test.
@@ -67,8 +58,7 @@ class ShopTest : public ::testing::Test {
       for (const std::string& screen : screensSeen_)
         std::fprintf(stderr, "----\n%s", screen.c_str());
     }
-    if (hook_ >= 0) pc::RemoveIdleHook(hook_);
-    remoteTestLine = nullptr;
+    DoorSessionTest::TearDown();
     shop::ResetState();
     pc::FileCloseAll();
   }
@@ -76,40 +66,17 @@ class ShopTest : public ::testing::Test {
   // `localKeys`: a script for the local keyboard in the PC_KEYS form, typed
   // by the machine itself.
   void Boot(const std::string& localKeys = "") {
-    if (hook_ >= 0) pc::RemoveIdleHook(hook_);
     script_.clear();
-    line_ = RemoteTestLine{};
     shop::ResetState();
     pc::Settings settings;
-    settings.display = "none";
     settings.keys = localKeys;
-    pc::BootForTest(settings);
-    door::ResetState();
-    WinDefine(kMainWindow, 0, 1, 1, 23, 80);
-    WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
-    WinAnsiOn(kMainWindow);
-    WinAnsiOn(kStatusWindow);
-    doorSession.currentWindow = kMainWindow;
-    doorSession.dropFileType = "LOCAL";
+    BootSession(settings);
     doorSession.boardName = "The Lamplight BBS";
-    doorSession.sysopFullName = "SAM SYSOP";
-    callerRecord.callerName = "JOHN SMITH";
-    callerRecord.firstName = "JOHN";
-    callerRecord.lastName = "SMITH";
-    callerRecord.connectSpeed = 2400;
-    callerRecord.comPort = 1;
     callerRecord.graphics = 0;
-    callerRecord.nodeNumber = 1;
-    callerRecord.startTime = "12:00";
     callerRecord.sessionDeadline = 1200;  // 20:00, long after any test
-    outputState.currentFg = 7;
-    inputState.allCharacters.clear();
-    for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
-    inputState.allowedChars = inputState.allCharacters;
     inputState.inputColour = 10;
-    remoteTestLine = &line_;
     for (std::string& line : shopSettings.remitAddress) line = std::string(25, ' ');
-    hook_ = pc::AddIdleHook(&ShopTest::AtWait, this);
+    MakeRemote();
   }
 
   // The caller types these characters, one at each wait of the door.
@@ -117,7 +84,7 @@ class ShopTest : public ::testing::Test {
     for (char c : keys) script_.push_back(std::string(1, c));
   }
   bool AllTyped() const {
-    return script_.empty() && line_.typed.empty() && pc::BiosKeyCount() == 0 &&
+    return script_.empty() && !CallerKeysWaiting() && pc::BiosKeyCount() == 0 &&
            pc::BiosScriptKeysLeft() == 0;
   }
   // The screen as it stood at the first wait at which it showed `text`.
@@ -127,13 +94,8 @@ class ShopTest : public ::testing::Test {
   }
   const std::string& Snapshot() const { return snapshot_; }
 
-  // Everything the caller has received, and the same cut into screens at
-  // each clear-screen (form feed).
-  std::string Sent() const {
-    std::string all;
-    for (const std::string& write : line_.writes) all += write;
-    return all;
-  }
+  // Everything the caller has received cut into screens at each
+  // clear-screen (form feed).
   std::vector<std::string> Screens() const { return Split(Sent(), "\f"); }
   static std::vector<std::string> Lines(const std::string& text) { return Split(text, "\r\n"); }
   static bool Contains(const std::string& text, const std::string& piece) {
@@ -172,24 +134,12 @@ class ShopTest : public ::testing::Test {
     std::string digits = std::to_string(n);
     return "P" + std::string(5 - digits.size(), '0') + digits;
   }
-  static void WriteFile(const std::string& name, const std::string& bytes) {
-    testsupport::WriteFile(name, bytes);
-  }
 
   // Opens a store as browsing does, without the list.
   static void EnterStore(const std::string& name) {
     shopSettings.storeName = name;
     ASSERT_TRUE(OpenStoreFiles());
   }
-
-  template <typename F>
-  static int ExitCodeOf(F f) {
-    return testsupport::ExitCodeOf(f);
-  }
-
-  RemoteTestLine line_;
-  testsupport::ScratchDirectory scratch_{"shop"};
-  const std::filesystem::path& dir_ = scratch_.path();
 
  private:
   static std::vector<std::string> Split(const std::string& text, const std::string& separator) {
@@ -203,25 +153,22 @@ class ShopTest : public ::testing::Test {
     }
   }
 
-  static void AtWait(void* self) { static_cast<ShopTest*>(self)->NextStep(); }
-
   // A key is typed only at a wait with the screen and the line quiet since
   // the last wait (the door is waiting, not printing and peeking at the
   // keys), and only once the key before it has been taken. Waits that type
   // nothing let time pass, so pauses end, and a door still waiting once
   // every key is typed ends by its keyboard time-out.
-  void NextStep() {
-    pc::NoteActivity();  // tests never wait for real time
+  void AtWait() override {
     std::string screen = pc::ScreenText();
-    bool quiet = screen == lastScreen_ && line_.writes.size() == lastWrites_;
+    bool received = CallerReceivedMore();
+    bool quiet = screen == lastScreen_ && !received;
     if (screen != lastScreen_ && std::getenv("SHOP_TEST_TRANSCRIPT"))
       screensSeen_.push_back(screen);
     lastScreen_ = screen;
-    lastWrites_ = line_.writes.size();
     if (!snapshotWhen_.empty() && snapshot_.empty() &&
         screen.find(snapshotWhen_) != std::string::npos)
       snapshot_ = screen;
-    bool keyWaiting = !line_.typed.empty();
+    bool keyWaiting = CallerKeysWaiting();
     if (!quiet || keyWaiting || script_.empty()) {
       pc::AdvanceClock(0.5);
       if (script_.empty() && ++idleWaits_ > 100000)
@@ -229,7 +176,7 @@ class ShopTest : public ::testing::Test {
       return;
     }
     idleWaits_ = 0;
-    line_.typed = script_.front();
+    line_.Type(script_.front());
     script_.pop_front();
   }
 
@@ -237,9 +184,7 @@ class ShopTest : public ::testing::Test {
   std::string snapshotWhen_, snapshot_;
   std::string lastScreen_;
   std::vector<std::string> screensSeen_;
-  size_t lastWrites_ = 0;
   int idleWaits_ = 0;
-  int hook_ = -1;
 };
 
 }  // namespace shoptest
