@@ -145,9 +145,12 @@ TEST_F(Clock, AHookThatEnablesInterruptsDoesNotNestTicks) {
 TEST(ClockSettings, StartTimeRateAndDate) {
   pc::BootForTest();
   pc::ClockBoot("23:59:58@1000", "2026-02-28");
-  timespec pause{0, 10 * 1000 * 1000};
-  nanosleep(&pause, nullptr);
-  EXPECT_EQ(pc::ClockDateText(), "03-01-2026");  // 10 ms later: 10 s on
+  // At this rate the two seconds to midnight pass in two milliseconds of
+  // real time: the date turns while the test looks, with no sleep.
+  std::string date = pc::ClockDateText();
+  for (long looks = 0; date == "02-28-2026" && looks < 100000000; ++looks)
+    date = pc::ClockDateText();
+  EXPECT_EQ(date, "03-01-2026");
   pc::ClockBoot("08:30:00", "");
   const double seconds = pc::ClockSeconds();
   EXPECT_GE(seconds, 8 * 3600 + 30 * 60);
