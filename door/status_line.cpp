@@ -11,6 +11,7 @@
 #include "door/local_windows.h"
 #include "door/session_end.h"
 #include "pc/bios.h"
+#include "pc/clock.h"
 #include "pc/memory.h"
 
 namespace {
@@ -87,6 +88,65 @@ void DrawRow25() {
   Piece(80, 0, 7, "");
 }
 
+// What the rows were last drawn from, and the cells the drawing left. With
+// the same inputs and the same cells a redraw would change nothing.
+struct StatusShown {
+  bool drawn = false;
+  bool networkMode = false;
+  int16_t nodeNumber = 0, printerFlag = 0, pageBell = 0, callerAlarm = 0, graphics = 0;
+  int16_t exitAfterCall = 0, sysopNext = 0;
+  int32_t connectSpeed = 0;
+  int minutesLeft = 0;
+  long minuteOfDay = 0;
+  std::string callerName, programName, programVersion, startTime;
+  std::string cells;
+};
+StatusShown shown;
+std::string cellsNow;  // kept to save an allocation per look
+
+long MinuteOfDay() {
+  return long(pc::ClockSeconds()) % 86400 / 60;  // what ClockHhMm shows
+}
+
+bool SameAsShown(long minute) {
+  const CallerRecord& c = callerRecord;
+  if (!shown.drawn || shown.networkMode != doorSession.networkMode ||
+      shown.nodeNumber != c.nodeNumber || shown.printerFlag != c.printerFlag ||
+      shown.pageBell != c.pageBell || shown.callerAlarm != c.callerAlarm ||
+      shown.graphics != c.graphics || shown.exitAfterCall != c.exitAfterCall ||
+      shown.sysopNext != c.sysopNext || shown.connectSpeed != c.connectSpeed ||
+      shown.minutesLeft != c.minutesLeft || shown.minuteOfDay != minute ||
+      shown.callerName != c.callerName || shown.programName != doorSession.programName ||
+      shown.programVersion != doorSession.programVersion || shown.startTime != c.startTime)
+    return false;
+  WinReadCells(StatusWindow, cellsNow);
+  return cellsNow == shown.cells;
+}
+
+void NoteShown(long minute) {
+  const CallerRecord& c = callerRecord;
+  shown.networkMode = doorSession.networkMode;
+  shown.nodeNumber = c.nodeNumber;
+  shown.printerFlag = c.printerFlag;
+  shown.pageBell = c.pageBell;
+  shown.callerAlarm = c.callerAlarm;
+  shown.graphics = c.graphics;
+  shown.exitAfterCall = c.exitAfterCall;
+  shown.sysopNext = c.sysopNext;
+  shown.connectSpeed = c.connectSpeed;
+  shown.minutesLeft = c.minutesLeft;
+  shown.minuteOfDay = minute;
+  shown.callerName = c.callerName;
+  shown.programName = doorSession.programName;
+  shown.programVersion = doorSession.programVersion;
+  shown.startTime = c.startTime;
+  WinReadCells(StatusWindow, shown.cells);
+  // A text holding an escape leaves the window's ANSI reader mid-sequence,
+  // so the next drawing would differ: such rows are always drawn again.
+  shown.drawn = (shown.callerName + shown.programName + shown.programVersion + shown.startTime)
+                    .find('\x1b') == std::string::npos;
+}
+
 void Warn(int level, const char* text) {
   outputState.skipTimeCheck.assign(1, 'N');
   NewLines(1);
@@ -100,18 +160,25 @@ void ShowStatusLine() {
   int row = 0, column = 0;
   WinGetCursor(doorSession.currentWindow, row, column);
   uint16_t shape = pc::PeekWord(pc::kBiosDataSegment, pc::kBdaCursorShape);
-  pc::BiosSetCursorShape(kCursorHidden, 0);
-  doorSession.currentWindow = StatusWindow;
-
-  DrawRow24();
-  DrawRow25();
-
   uint8_t start = shape >> 8, end = shape & 0xFF;
   if (start & kCursorHidden) {  // never seen shown: the usual underline
     start = 6;
     end = 7;
   }
-  pc::BiosSetCursorShape(start, end);
+  // Rows that would come out the same are left as they are; what drawing
+  // leaves besides them (cursor shape, colour, window, cursor) still is.
+  const long minute = MinuteOfDay();
+  if (SameAsShown(minute)) {
+    if (start != shape >> 8 || end != (shape & 0xFF)) pc::BiosSetCursorShape(start, end);
+    doorSession.currentWindow = StatusWindow;
+  } else {
+    pc::BiosSetCursorShape(kCursorHidden, 0);
+    doorSession.currentWindow = StatusWindow;
+    DrawRow24();
+    DrawRow25();
+    pc::BiosSetCursorShape(start, end);
+    NoteShown(minute);
+  }
   SetLocalColor(inputState.inputColour, outputState.currentBg);
   doorSession.currentWindow = MainWindow;
   WinSetCursor(MainWindow, row, column);
