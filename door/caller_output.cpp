@@ -66,6 +66,45 @@ void Transmit(const std::string& piece) {
   while (QueuedBytes(port) > 0) WaitForTransmitter();
 }
 
+// Plain text to the caller and the main window, each character shown once
+// it has gone to the UART: the screen is what sending the characters one by
+// one shows, at every moment the program waits.
+void SendAndShow(const std::string& text) {
+  if (LocalSession()) {
+    LocalPrint(text, 0);
+    return;
+  }
+  if (!CarrierPresent()) CarrierLost();
+  const int port = callerRecord.comPort;
+  for (size_t start = 0; start < text.size(); start += kLongestRemoteWrite) {
+    const std::string piece =
+        text.size() <= kLongestRemoteWrite ? text : text.substr(start, kLongestRemoteWrite);
+    int sent = 0, queued = 0;
+    for (;;) {
+      ComOutStatus(port, sent, queued);
+      if (static_cast<size_t>(queued) + piece.size() <= kLongestRemoteWrite) break;
+      pc::Idle();
+    }
+    ComWrite(port, piece);
+    // The bytes queued before the piece go first.
+    const size_t ahead = static_cast<size_t>(queued);
+    size_t handed = 0, shown = 0;
+    for (;;) {
+      ComOutStatus(port, sent, queued);
+      handed += static_cast<size_t>(sent);
+      size_t taken = handed > ahead ? std::min(handed - ahead, piece.size()) : 0;
+      if (queued == 0) taken = piece.size();  // all of it is out
+      if (taken > shown) {
+        LocalPrint(piece.substr(shown, taken - shown), 0);
+        shown = taken;
+      }
+      if (queued == 0) break;
+      if (!CarrierPresent()) CarrierLost();
+      pc::Idle();
+    }
+  }
+}
+
 void SetAttributeCode(char code) {
   int fg = outputState.currentFg, bg = outputState.currentBg;
   if (code == 'b') SetLocalColor(fg + 16, bg);
@@ -124,12 +163,7 @@ void PrintCodes(const std::string& text) {
           // The same screen as one character at a time, faster.
           LocalPrint(text.substr(position, piece.length), 0);
         } else {
-          std::string one(1, ' ');
-          for (size_t i = position; i < position + piece.length; ++i) {
-            one[0] = text[i];
-            RemoteSend(one);
-            LocalPrint(one, 0);
-          }
+          SendAndShow(text.substr(position, piece.length));
         }
         break;
       case TextPieceKind::Colour:

@@ -8,6 +8,7 @@ CallerRecord callerRecord;
 OutputState outputState;
 InputState inputState;
 LocalWindows localWindows;
+StatusShown statusShown;
 
 void ResetState() {
   doorSession = DoorSession();
@@ -15,6 +16,7 @@ void ResetState() {
   outputState = OutputState();
   inputState = InputState();
   localWindows = LocalWindows();
+  statusShown = StatusShown();
 }
 
 }  // namespace door

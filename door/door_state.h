@@ -5,6 +5,7 @@
 #include "door/door_session.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
+#include "door/status_line.h"
 
 namespace door {
 
@@ -13,6 +14,7 @@ extern CallerRecord callerRecord;
 extern OutputState outputState;
 extern InputState inputState;
 extern LocalWindows localWindows;
+extern StatusShown statusShown;
 
 // Every door record back to its state at program start (tests). The serial
 // driver below has a reset of its own.

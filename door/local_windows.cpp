@@ -448,6 +448,23 @@ int16_t WinSetAttribute(int window, uint8_t attribute) {
   return kWinOk;
 }
 
+void WinReadCells(int window, std::string& cells) {
+  cells.clear();
+  WindowRecord* w = Lookup(window);
+  if (!w || !Defined(*w)) return;
+  const size_t rowBytes = size_t(w->right - w->left + 1) * 2;
+  for (int row = w->top; row <= w->bottom; ++row) {
+    const uint16_t offset = CellOffset(*w, row, w->left);
+    const uint32_t linear = (uint32_t{w->videoSegment} << 4) + offset;
+    if (offset + rowBytes <= 0x10000 && linear + rowBytes <= (1u << 20)) {
+      cells.append(reinterpret_cast<const char*>(pc::MemoryAt(linear)), rowBytes);
+      continue;
+    }
+    for (size_t i = 0; i < rowBytes; ++i)  // a row that wraps its segment
+      cells.push_back(static_cast<char>(pc::Peek(w->videoSegment, uint16_t(offset + i))));
+  }
+}
+
 void WinSetBellMode(uint8_t mode) {
   display.bellMode = mode;
 }

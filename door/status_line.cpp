@@ -12,6 +12,7 @@
 #include "door/local_windows.h"
 #include "door/session_end.h"
 #include "pc/bios.h"
+#include "pc/clock.h"
 #include "pc/memory.h"
 
 namespace door {
@@ -90,6 +91,51 @@ void DrawRow25() {
   Piece(80, 0, 7, "");
 }
 
+StatusShown& shown = statusShown;
+
+long MinuteOfDay() {
+  return long(pc::ClockSeconds()) % 86400 / 60;  // what ClockHhMm shows
+}
+
+bool SameAsShown(long minute) {
+  const CallerRecord& c = callerRecord;
+  if (!shown.drawn || shown.networkMode != doorSession.networkMode ||
+      shown.nodeNumber != c.nodeNumber || shown.printerFlag != c.printerFlag ||
+      shown.pageBell != c.pageBell || shown.callerAlarm != c.callerAlarm ||
+      shown.graphics != c.graphics || shown.exitAfterCall != c.exitAfterCall ||
+      shown.sysopNext != c.sysopNext || shown.connectSpeed != c.connectSpeed ||
+      shown.minutesLeft != c.minutesLeft || shown.minuteOfDay != minute ||
+      shown.callerName != c.callerName || shown.programName != doorSession.programName ||
+      shown.programVersion != doorSession.programVersion || shown.startTime != c.startTime)
+    return false;
+  WinReadCells(kStatusWindow, shown.cellsNow);
+  return shown.cellsNow == shown.cells;
+}
+
+void NoteShown(long minute) {
+  const CallerRecord& c = callerRecord;
+  shown.networkMode = doorSession.networkMode;
+  shown.nodeNumber = c.nodeNumber;
+  shown.printerFlag = c.printerFlag;
+  shown.pageBell = c.pageBell;
+  shown.callerAlarm = c.callerAlarm;
+  shown.graphics = c.graphics;
+  shown.exitAfterCall = c.exitAfterCall;
+  shown.sysopNext = c.sysopNext;
+  shown.connectSpeed = c.connectSpeed;
+  shown.minutesLeft = c.minutesLeft;
+  shown.minuteOfDay = minute;
+  shown.callerName = c.callerName;
+  shown.programName = doorSession.programName;
+  shown.programVersion = doorSession.programVersion;
+  shown.startTime = c.startTime;
+  WinReadCells(kStatusWindow, shown.cells);
+  // A text holding an escape leaves the window's ANSI reader mid-sequence,
+  // so the next drawing would differ: such rows are always drawn again.
+  shown.drawn = (shown.callerName + shown.programName + shown.programVersion + shown.startTime)
+                    .find('\x1b') == std::string::npos;
+}
+
 void Warn(int level, const char* text) {
   outputState.skipTimeCheck.assign(1, 'N');
   NewLines(1);
@@ -103,18 +149,25 @@ void ShowStatusLine() {
   int row = 0, column = 0;
   WinGetCursor(doorSession.currentWindow, row, column);
   uint16_t shape = pc::PeekWord(pc::kBiosDataSegment, pc::kBdaCursorShape);
-  pc::BiosSetCursorShape(kCursorHidden, 0);
-  doorSession.currentWindow = kStatusWindow;
-
-  DrawRow24();
-  DrawRow25();
-
   uint8_t start = shape >> 8, end = shape & 0xFF;
   if (start & kCursorHidden) {  // never seen shown: the usual underline
     start = 6;
     end = 7;
   }
-  pc::BiosSetCursorShape(start, end);
+  // Rows that would come out the same are left as they are; what drawing
+  // leaves besides them (cursor shape, colour, window, cursor) still is.
+  const long minute = MinuteOfDay();
+  if (SameAsShown(minute)) {
+    if (start != shape >> 8 || end != (shape & 0xFF)) pc::BiosSetCursorShape(start, end);
+    doorSession.currentWindow = kStatusWindow;
+  } else {
+    pc::BiosSetCursorShape(kCursorHidden, 0);
+    doorSession.currentWindow = kStatusWindow;
+    DrawRow24();
+    DrawRow25();
+    pc::BiosSetCursorShape(start, end);
+    NoteShown(minute);
+  }
   SetLocalColor(inputState.inputColour, outputState.currentBg);
   doorSession.currentWindow = kMainWindow;
   WinSetCursor(kMainWindow, row, column);

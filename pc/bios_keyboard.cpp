@@ -70,15 +70,18 @@ bool BiosPushKey(uint16_t key) {
 
 bool BiosKeyWaiting() {
   SafePoint();
-  TerminalReadInput();
+  if (TimeToLook()) TerminalReadInput();
   DisplayFlushIfDue();
   if (keyboard.count > 0) return true;
-  Frame screen = CaptureFrame();
-  bool waiting = SameScreen(screen, keyboard.lastLook);
-  keyboard.lastLook = screen;
-  if (waiting) {
-    TypeScriptKey();
-    if (keyboard.count > 0) return true;
+  // Only a script still to type needs to know whether the program waits.
+  if (keyboard.next < keyboard.script.size()) {
+    Frame screen = CaptureFrame();
+    bool waiting = SameScreen(screen, keyboard.lastLook);
+    keyboard.lastLook = screen;
+    if (waiting) {
+      TypeScriptKey();
+      if (keyboard.count > 0) return true;
+    }
   }
   NotePollWithNothing();  // a run of these with nothing changing idles
   return keyboard.count > 0;

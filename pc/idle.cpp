@@ -18,6 +18,9 @@ namespace {
 // The longest single block in real time: a clock run very slowly by PC_CLOCK
 // has its next tick far off, and nothing should sleep for ever.
 constexpr uint64_t kLongestBlockNanos = 1000000000;
+// A program that keeps busy while it checks for keys looks at its inputs
+// (and pushes collected output out) at most this often, machine time.
+constexpr uint64_t kBusyLookNanos = 1000000;
 
 struct Source {
   int id;
@@ -37,6 +40,7 @@ struct IdleState {
   bool changed = true;
   uint64_t wakeAt = UINT64_MAX;
   int blocks = 0;
+  uint64_t lastLook = 0;  // ClockNanos of the last Idle()
 };
 
 IdleState idle;
@@ -55,6 +59,7 @@ void Idle() {
   DisplayFlush();
 
   const uint64_t now = ClockNanos();
+  idle.lastLook = now;
   if (idle.wakeAt <= now) idle.wakeAt = UINT64_MAX;
   const bool block = !idle.changed;
   idle.changed = false;
@@ -101,8 +106,19 @@ void NoteActivity() {
   idle.changed = true;
 }
 
+bool TimeToLook() {
+  return !idle.changed || ClockIsManual() || ClockNanos() - idle.lastLook >= kBusyLookNanos;
+}
+
 void NotePollWithNothing() {
-  Idle();
+  if (TimeToLook()) {
+    Idle();
+    return;
+  }
+  // Busy, and looked a moment ago: what that look saw still stands. The
+  // change is taken as seen, so a next poll with nothing new waits.
+  SafePoint();
+  idle.changed = false;
 }
 
 int AddPollSource(const PollSource& source) {

@@ -27,7 +27,14 @@ void NoteActivity();
 // that also does work (NoteActivity) never waits. A compute loop that
 // checks for a key and changes nothing would wait a tick per check: call
 // this only from services a program polls while it waits.
+// A program that stays busy (changes between its polls) looks for real at
+// most every millisecond or so: between those looks a poll answers from what
+// the last one saw, costs no system call and pushes no output out. On the
+// manual clock every poll looks.
 void NotePollWithNothing();
+// True when the next NotePollWithNothing() will look at the inputs: nothing
+// changed since the last look, or the last one was a while ago.
+bool TimeToLook();
 
 // Inputs for poll(). `ready` runs at a safe point when poll reports events.
 struct PollSource {

@@ -132,7 +132,9 @@ void PicSetLine(int irq, bool level) {
   // processor sees no interrupt for it.
   if (!level && was) pic.irr &= ~bit;
   pic.lines = level ? (pic.lines | bit) : (pic.lines & ~bit);
-  UpdateCascade();
+  // The cascade follows the slave's requests only (a UART's line on the
+  // master changes at every byte it sends).
+  if (irq >= 8) UpdateCascade();
 }
 
 int PicPendingIrq() {

@@ -4,11 +4,13 @@
 // the order form, or whose board sends the door a hang-up signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +242,95 @@ TEST_F(RemoteSession, BoardsHangUpSignalEndsTheDoorInOrder) {
     close(caller_.fd);
     caller_ = Caller{};
   }
+}
+
+// A welcome file of `count` numbered 80-byte lines (no graphics variant).
+std::vector<std::string> WriteLongWelcome(const fs::path& shop, int count) {
+  std::vector<std::string> lines;
+  std::string file;
+  for (int i = 1; i <= count; ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%05d ", i);
+    std::string line = number;
+    while (line.size() < 80) line += static_cast<char>('a' + (i + line.size()) % 26);
+    lines.push_back(line);
+    file += line + "\r\n";
+  }
+  fs::remove(shop / "WELCOMEG");
+  std::ofstream(shop / "WELCOME", std::ios::binary) << file;
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, size_t from, size_t to) {
+  std::string text;
+  for (size_t i = from; i < to; ++i) text += lines[i] + "\r\n";
+  return text;
+}
+
+constexpr const char* kAnyKeyPrompt = "                         Press [ANY KEY] to continue:";
+
+// Reads until `text` has come (as it is on the wire) at or after `from`;
+// gives where it starts, or npos. Lines of a long file are found without
+// going through the whole text again for each.
+size_t ReadUntil(testsupport::RemoteCaller& caller, const std::string& text, size_t from) {
+  for (;;) {
+    const size_t at = caller.received.find(text, from);
+    if (at != std::string::npos) return at;
+    pollfd wait{caller.fd, POLLIN, 0};
+    if (poll(&wait, 1, 20000) <= 0) return std::string::npos;
+    char buffer[65536];
+    const ssize_t n = recv(caller.fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return std::string::npos;
+    caller.received.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// Keys that do not stop a display, typed while it streams, are taken and
+// dropped between lines; every line still comes, once and in order.
+TEST_F(RemoteSession, LongDisplayFileArrivesWholeAndInOrderWhileKeysAreTyped) {
+  Configure("DOOR.SYS", DoorSys());
+  const std::vector<std::string> lines = WriteLongWelcome(shop_, 12000);
+  StartOnSocketPair();
+  ASSERT_TRUE(caller_.WaitFor("ontinous?"));
+  caller_.Type("C");
+  size_t at = caller_.received.size();
+  for (size_t i = 1000; i < lines.size(); i += 1000) {
+    at = ReadUntil(caller_, lines[i - 1], at);
+    ASSERT_NE(at, std::string::npos) << i << Errors();
+    caller_.Type("x");
+  }
+  ASSERT_NE(ReadUntil(caller_, "to continue:", at), std::string::npos) << Errors();
+  const std::string seen = WithoutAnsi(caller_.received);
+  const size_t first = seen.find(lines[0]);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(seen.compare(first, Joined(lines, 0, 24).size(), Joined(lines, 0, 24)), 0);
+  const std::string rest = Joined(lines, 24, lines.size()) + kAnyKeyPrompt;
+  const size_t resumed = seen.find(lines[24]);
+  ASSERT_NE(resumed, std::string::npos);
+  EXPECT_EQ(seen.compare(resumed, rest.size(), rest), 0) << "every line, once, in order";
+}
+
+// A space typed at once stops the display between two lines: the caller
+// gets whole lines up to there, then the prompt.
+TEST_F(RemoteSession, KeyStopsALongDisplayFileBetweenLines) {
+  Configure("DOOR.SYS", DoorSys());
+  const std::vector<std::string> lines = WriteLongWelcome(shop_, 12000);
+  StartOnSocketPair();
+  ASSERT_TRUE(caller_.WaitFor("ontinous?"));
+  caller_.Type("C ");
+  ASSERT_NE(ReadUntil(caller_, "to continue:", caller_.received.size()), std::string::npos)
+      << Errors();
+  const std::string seen = WithoutAnsi(caller_.received);
+  const size_t resumed = seen.find(lines[24]);
+  const size_t prompt = seen.find(kAnyKeyPrompt);
+  ASSERT_NE(resumed, std::string::npos);
+  ASSERT_NE(prompt, std::string::npos);
+  ASSERT_GT(prompt, resumed);
+  const size_t shown = prompt - resumed;
+  ASSERT_EQ(shown % 82, 0u) << "whole lines only";
+  const size_t stopped = 24 + shown / 82;
+  EXPECT_LT(stopped, lines.size()) << "the key stopped the display";
+  EXPECT_EQ(seen.substr(resumed, shown), Joined(lines, 24, stopped));
 }
 
 }  // namespace
