@@ -136,10 +136,7 @@ DropFileLines SplitDropFileLines(const std::string& bytes, size_t count) {
 }
 
 std::string LoadDropFileBytes(const std::string& path) {
-  int handle = pc::FileOpen(path, pc::FileMode::Binary);
-  std::string bytes = pc::FileReadAt(handle, 0, pc::FileLength(handle));
-  pc::FileClose(handle);
-  return bytes;
+  return pc::FileReadWhole(path);
 }
 
 namespace {

@@ -20,20 +20,6 @@ bool Exists(const std::string& name) {
   return pc::FindFirst(name, 0) == 0;
 }
 
-std::string FileBytes(const std::string& name) {
-  int handle = pc::FileOpen(name, pc::FileMode::Binary);
-  std::string bytes;
-  try {
-    long length = pc::FileLength(handle);
-    if (length > 0) bytes = pc::FileReadAt(handle, 0, length);
-  } catch (...) {
-    pc::FileClose(handle);
-    throw;
-  }
-  pc::FileClose(handle);
-  return bytes;
-}
-
 std::string WithoutTrailingBlanks(const std::string& text) {
   size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
@@ -86,8 +72,8 @@ StoreCheckReport CheckStore(const std::string& name) {
     report.sound = false;
     report.findings.push_back(file + " is missing; the door does not open the store");
   }
-  const std::string index = indexThere ? FileBytes(indexName) : "";
-  const std::string data = dataThere ? FileBytes(dataName) : "";
+  const std::string index = indexThere ? pc::FileReadWhole(indexName) : "";
+  const std::string data = dataThere ? pc::FileReadWhole(dataName) : "";
   LengthFinding(report, indexName, index.size(), kIndexRecordLength);
   LengthFinding(report, dataName, data.size(), kDataRecordLength);
 

@@ -79,20 +79,6 @@ bool TextField(const std::string& value, const char* what, size_t width, bool re
   return true;
 }
 
-std::string FileBytes(const std::string& name) {
-  int handle = pc::FileOpen(name, pc::FileMode::Binary);
-  std::string bytes;
-  try {
-    long length = pc::FileLength(handle);
-    if (length > 0) bytes = pc::FileReadAt(handle, 0, length);
-  } catch (...) {
-    pc::FileClose(handle);
-    throw;
-  }
-  pc::FileClose(handle);
-  return bytes;
-}
-
 bool Exists(const std::string& name) {
   return pc::FindFirst(name, 0) == 0;
 }
@@ -135,7 +121,7 @@ std::string InstallStore(const std::string& name, const NewStore& store, bool& s
   std::string oldData;
   try {
     dataExisted = Exists(dataName);
-    if (dataExisted) oldData = FileBytes(dataName);
+    if (dataExisted) oldData = pc::FileReadWhole(dataName);
     WriteTemporary(temporaryData, store.data);
     WriteTemporary(temporaryIndex, store.index);
     pc::FileReplace(temporaryData, dataName);
@@ -398,8 +384,8 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
   long existingProducts = 0, existingLines = 0;
   try {
     if (options.append && (Exists(name + ".IDX") || Exists(name + ".DAT"))) {
-      store.index = Exists(name + ".IDX") ? FileBytes(name + ".IDX") : "";
-      store.data = Exists(name + ".DAT") ? FileBytes(name + ".DAT") : "";
+      store.index = Exists(name + ".IDX") ? pc::FileReadWhole(name + ".IDX") : "";
+      store.data = Exists(name + ".DAT") ? pc::FileReadWhole(name + ".DAT") : "";
       if (store.index.size() % kIndexRecordLength != 0 ||
           store.data.size() % kDataRecordLength != 0) {
         report.failure = "the store " + name +
@@ -431,7 +417,7 @@ ImportReport ImportStoreFile(const std::string& name, const std::string& csvFile
   std::string csv;
   try {
     if (!Exists(csvFile)) throw pc::DosError(pc::kDosFileNotFound, csvFile);
-    csv = FileBytes(csvFile);
+    csv = pc::FileReadWhole(csvFile);
   } catch (const pc::DosError& error) {
     ImportReport report;
     report.failure = pc::DosErrorMessage(error);

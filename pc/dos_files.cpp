@@ -781,6 +781,20 @@ void FileReplace(const std::string& source, const std::string& target) {
   if (from.directory != to.directory) FlushDirectory(from.directory, source);
 }
 
+std::string FileReadWhole(const std::string& name) {
+  int handle = FileOpen(name, FileMode::Binary);
+  std::string bytes;
+  try {
+    long length = FileLength(handle);
+    if (length > 0) bytes = FileReadAt(handle, 0, length);
+  } catch (...) {
+    FileClose(handle);
+    throw;
+  }
+  FileClose(handle);
+  return bytes;
+}
+
 void FileWriteWhole(const std::string& name, const std::string& bytes) {
   SplitName split = SplitDosName(name);
   if (split.parts.empty()) throw DosError(kDosFileNotFound, name);

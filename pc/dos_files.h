@@ -80,6 +80,8 @@ void FileDelete(const std::string& name);
 // directory flushed after), so a crash leaves either the old target or the
 // new one. An existing target keeps its spelling.
 void FileReplace(const std::string& source, const std::string& target);
+// A whole file's bytes (opened binary, closed again whatever happens).
+std::string FileReadWhole(const std::string& name);
 // Writes a whole file crash-safe: beside it (a hidden "." name in the same
 // directory), flushed, then renamed over it; on any failure the old file is
 // untouched and nothing is left beside it.
