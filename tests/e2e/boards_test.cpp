@@ -196,17 +196,7 @@ class Boards : public ::testing::Test {
     caller_.fd = fds[1];
   }
 
-  int DoorEnds(int seconds = 30) {
-    for (int i = 0; i < seconds * 100; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      usleep(10000);
-    }
-    return -1;
-  }
+  int DoorEnds(int seconds = 30) { return e2e::DoorExitCode(pid_, seconds); }
   std::string Errors() { return ReadWhole(shop_ / "err.txt"); }
   void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

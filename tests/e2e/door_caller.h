@@ -3,6 +3,8 @@
 // shop's whole order played as a caller.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,13 +30,27 @@ class Caller : public testsupport::RemoteCaller {
   void Type(const std::string& keys) { ASSERT_TRUE(Send(keys)); }
 };
 
-// Copies the demo shop (stores, display files) into `shop`.
+// The exit code of the door `pid`, once it has ended (-1 if it does not in
+// `seconds`); `pid` becomes -1 when it has been waited for.
+inline int DoorExitCode(pid_t& pid, int seconds = 30) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    usleep(10000);
+  }
+  return -1;
+}
+
+// Copies the demo shop (configuration, stores, display files) into `shop`.
 inline void CopyDemoShop(const std::filesystem::path& shop) {
   for (const std::filesystem::directory_entry& entry :
        std::filesystem::directory_iterator(std::filesystem::path(SHOPWICK_SOURCE_DIR) / "demo")) {
     std::string name = entry.path().filename().string();
-    if (name.find('.') == std::string::npos || name.ends_with(".IDX") || name.ends_with(".DAT") ||
-        name.ends_with(".HLP") || name.ends_with(".INF"))
+    if (name.find('.') == std::string::npos || name.ends_with(".CFG") || name.ends_with(".IDX") ||
+        name.ends_with(".DAT") || name.ends_with(".HLP") || name.ends_with(".INF"))
       std::filesystem::copy_file(entry.path(), shop / name);
   }
 }

@@ -146,17 +146,7 @@ class RemoteSession : public ::testing::Test {
     ASSERT_GE(caller_.fd, 0);
   }
   // The door's exit code, once it has ended (-1 if it does not in time).
-  int DoorEnds(int seconds = 30) {
-    for (int i = 0; i < seconds * 100; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      usleep(10000);
-    }
-    return -1;
-  }
+  int DoorEnds(int seconds = 30) { return e2e::DoorExitCode(pid_, seconds); }
   std::string Screen() { return ReadWhole(shop_ / "screen.txt"); }
   std::string Errors() { return ReadWhole(shop_ / "err.txt"); }
 

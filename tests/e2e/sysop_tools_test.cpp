@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/door_caller.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,13 +38,7 @@ class SysopToolsProgram : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(shop_);
     fs::create_directories(shop_);
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(fs::path(SHOPWICK_SOURCE_DIR) / "demo")) {
-      std::string name = entry.path().filename().string();
-      if (name.find('.') == std::string::npos || name.ends_with(".CFG") || name.ends_with(".IDX") ||
-          name.ends_with(".DAT") || name.ends_with(".HLP") || name.ends_with(".INF"))
-        fs::copy_file(entry.path(), shop_ / name);
-    }
+    e2e::CopyDemoShop(shop_);
   }
   void TearDown() override { fs::remove_all(shop_); }
 
