@@ -20,8 +20,6 @@ namespace editor {
 
 using namespace text;
 
-void (*editorWaitStep)(double elapsed) = [](double) { pc::Idle(); };
-
 namespace {
 
 constexpr char kEnter = 13;
@@ -97,12 +95,13 @@ void CloseField(int row, int column, int maximum, const std::string& text) {
   EditorPrint(text);
 }
 
-// Waits `seconds` of the machine's clock, across midnight too.
+// Waits `seconds` of the machine's clock, across midnight too, idling the
+// machine meanwhile.
 void WaitSeconds(double seconds) {
   double last = pc::ClockSeconds();
   double elapsed = 0;
   while (elapsed < seconds) {
-    editorWaitStep(elapsed);
+    pc::Idle();
     double now = pc::ClockSeconds();
     double step = now - last;
     if (step < 0) step += 86400;

@@ -8,11 +8,6 @@
 
 namespace editor {
 
-// What the editor does on each pass of a timed wait (pauses, the tone),
-// given the seconds the wait has run so far: idle the machine. A test on a
-// manual clock steps that clock here.
-extern void (*editorWaitStep)(double elapsed);
-
 constexpr char kEscKey = 27;
 
 // Reads keys until one of `keys` (after a-z became A-Z) and gives it.

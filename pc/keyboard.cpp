@@ -108,40 +108,59 @@ uint16_t FinalKey(char final) {
 // Longest escape sequence kept waiting for its end; longer ones are noise.
 constexpr size_t kMaxSequence = 32;
 
+// ESC [ [ A..E: the Linux console's F1 to F5.
+Piece MatchLinuxConsoleKey(const std::string& p) {
+  if (p.size() < 4) return Need();
+  return Give(4, p[3] >= 'A' && p[3] <= 'E' ? KeyF(p[3] - 'A' + 1) : 0);
+}
+
+// The first parameter of a control sequence as its bytes come: the digits
+// before the first ";", held at 9999. Only the first one names a key.
+struct FirstParameter {
+  int value = 0;
+  bool ended = false;
+};
+
+void TakeParameterByte(FirstParameter& first, unsigned char b) {
+  if (b >= '0' && b <= '9' && !first.ended) first.value = first.value * 10 + (b - '0');
+  if (b == ';') first.ended = true;
+  if (first.value > 9999) first.value = 9999;
+}
+
+// ESC [, parameter bytes (30h-3Fh), intermediate bytes (20h-2Fh), a final
+// byte (40h-7Eh).
+Piece MatchControlSequence(KeyDecoder& decoder, const std::string& p) {
+  if (p.size() < 3) return Need();
+  if (p[2] == '[') return MatchLinuxConsoleKey(p);
+  FirstParameter first;
+  for (size_t i = 2; i < p.size(); ++i) {
+    unsigned char b = p[i];
+    if (b >= 0x40 && b <= 0x7E)
+      return Give(i + 1, b == '~' ? TildeKey(first.value) : FinalKey(static_cast<char>(b)));
+    if (b < 0x20 || b > 0x3F)
+      return Give(i, 0);  // broken off: drop what came, decode the rest afresh
+    if (b >= 0x30) TakeParameterByte(first, b);
+    if (i + 1 >= kMaxSequence) {
+      decoder.discarding = true;
+      return Give(i + 1, 0);
+    }
+  }
+  return Need();
+}
+
+// ESC O and one letter: cursor and F1-F4 keys in application mode, and the
+// keypad's Enter.
+Piece MatchSingleShift(const std::string& p) {
+  if (p.size() < 3) return Need();
+  return Give(3, p[2] == 'M' ? kKeyEnter : FinalKey(p[2]));
+}
+
 Piece MatchEscape(KeyDecoder& decoder, const std::string& p) {
   if (p.size() < 2) return Need();
   unsigned char second = p[1];
-  if (second == '[') {
-    if (p.size() < 3) return Need();
-    if (p[2] == '[') {  // Linux console F1-F5: ESC [ [ A..E
-      if (p.size() < 4) return Need();
-      return Give(4, p[3] >= 'A' && p[3] <= 'E' ? KeyF(p[3] - 'A' + 1) : 0);
-    }
-    int first = 0;
-    bool inFirst = true;
-    for (size_t i = 2; i < p.size(); ++i) {
-      unsigned char b = p[i];
-      if (b >= 0x30 && b <= 0x3F) {  // parameters; only the first one matters
-        if (b >= '0' && b <= '9' && inFirst) first = first * 10 + (b - '0');
-        if (b == ';') inFirst = false;
-        if (first > 9999) first = 9999;
-      } else if (b >= 0x20 && b <= 0x2F) {  // intermediates
-      } else if (b >= 0x40 && b <= 0x7E) {
-        return Give(i + 1, b == '~' ? TildeKey(first) : FinalKey(static_cast<char>(b)));
-      } else {
-        return Give(i, 0);  // broken off: drop what came, decode the rest afresh
-      }
-      if (i + 1 >= kMaxSequence) {
-        decoder.discarding = true;
-        return Give(i + 1, 0);
-      }
-    }
-    return Need();
-  }
-  if (second == 'O') {
-    if (p.size() < 3) return Need();
-    return Give(3, p[2] == 'M' ? kKeyEnter : FinalKey(p[2]));
-  }
+  if (second == '[') return MatchControlSequence(decoder, p);
+  if (second == 'O') return MatchSingleShift(p);
+  // Alt and a letter or digit.
   if (std::isalpha(second)) return Give(2, AltKeystrokeFor(static_cast<char>(second)));
   if (second >= '1' && second <= '9') return Give(2, (0x78 + second - '1') << 8);
   if (second == '0') return Give(2, 0x8100);

@@ -1,7 +1,7 @@
 // What the editor tests share: a fresh machine and a fresh directory per
-// test, keys typed from a script, pauses that step the manual clock (with a
-// look at the screen as each pause begins), and store files written and
-// read on the host.
+// test, keys typed from a script, the program's pauses watched on the
+// machine (the screen as each begins, the speaker, their length on the
+// manual clock), and store files written and read on the host.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -50,14 +50,16 @@ class EditorTest : public ::testing::Test {
   std::filesystem::path previousDirectory;
 };
 
-// Every pause of the editor so far: its length in seconds of the clock and
-// the screen rows (CP437) as it began.
+// A pause of the editor: its length in seconds of the clock, the screen
+// rows (CP437) as it began and whether the speaker sounded.
 struct PauseSeen {
   double seconds = 0;
   std::vector<std::string> rows;  // rows 1 to 25 at index 0 to 24
   bool speakerOn = false;
 };
-extern std::vector<PauseSeen> pausesSeen;
+// Every pause since Boot, as the machine showed it (the program has
+// stopped running: a pause still open ends now).
+const std::vector<PauseSeen>& PausesSeen();
 
 // The text of a screen row now (1-based), and its characters first..last.
 std::string Row(int row);

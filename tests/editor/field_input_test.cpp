@@ -88,7 +88,7 @@ TEST_F(FieldInput, TextFieldRules) {
 // Counts the short tones: a tone is a pause with the speaker on.
 int Tones() {
   int tones = 0;
-  for (const PauseSeen& pause : pausesSeen) tones += pause.speakerOn ? 1 : 0;
+  for (const PauseSeen& pause : PausesSeen()) tones += pause.speakerOn ? 1 : 0;
   return tones;
 }
 
@@ -122,7 +122,7 @@ TEST_F(FieldInput, ToneForEveryKeyButEnterAndBackspaceOnAFullLine) {
   EXPECT_EQ(InputDescriptionLine(6, 57, 6, line), DescriptionLineEnd::Entered);
   EXPECT_EQ(line, "abcdez");
   EXPECT_EQ(Tones(), 2);  // x and y; the function key is no key at all
-  for (const PauseSeen& pause : pausesSeen) {
+  for (const PauseSeen& pause : PausesSeen()) {
     EXPECT_TRUE(pause.speakerOn);
     EXPECT_NEAR(pause.seconds, 0.2, 1.0 / 64);
   }
@@ -230,10 +230,10 @@ TEST_F(FieldInput, MessageWaitTimes) {
   for (const auto& c : cases) {
     Boot();
     MessageWait(c.n);
-    ASSERT_EQ(pausesSeen.size(), 1u);
-    EXPECT_GE(pausesSeen[0].seconds, c.seconds) << c.n;
-    EXPECT_LT(pausesSeen[0].seconds, c.seconds + 1.0 / 64) << c.n;
-    EXPECT_FALSE(pausesSeen[0].speakerOn);
+    ASSERT_EQ(PausesSeen().size(), 1u);
+    EXPECT_GE(PausesSeen()[0].seconds, c.seconds) << c.n;
+    EXPECT_LT(PausesSeen()[0].seconds, c.seconds + 1.0 / 64) << c.n;
+    EXPECT_FALSE(PausesSeen()[0].speakerOn);
   }
 }
 
@@ -241,9 +241,9 @@ TEST_F(FieldInput, MessageWaitRunsAcrossMidnightAndLeavesKeysWaiting) {
   pc::SetManualClock(86400 - 0.5);
   pc::BiosPushKey(pc::KeystrokeFor('q'));
   MessageWait(2);
-  ASSERT_EQ(pausesSeen.size(), 1u);
-  EXPECT_GE(pausesSeen[0].seconds, 2.5);
-  EXPECT_LT(pausesSeen[0].seconds, 2.5 + 1.0 / 64);
+  ASSERT_EQ(PausesSeen().size(), 1u);
+  EXPECT_GE(PausesSeen()[0].seconds, 2.5);
+  EXPECT_LT(PausesSeen()[0].seconds, 2.5 + 1.0 / 64);
   ASSERT_TRUE(pc::BiosKeyWaiting());
   EXPECT_EQ(pc::BiosReadKey() & 0xFF, 'q');
 }

@@ -29,7 +29,7 @@ class ProductEditing : public EditorTest {
     return ReadStore("SHOP");
   }
   const PauseSeen* PauseShowing(int row, int column, const std::string& text) {
-    for (const PauseSeen& pause : pausesSeen)
+    for (const PauseSeen& pause : PausesSeen())
       if (pause.rows[row - 1].compare(column - 1, text.size(), text) == 0) return &pause;
     return nullptr;
   }
@@ -199,7 +199,7 @@ TEST_F(ProductEditing, AddEntersLinesWithWrappingAndSteppingBack) {
       }
     }
     int tones = 0;
-    for (const PauseSeen& pause : pausesSeen) tones += pause.speakerOn;
+    for (const PauseSeen& pause : PausesSeen()) tones += pause.speakerOn;
     EXPECT_EQ(tones, c.tones) << c.name;
     EXPECT_EQ(editorState.currentProduct, 2);
     EXPECT_EQ(editorState.totalProducts, 2);
@@ -241,7 +241,7 @@ TEST_F(ProductEditing, AddAnsweredNoOnAnEmptyStoreShowsNothing) {
 
 TEST_F(ProductEditing, EmptyStoreIgnoresPreviousNextEditAndDelete) {
   Session(FixtureStore{}, "PNEDQ");
-  EXPECT_TRUE(pausesSeen.empty()) << "no question was asked";
+  EXPECT_TRUE(PausesSeen().empty()) << "no question was asked";
   EXPECT_EQ(editorState.currentProduct, 1);
   FixtureStore after = Stored();
   EXPECT_TRUE(after.products.empty());
@@ -350,10 +350,10 @@ TEST_F(ProductEditing, FullStoreRefusesToSaveAndSaysSo) {
 
 TEST_F(ProductEditing, CommandLinesWhileEditingAndTheNoticeAfter) {
   Session(FiveLines(), "Dn{ENTER}Q");
-  ASSERT_EQ(pausesSeen.size(), 1u);
-  EXPECT_EQ(pausesSeen[0].rows[23],
+  ASSERT_EQ(PausesSeen().size(), 1u);
+  EXPECT_EQ(PausesSeen()[0].rows[23],
             "    A]dd Product      E]dit Product     D]elete Product       S]ort Products    ");
-  EXPECT_EQ(pausesSeen[0].rows[24],
+  EXPECT_EQ(PausesSeen()[0].rows[24],
             "    F]ind Product     N]ext Product     P]revious Product     Q]uit Editing     ");
   EXPECT_EQ(Row(24), std::string(80, ' '));
   EXPECT_EQ(EditorAttributeAt(24, 1), 0x07);

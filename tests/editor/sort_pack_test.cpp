@@ -184,12 +184,12 @@ TEST_F(SortPack, SortCommandAsksShowsProgressAndTheFirstProduct) {
   ShowStore();
   editorState.currentProduct = 3;
   SortStore(editorState.currentProduct);
-  ASSERT_EQ(pausesSeen.size(), 2u);
-  EXPECT_EQ(pausesSeen[0].rows[4].substr(29, 44), "Products will be sorted by the Reference ID.");
-  EXPECT_EQ(pausesSeen[0].rows[6].substr(29, 38), "Would you like to Sort this Store? Yes");
-  EXPECT_EQ(pausesSeen[1].rows[4].substr(29, 44), "Sorting and re-building Index File.... Done!");
-  EXPECT_EQ(pausesSeen[1].rows[6].substr(29, 41), "Packing and Rebuilding Data File... Done!");
-  EXPECT_EQ(pausesSeen[1].seconds, 2.5);
+  ASSERT_EQ(PausesSeen().size(), 2u);
+  EXPECT_EQ(PausesSeen()[0].rows[4].substr(29, 44), "Products will be sorted by the Reference ID.");
+  EXPECT_EQ(PausesSeen()[0].rows[6].substr(29, 38), "Would you like to Sort this Store? Yes");
+  EXPECT_EQ(PausesSeen()[1].rows[4].substr(29, 44), "Sorting and re-building Index File.... Done!");
+  EXPECT_EQ(PausesSeen()[1].rows[6].substr(29, 41), "Packing and Rebuilding Data File... Done!");
+  EXPECT_EQ(PausesSeen()[1].seconds, 2.5);
   EXPECT_EQ(Cells(6, 28, 79), std::string(52, ' '));
   EXPECT_EQ(Cells(12, 71, 76), "A00001");
   EXPECT_EQ(Cells(3, 50, 51), " 5");
@@ -202,7 +202,7 @@ TEST_F(SortPack, SortCommandAnsweredNoChangesNothing) {
   Open(Scattered());
   const std::string index = ReadFile("SHOP.IDX"), data = ReadFile("SHOP.DAT");
   SortStore(editorState.currentProduct);
-  EXPECT_EQ(pausesSeen.size(), 1u);
+  EXPECT_EQ(PausesSeen().size(), 1u);
   EXPECT_EQ(ReadFile("SHOP.IDX"), index);
   EXPECT_EQ(ReadFile("SHOP.DAT"), data);
 }

@@ -21,7 +21,7 @@ class StoreSelection : public EditorTest {
     WriteStore(name, store);
   }
   const PauseSeen* PauseShowing(int row, int column, const std::string& text) {
-    for (const PauseSeen& pause : pausesSeen)
+    for (const PauseSeen& pause : PausesSeen())
       if (pause.rows[row - 1].compare(column - 1, text.size(), text) == 0) return &pause;
     return nullptr;
   }
@@ -52,7 +52,7 @@ TEST_F(StoreSelection, NoStoreAtStartAndEditRefused) {
   EXPECT_EQ(refusal->rows[1].substr(50, 6), "<NONE>");
   EXPECT_EQ(refusal->rows[2].substr(49, 3), " 0 ");
   EXPECT_EQ(refusal->rows[24].substr(17, std::string(kMakersNotice).size()), kMakersNotice);
-  EXPECT_EQ(pausesSeen.size(), 1u) << "Esc quits without a question";
+  EXPECT_EQ(PausesSeen().size(), 1u) << "Esc quits without a question";
   EXPECT_EQ(Row(1), std::string(80, ' ')) << "the screen is cleared at the end";
 }
 
@@ -109,8 +109,8 @@ TEST_F(StoreSelection, RefusedNameKeepsTheOpenStore) {
   Boot("OAB-C{ENTER}EQQy");
   EXPECT_EQ(RunEditorProgram("shop"), 0);
   EXPECT_EQ(PauseShowing(6, 30, "You must open a Store First!"), nullptr);
-  ASSERT_EQ(pausesSeen.size(), 1u);
-  const PauseSeen& quit = pausesSeen[0];
+  ASSERT_EQ(PausesSeen().size(), 1u);
+  const PauseSeen& quit = PausesSeen()[0];
   EXPECT_EQ(quit.rows[1].substr(50, 8), "AB-C    ") << "the typed name stays visible";
   EXPECT_EQ(quit.rows[2].substr(49, 3), " 3 ");
   EXPECT_EQ(quit.rows[11].substr(70, 6), "A1    ");
@@ -132,9 +132,9 @@ TEST_F(StoreSelection, QuitAsksFirst) {
   WriteThreeProducts("SHOP");
   Boot("QnQy");
   EXPECT_EQ(RunEditorProgram("SHOP"), 0);
-  ASSERT_EQ(pausesSeen.size(), 2u);
-  EXPECT_EQ(pausesSeen[0].rows[5].substr(29, 24), "Quit Shopwick Editor? No");
-  EXPECT_EQ(pausesSeen[1].rows[5].substr(29, 50),
+  ASSERT_EQ(PausesSeen().size(), 2u);
+  EXPECT_EQ(PausesSeen()[0].rows[5].substr(29, 24), "Quit Shopwick Editor? No");
+  EXPECT_EQ(PausesSeen()[1].rows[5].substr(29, 50),
             "Quit Shopwick Editor? Yes" + std::string(25, ' '))
       << "the message area was cleared after the first answer";
   EXPECT_FALSE(pc::FileIsOpen(1));
@@ -148,10 +148,10 @@ TEST_F(StoreSelection, OpeningAnotherStoreShowsItsFirstProduct) {
   WriteStore("OTHER", other);
   Boot("Oother{ENTER}Qy");
   EXPECT_EQ(RunEditorProgram("SHOP"), 0);
-  ASSERT_EQ(pausesSeen.size(), 1u);
-  EXPECT_EQ(pausesSeen[0].rows[1].substr(50, 6), "OTHER ");
-  EXPECT_EQ(pausesSeen[0].rows[11].substr(70, 6), "Z9    ");
-  EXPECT_EQ(pausesSeen[0].rows[12].substr(22, 2), "$9");
+  ASSERT_EQ(PausesSeen().size(), 1u);
+  EXPECT_EQ(PausesSeen()[0].rows[1].substr(50, 6), "OTHER ");
+  EXPECT_EQ(PausesSeen()[0].rows[11].substr(70, 6), "Z9    ");
+  EXPECT_EQ(PausesSeen()[0].rows[12].substr(22, 2), "$9");
 }
 
 }  // namespace
