@@ -87,12 +87,13 @@ uint64_t ByteNanos(const Uart& u) {
 }
 
 // The IRQ line is shared by every UART set to it (COM1 and COM3 both use
-// IRQ 4): it is high while any of them drives it.
-void DriveIrqLine(int irq) {
-  bool level = false;
-  for (auto& other : uarts)
-    if (other->irq == irq && other->intr) level = true;
-  PicSetLine(irq, level);
+// IRQ 4): it is high while any of them drives it. `u` has just changed what
+// it drives; the others are asked only when it lets go.
+void DriveIrqLine(const Uart& u) {
+  bool level = u.intr;
+  for (size_t i = 0; i < uarts.size() && !level; ++i)
+    if (uarts[i]->irq == u.irq && uarts[i]->intr) level = true;
+  PicSetLine(u.irq, level);
 }
 
 // The only place IIR is set: the pending conditions in the chip's order.
@@ -110,7 +111,7 @@ void UpdateInterrupt(Uart& u) {
   bool intr = iir != kIirNone && (u.mcr & kMcrOut2);
   if (intr != u.intr) {
     u.intr = intr;
-    DriveIrqLine(u.irq);
+    DriveIrqLine(u);
   }
 }
 
@@ -172,18 +173,14 @@ bool SampleModemInputs(Uart& u) {
 // True when the line may answer differently than when last asked (and
 // notes that it is being asked now).
 bool LineMayHaveNews(Uart& u) {
-  if (!u.line.changeCount) return true;
-  const uint32_t now = u.line.changeCount(u.line.context);
+  if (!u.line.changes) return true;
+  const uint32_t now = u.line.changes->load(std::memory_order_relaxed);
   if (now == u.lineSeen) return false;
   u.lineSeen = now;
   return true;
 }
 
-// Brings the chip up to date with its line and the time. IIR already
-// follows every change made through the registers, so it is worked out
-// again only when the line or the time changed something. `askLine`: the
-// line is asked even if its change count stands still.
-void Refresh(Uart& u, bool askLine = false) {
+void RefreshFully(Uart& u, bool askLine) {
   bool changed = false;
   if (!(u.lsr & kLsrThrEmpty) || u.shiftBusyUntil) changed = ShiftOut(u);
   if (LineMayHaveNews(u) || askLine) {
@@ -191,6 +188,18 @@ void Refresh(Uart& u, bool askLine = false) {
     changed |= SampleModemInputs(u);
   }
   if (changed) UpdateInterrupt(u);
+}
+
+// Brings the chip up to date with its line and the time. IIR already
+// follows every change made through the registers, so it is worked out
+// again only when the line or the time changed something. `askLine`: the
+// line is asked even if its change count stands still. Every status read
+// comes here: the usual answer, nothing to do, is found inline.
+inline void Refresh(Uart& u, bool askLine = false) {
+  if ((u.lsr & kLsrThrEmpty) && !u.shiftBusyUntil && !askLine && u.line.changes &&
+      u.line.changes->load(std::memory_order_relaxed) == u.lineSeen)
+    return;
+  RefreshFully(u, askLine);
 }
 
 uint8_t ReadRegister(void* device, uint16_t offset) {
@@ -303,7 +312,7 @@ int UartAttach(uint16_t base, int irq, const UartLine& line, bool paced) {
   u->lcr = 0x03;
   u->mcr = kMcrDtr | kMcrRts;
   u->msr = line.modemInputs(line.context) & kMsrInputs;
-  if (line.changeCount) u->lineSeen = line.changeCount(line.context) - 1;  // ask once
+  if (line.changes) u->lineSeen = line.changes->load() - 1;  // ask once
   MapPorts(base, 8, PortDevice{ReadRegister, WriteRegister, u.get()});
   uarts.push_back(std::move(u));
   return static_cast<int>(uarts.size()) - 1;
@@ -314,7 +323,7 @@ void UartDetachAll() {
     UnmapPorts(u->base, 8);
     if (u->intr) {
       u->intr = false;
-      DriveIrqLine(u->irq);
+      PicSetLine(u->irq, false);
     }
   }
   uarts.clear();
