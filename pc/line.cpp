@@ -204,12 +204,13 @@ bool Receive(void* context, uint8_t& byte) {
 bool Transmit(void* context, uint8_t byte) {
   Line& l = *static_cast<Line*>(context);
   // The usual byte: plain, with room to spare before the next write.
-  if (l.carrier && !l.telnet && (!l.utf8 || byte < 0x80) && PendingOutput(l) + 1 < kLineFlushAt &&
-      l.out.size() < l.out.capacity()) {
-    l.out.push_back(static_cast<char>(byte));
-    return true;
-  }
-  return TransmitQueued(l, byte);
+  const size_t size = l.out.size();
+  if (!l.carrier || l.telnet || (l.utf8 && byte >= 0x80) ||
+      size + 1 - l.outWritten >= kLineFlushAt || size == l.out.capacity()) [[unlikely]]
+    return TransmitQueued(l, byte);
+  if (l.out.size() >= l.out.capacity()) __builtin_unreachable();  // push_back never grows here
+  l.out.push_back(static_cast<char>(byte));
+  return true;
 }
 
 uint8_t ModemInputs(void* context) {
