@@ -208,7 +208,6 @@ bool Transmit(void* context, uint8_t byte) {
   if (!l.carrier || l.telnet || (l.utf8 && byte >= 0x80) ||
       size + 1 - l.outWritten >= kLineFlushAt || size == l.out.capacity()) [[unlikely]]
     return TransmitQueued(l, byte);
-  if (l.out.size() >= l.out.capacity()) __builtin_unreachable();  // push_back never grows here
   l.out.push_back(static_cast<char>(byte));
   return true;
 }

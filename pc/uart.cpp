@@ -90,11 +90,18 @@ uint64_t ByteNanos(const Uart& u) {
 // The IRQ line is shared by every UART set to it (COM1 and COM3 both use
 // IRQ 4): it is high while any of them drives it. `u` has just changed what
 // it drives; the others are asked only when it lets go.
-void DriveIrqLine(const Uart& u) {
-  bool level = u.intr;
-  for (size_t i = 0; i < uarts.size() && !level && u.sharesIrq; ++i)
-    if (uarts[i]->irq == u.irq && uarts[i]->intr) level = true;
+[[gnu::noinline]] void DriveSharedIrqLine(const Uart& u) {
+  bool level = false;
+  for (auto& other : uarts)
+    if (other->irq == u.irq && other->intr) level = true;
   PicSetLine(u.irq, level);
+}
+
+void DriveIrqLine(const Uart& u) {
+  if (u.intr || !u.sharesIrq)
+    PicSetLine(u.irq, u.intr);
+  else
+    DriveSharedIrqLine(u);
 }
 
 // The only place IIR is set: the pending conditions in the chip's order.
