@@ -142,6 +142,39 @@ void StoreCharacter(WindowRecord& w, uint8_t c) {
   }
 }
 
+// A character that only takes a cell (no control character, no escape
+// sequence under way or starting).
+bool OnlyTakesCell(const WindowRecord& w, uint8_t c) {
+  if (c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D) return false;
+  return !w.ansi || (w.ansiState == kAnsiIdle && c != 0x1B);
+}
+
+// What StoreCharacter does for each of the characters from `from` on that
+// only take a cell, while the cursor stays short of the right edge, in one
+// pass over the row's cells. Gives the position after them. (Not for a
+// window that waits for the retrace before each cell.)
+size_t StoreRun(WindowRecord& w, const std::string& text, size_t from) {
+  const size_t room = size_t(w.right - w.cursorColumn);
+  size_t end = from;
+  while (end < text.size() && end - from < room && OnlyTakesCell(w, uint8_t(text[end]))) ++end;
+  const size_t count = end - from;
+  const uint16_t offset = CellOffset(w, w.cursorRow, w.cursorColumn);
+  const uint32_t linear = (uint32_t{w.videoSegment} << 4) + offset;
+  if (offset + count * 2 <= 0x10000 && linear + count * 2 <= (1u << 20)) {
+    uint8_t* cell = pc::MemoryAt(linear);
+    for (size_t i = 0; i < count; ++i) {
+      cell[2 * i] = uint8_t(text[from + i]);
+      cell[2 * i + 1] = w.attribute;
+    }
+  } else {
+    for (size_t i = 0; i < count; ++i)
+      PutCell(w, uint16_t(offset + 2 * i), uint8_t(text[from + i]), w.attribute);
+  }
+  w.cursorColumn = uint8_t(w.cursorColumn + count);
+  w.writeOffset = uint16_t(offset + 2 * count);
+  return end;
+}
+
 void Tab(WindowRecord& w) {
   const int next = w.left + ((w.cursorColumn - w.left) / w.tabWidth + 1) * w.tabWidth;
   if (next > w.right) {
@@ -379,8 +412,12 @@ int16_t WinWrite(int window, const std::string& text) {
   if (!w) return kWinBadWindow;
   if (!Defined(*w)) return kWinUndefined;
   if (text.empty()) return kWinOk;
-  for (const char ch : text) {
-    const uint8_t c = static_cast<uint8_t>(ch);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(text[i]);
+    if (w->statusPort == 0 && w->cursorColumn < w->right && OnlyTakesCell(*w, c)) {
+      i = StoreRun(*w, text, i) - 1;
+      continue;
+    }
     switch (c) {
       case 0x0D:
         w->cursorColumn = w->left;

@@ -72,13 +72,32 @@ void Scroll(uint8_t page, int lines, uint8_t attribute, int top, int left, int b
     return MemoryAt(uint32_t(video.segment) * 16 + CellOffset(page, row, left));
   };
   const size_t span = size_t(right - left + 1) * 2;
+  auto blankRow = [&](int row) {
+    uint8_t* cell = cells(row);
+    for (size_t i = 0; i < span; i += 2) {
+      cell[i] = blank & 0xFF;
+      cell[i + 1] = blank >> 8;
+    }
+  };
+  if (left == 0 && right == kScreenColumns - 1) {
+    // Whole rows follow one another in memory: one move for all of them.
+    const size_t moved = size_t(height - count) * span;
+    if (lines >= 0) {
+      std::memmove(cells(top), cells(top + count), moved);
+      for (int row = bottom - count + 1; row <= bottom; ++row) blankRow(row);
+    } else {
+      std::memmove(cells(top + count), cells(top), moved);
+      for (int row = top; row < top + count; ++row) blankRow(row);
+    }
+    return;
+  }
   for (int i = 0; i < height; ++i) {
     int row = lines >= 0 ? top + i : bottom - i;  // destination, in the order that is safe
     int from = lines >= 0 ? row + count : row - count;
     if (from >= top && from <= bottom) {
       std::memmove(cells(row), cells(from), span);
     } else {
-      for (int column = left; column <= right; ++column) WriteCell(page, row, column, blank);
+      blankRow(row);
     }
   }
 }

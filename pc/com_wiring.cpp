@@ -14,6 +14,7 @@
 #include "pc/clock.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
+#include "pc/interrupts.h"
 #include "pc/line.h"
 #include "pc/memory.h"
 #include "pc/terminal.h"
@@ -28,10 +29,6 @@ std::vector<std::unique_ptr<Line>> lines;
 int idleHook = -1;
 bool signalsInstalled = false;
 bool wiredPorts[4] = {};  // COM1..COM4 have a UART on a line
-
-// Set by SIGHUP / SIGTERM; the lines drop their carrier at the next safe
-// point that looks at them (a UART status read or idle).
-volatile sig_atomic_t hangUpSignal = 0;
 
 // A program that goes on running after the signal (a loop that never
 // looks at the carrier) is ended at a safe point once it has had this long
@@ -136,6 +133,10 @@ Wired WireOne(int i, const LineWiring& wiring, std::string& error) {
 }
 
 }  // namespace
+
+// Set by SIGHUP / SIGTERM; the lines drop their carrier at the next safe
+// point that looks at them (a UART status read or idle).
+volatile sig_atomic_t hangUpSignal = 0;
 
 bool HangUpSignalled() {
   return hangUpSignal != 0;

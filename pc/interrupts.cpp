@@ -22,7 +22,6 @@ constexpr uint16_t kEntryStride = 4;
 constexpr size_t kMaxEntries = (0xE000 - kFirstEntryOffset) / kEntryStride;
 
 std::vector<InterruptHandler> entries;  // kept across boots: addresses stay stable
-bool interruptFlag = true;
 // True while the outermost safe point is turning due timer ticks into IRQ 0;
 // a safe point inside a tick handler then delivers only PIC requests, so a
 // backlog of ticks runs one after the other instead of nesting.
@@ -60,6 +59,8 @@ void DeliverRequests() {
 }
 
 }  // namespace
+
+bool interruptFlag = true;
 
 FarPointer RegisterEntry(InterruptHandler handler) {
   size_t index = 0;
@@ -107,9 +108,7 @@ bool InterruptsEnabled() {
 // Each due tick is a pulse on IRQ 0, delivered before the next one comes, so
 // the BIOS tick count keeps up with the clock after a busy stretch. Ticks
 // that fall due while the flag is clear wait for it to be set again.
-void SafePoint() {
-  if (HangUpSignalled()) HangUpSafePoint();
-  if (!interruptFlag) return;
+void DeliverDueInterrupts() {
   if (!generatingTicks) {
     TickGeneration generation;
     while (interruptFlag && ClockTakeDueTick()) {

@@ -6,6 +6,7 @@
 // vector, install its own handler and chain to the saved one exactly as on
 // DOS. A zero segment is never handed out.
 #pragma once
+#include <csignal>
 #include <cstdint>
 
 namespace pc {
@@ -64,8 +65,22 @@ bool InterruptsEnabled();
 
 // Delivers whatever hardware interrupts are due: timer ticks whose time has
 // come and the PIC's highest-priority unmasked request. Called by every port
-// access, every BIOS/DOS service, every clock read and Idle().
+// access, every BIOS/DOS service, every clock read and Idle(). Inline, so
+// that a service routine's port accesses (the flag clear, no hang-up) cost
+// two loads each.
 void SafePoint();
+
+// --- For SafePoint's inline part ---------------------------------------------
+extern bool interruptFlag;
+// Set by the board's SIGHUP / SIGTERM (com_wiring.cpp).
+extern volatile sig_atomic_t hangUpSignal;
+void HangUpSafePoint();
+void DeliverDueInterrupts();
+
+inline void SafePoint() {
+  if (hangUpSignal) HangUpSafePoint();
+  if (interruptFlag) DeliverDueInterrupts();
+}
 
 // The flag set again and no delivery in progress (Boot; the vector table
 // itself is memory and starts empty with it).

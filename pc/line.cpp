@@ -184,8 +184,9 @@ bool Receive(void* context, uint8_t& byte) {
   return true;
 }
 
-bool Transmit(void* context, uint8_t byte) {
-  Line& l = *static_cast<Line*>(context);
+// Transmit's way for a byte that is not plain or fills the buffer (out of
+// line, so that the usual byte costs a few instructions).
+[[gnu::noinline]] bool TransmitQueued(Line& l, uint8_t byte) {
   if (!l.carrier) return true;  // shifted out into nothing
   if (PendingOutput(l) >= kLineHoldAt) {
     LineFlush(l);
@@ -200,16 +201,23 @@ bool Transmit(void* context, uint8_t byte) {
   return true;
 }
 
+bool Transmit(void* context, uint8_t byte) {
+  Line& l = *static_cast<Line*>(context);
+  // The usual byte: plain, with room to spare before the next write.
+  const size_t size = l.out.size();
+  if (!l.carrier || l.telnet || (l.utf8 && byte >= 0x80) ||
+      size + 1 - l.outWritten >= kLineFlushAt || size == l.out.capacity()) [[unlikely]]
+    return TransmitQueued(l, byte);
+  l.out.push_back(static_cast<char>(byte));
+  return true;
+}
+
 uint8_t ModemInputs(void* context) {
   Line& l = *static_cast<Line*>(context);
   if (l.carrier && HangUpSignalled()) LineLoseCarrier(l);
   uint8_t inputs = l.deviceModem ? l.deviceInputs : kModemDcd | kModemDsr | kModemCts;
   if (!l.carrier) inputs &= ~kModemDcd;
   return inputs;
-}
-
-uint32_t ChangeCount(void*) {
-  return lineChanges.load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -220,7 +228,7 @@ UartLine LineBackend(Line& line) {
   backend.receive = Receive;
   backend.transmit = Transmit;
   backend.modemInputs = ModemInputs;
-  backend.changeCount = ChangeCount;
+  backend.changes = &lineChanges;
   if (line.kind == LineKind::Tty) {
     backend.modemOutputs = TtyModemOutputs;
     backend.lineSettings = TtyLineSettings;

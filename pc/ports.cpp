@@ -9,10 +9,10 @@ namespace pc {
 
 namespace {
 
+// An unmapped port's slot is all zero (no read, no write function).
 struct PortSlot {
   PortDevice device{};
   uint16_t first = 0;  // the mapping's first port, for the device's offsets
-  bool mapped = false;
 };
 
 // The table is 2 MiB, nearly all of it never mapped: its pages are left
@@ -31,17 +31,15 @@ std::vector<PortRange> mappedRanges;  // since the last UnmapAllPorts
 // takes them between instructions.
 uint8_t inp(uint16_t port) {
   const PortSlot& slot = ports[port];
-  const uint8_t value = slot.mapped && slot.device.read
-                            ? slot.device.read(slot.device.device, uint16_t(port - slot.first))
-                            : 0xFF;
+  const uint8_t value =
+      slot.device.read ? slot.device.read(slot.device.device, uint16_t(port - slot.first)) : 0xFF;
   SafePoint();
   return value;
 }
 
 void outp(uint16_t port, uint8_t value) {
   const PortSlot& slot = ports[port];
-  if (slot.mapped && slot.device.write)
-    slot.device.write(slot.device.device, uint16_t(port - slot.first), value);
+  if (slot.device.write) slot.device.write(slot.device.device, uint16_t(port - slot.first), value);
   SafePoint();
 }
 
@@ -51,7 +49,7 @@ void MapPorts(uint16_t first, uint16_t count, PortDevice device) {
     if (range.first == first && range.count == count) known = true;
   if (!known) mappedRanges.push_back({first, count});
   for (uint32_t port = first; port < uint32_t{first} + count && port <= 0xFFFF; ++port)
-    ports[port] = {device, first, true};
+    ports[port] = {device, first};
 }
 
 void UnmapPorts(uint16_t first, uint16_t count) {

@@ -68,7 +68,8 @@ struct Uart {
   // (0: the shift register is free).
   uint64_t shiftBusyUntil = 0;
 
-  bool intr = false;  // INTR gated by OUT2, as driven onto the IRQ line
+  bool intr = false;       // INTR gated by OUT2, as driven onto the IRQ line
+  bool sharesIrq = false;  // another UART is set to the same IRQ line
 
   // The line's change count when it was last asked for input and modem
   // inputs (for a line that keeps one).
@@ -87,12 +88,20 @@ uint64_t ByteNanos(const Uart& u) {
 }
 
 // The IRQ line is shared by every UART set to it (COM1 and COM3 both use
-// IRQ 4): it is high while any of them drives it.
-void DriveIrqLine(int irq) {
+// IRQ 4): it is high while any of them drives it. `u` has just changed what
+// it drives; the others are asked only when it lets go.
+[[gnu::noinline]] void DriveSharedIrqLine(const Uart& u) {
   bool level = false;
   for (auto& other : uarts)
-    if (other->irq == irq && other->intr) level = true;
-  PicSetLine(irq, level);
+    if (other->irq == u.irq && other->intr) level = true;
+  PicSetLine(u.irq, level);
+}
+
+void DriveIrqLine(const Uart& u) {
+  if (u.intr || !u.sharesIrq)
+    PicSetLine(u.irq, u.intr);
+  else
+    DriveSharedIrqLine(u);
 }
 
 // The only place IIR is set: the pending conditions in the chip's order.
@@ -110,7 +119,7 @@ void UpdateInterrupt(Uart& u) {
   bool intr = iir != kIirNone && (u.mcr & kMcrOut2);
   if (intr != u.intr) {
     u.intr = intr;
-    DriveIrqLine(u.irq);
+    DriveIrqLine(u);
   }
 }
 
@@ -172,18 +181,14 @@ bool SampleModemInputs(Uart& u) {
 // True when the line may answer differently than when last asked (and
 // notes that it is being asked now).
 bool LineMayHaveNews(Uart& u) {
-  if (!u.line.changeCount) return true;
-  const uint32_t now = u.line.changeCount(u.line.context);
+  if (!u.line.changes) return true;
+  const uint32_t now = u.line.changes->load(std::memory_order_relaxed);
   if (now == u.lineSeen) return false;
   u.lineSeen = now;
   return true;
 }
 
-// Brings the chip up to date with its line and the time. IIR already
-// follows every change made through the registers, so it is worked out
-// again only when the line or the time changed something. `askLine`: the
-// line is asked even if its change count stands still.
-void Refresh(Uart& u, bool askLine = false) {
+void RefreshFully(Uart& u, bool askLine) {
   bool changed = false;
   if (!(u.lsr & kLsrThrEmpty) || u.shiftBusyUntil) changed = ShiftOut(u);
   if (LineMayHaveNews(u) || askLine) {
@@ -193,102 +198,154 @@ void Refresh(Uart& u, bool askLine = false) {
   if (changed) UpdateInterrupt(u);
 }
 
-uint8_t ReadRegister(void* device, uint16_t offset) {
-  Uart& u = *static_cast<Uart*>(device);
-  uint8_t value = 0xFF;
-  switch (offset) {
-    case kUartData:
-      if (u.lcr & kLcrDlab) return u.dll;
-      value = u.rbr;
-      u.lsr &= ~kLsrDataReady;
-      ReceiveIn(u);
-      UpdateInterrupt(u);
-      return value;
-    case kUartIer:
-      return (u.lcr & kLcrDlab) ? u.dlm : u.ier;
-    case kUartIir:
-      Refresh(u);
-      value = u.iir;
-      if (value == kIirTransmitEmpty) {
-        u.thrEmptyInterrupt = false;
-        UpdateInterrupt(u);
-      }
-      return value;
-    case kUartLcr:
-      return u.lcr;
-    case kUartMcr:
-      return u.mcr;
-    case kUartLsr:
-      Refresh(u);
-      value = u.lsr;
-      if (value & kLsrErrors) {
-        u.lsr &= ~kLsrErrors;
-        UpdateInterrupt(u);
-      }
-      return value;
-    case kUartMsr:
-      Refresh(u);
-      value = u.msr;
-      if (value & kMsrDeltas) {
-        u.msr &= kMsrInputs;
-        UpdateInterrupt(u);
-      }
-      return value;
-    case kUartScr:
-      return u.scr;
+// Brings the chip up to date with its line and the time. IIR already
+// follows every change made through the registers, so it is worked out
+// again only when the line or the time changed something. `askLine`: the
+// line is asked even if its change count stands still. Every status read
+// comes here: the usual answer, nothing to do, is found inline.
+inline void Refresh(Uart& u, bool askLine = false) {
+  if ((u.lsr & kLsrThrEmpty) && !u.shiftBusyUntil && !askLine && u.line.changes &&
+      u.line.changes->load(std::memory_order_relaxed) == u.lineSeen)
+    return;
+  RefreshFully(u, askLine);
+}
+
+// The registers, each at its own port (a read or write goes straight to
+// its register's function). The offset is always 0.
+Uart& Chip(void* device) {
+  return *static_cast<Uart*>(device);
+}
+
+uint8_t ReadData(void* device, uint16_t) {
+  Uart& u = Chip(device);
+  if (u.lcr & kLcrDlab) return u.dll;
+  const uint8_t value = u.rbr;
+  u.lsr &= ~kLsrDataReady;
+  ReceiveIn(u);
+  UpdateInterrupt(u);
+  return value;
+}
+
+uint8_t ReadIer(void* device, uint16_t) {
+  Uart& u = Chip(device);
+  return (u.lcr & kLcrDlab) ? u.dlm : u.ier;
+}
+
+uint8_t ReadIir(void* device, uint16_t) {
+  Uart& u = Chip(device);
+  Refresh(u);
+  const uint8_t value = u.iir;
+  if (value == kIirTransmitEmpty) {
+    u.thrEmptyInterrupt = false;
+    UpdateInterrupt(u);
   }
   return value;
 }
 
-void WriteRegister(void* device, uint16_t offset, uint8_t value) {
-  Uart& u = *static_cast<Uart*>(device);
-  switch (offset) {
-    case kUartData:
-      if (u.lcr & kLcrDlab) {
-        u.dll = value;
-        return;
-      }
-      u.thr = value;
-      u.lsr &= ~(kLsrThrEmpty | kLsrTransmitIdle);
-      u.thrEmptyInterrupt = false;
-      NoteActivity();
-      ShiftOut(u);
-      UpdateInterrupt(u);
-      return;
-    case kUartIer: {
-      if (u.lcr & kLcrDlab) {
-        u.dlm = value;
-        return;
-      }
-      bool wasEnabled = u.ier & kIerTransmitEmpty;
-      u.ier = value & 0x0F;
-      // Enabling the interrupt with the holding register empty raises it.
-      if (!wasEnabled && (u.ier & kIerTransmitEmpty) && (u.lsr & kLsrThrEmpty))
-        u.thrEmptyInterrupt = true;
-      UpdateInterrupt(u);
-      return;
-    }
-    case kUartIir:
-      return;  // the FIFO control register of a 16550; the 8250 has none
-    case kUartLcr:
-      u.lcr = value;
-      if (!(value & kLcrDlab) && u.line.lineSettings)
-        u.line.lineSettings(u.line.context, Divisor(u), value);
-      return;
-    case kUartMcr: {
-      uint8_t before = u.mcr;
-      u.mcr = value & kMcrMask;
-      if (((before ^ u.mcr) & (kMcrDtr | kMcrRts)) && u.line.modemOutputs)
-        u.line.modemOutputs(u.line.context, u.mcr & kMcrDtr, u.mcr & kMcrRts);
-      UpdateInterrupt(u);
-      return;
-    }
-    case kUartScr:
-      u.scr = value;
-      return;
-  }
-  // LSR and MSR are not written (factory test only).
+uint8_t ReadLcr(void* device, uint16_t) {
+  return Chip(device).lcr;
 }
+
+uint8_t ReadMcr(void* device, uint16_t) {
+  return Chip(device).mcr;
+}
+
+uint8_t ReadLsr(void* device, uint16_t) {
+  Uart& u = Chip(device);
+  Refresh(u);
+  const uint8_t value = u.lsr;
+  if (value & kLsrErrors) {
+    u.lsr &= ~kLsrErrors;
+    UpdateInterrupt(u);
+  }
+  return value;
+}
+
+uint8_t ReadMsr(void* device, uint16_t) {
+  Uart& u = Chip(device);
+  Refresh(u);
+  const uint8_t value = u.msr;
+  if (value & kMsrDeltas) {
+    u.msr &= kMsrInputs;
+    UpdateInterrupt(u);
+  }
+  return value;
+}
+
+uint8_t ReadScr(void* device, uint16_t) {
+  return Chip(device).scr;
+}
+
+void WriteData(void* device, uint16_t, uint8_t value) {
+  Uart& u = Chip(device);
+  if (u.lcr & kLcrDlab) {
+    u.dll = value;
+    return;
+  }
+  u.thr = value;
+  u.lsr &= ~(kLsrThrEmpty | kLsrTransmitIdle);
+  u.thrEmptyInterrupt = false;
+  NoteActivity();
+  if (!u.paced && !u.shiftBusyUntil) {
+    // ShiftOut for a transmitter with no pacing: the byte goes at once.
+    if (u.line.transmit(u.line.context, u.thr)) {
+      u.lsr |= kLsrThrEmpty | kLsrTransmitIdle;
+      u.thrEmptyInterrupt = true;
+    }
+  } else {
+    ShiftOut(u);
+  }
+  UpdateInterrupt(u);
+}
+
+void WriteIer(void* device, uint16_t, uint8_t value) {
+  Uart& u = Chip(device);
+  if (u.lcr & kLcrDlab) {
+    u.dlm = value;
+    return;
+  }
+  bool wasEnabled = u.ier & kIerTransmitEmpty;
+  u.ier = value & 0x0F;
+  // Enabling the interrupt with the holding register empty raises it.
+  if (!wasEnabled && (u.ier & kIerTransmitEmpty) && (u.lsr & kLsrThrEmpty))
+    u.thrEmptyInterrupt = true;
+  UpdateInterrupt(u);
+}
+
+// The FIFO control register of a 16550; the 8250 has none. LSR and MSR
+// are not written (factory test only).
+void WriteNothing(void*, uint16_t, uint8_t) {}
+
+void WriteLcr(void* device, uint16_t, uint8_t value) {
+  Uart& u = Chip(device);
+  u.lcr = value;
+  if (!(value & kLcrDlab) && u.line.lineSettings)
+    u.line.lineSettings(u.line.context, Divisor(u), value);
+}
+
+void WriteMcr(void* device, uint16_t, uint8_t value) {
+  Uart& u = Chip(device);
+  uint8_t before = u.mcr;
+  u.mcr = value & kMcrMask;
+  if (((before ^ u.mcr) & (kMcrDtr | kMcrRts)) && u.line.modemOutputs)
+    u.line.modemOutputs(u.line.context, u.mcr & kMcrDtr, u.mcr & kMcrRts);
+  UpdateInterrupt(u);
+}
+
+void WriteScr(void* device, uint16_t, uint8_t value) {
+  Chip(device).scr = value;
+}
+
+struct Register {
+  uint8_t (*read)(void* device, uint16_t offset);
+  void (*write)(void* device, uint16_t offset, uint8_t value);
+};
+constexpr Register kRegisters[8] = {
+    {ReadData, WriteData}, {ReadIer, WriteIer},     {ReadIir, WriteNothing}, {ReadLcr, WriteLcr},
+    {ReadMcr, WriteMcr},   {ReadLsr, WriteNothing}, {ReadMsr, WriteNothing}, {ReadScr, WriteScr},
+};
+static_assert(kUartData == 0 && kUartIer == 1 && kUartIir == 2 && kUartLcr == 3 && kUartMcr == 4 &&
+              kUartLsr == 5 && kUartMsr == 6 && kUartScr == 7);
 
 }  // namespace
 
@@ -303,8 +360,15 @@ int UartAttach(uint16_t base, int irq, const UartLine& line, bool paced) {
   u->lcr = 0x03;
   u->mcr = kMcrDtr | kMcrRts;
   u->msr = line.modemInputs(line.context) & kMsrInputs;
-  if (line.changeCount) u->lineSeen = line.changeCount(line.context) - 1;  // ask once
-  MapPorts(base, 8, PortDevice{ReadRegister, WriteRegister, u.get()});
+  if (line.changes) u->lineSeen = line.changes->load() - 1;  // ask once
+  for (uint16_t offset = 0; offset < 8; ++offset)
+    MapPorts(uint16_t(base + offset), 1,
+             PortDevice{kRegisters[offset].read, kRegisters[offset].write, u.get()});
+  for (auto& other : uarts) {
+    if (other->irq != irq) continue;
+    other->sharesIrq = true;
+    u->sharesIrq = true;
+  }
   uarts.push_back(std::move(u));
   return static_cast<int>(uarts.size()) - 1;
 }
@@ -314,7 +378,7 @@ void UartDetachAll() {
     UnmapPorts(u->base, 8);
     if (u->intr) {
       u->intr = false;
-      DriveIrqLine(u->irq);
+      PicSetLine(u->irq, false);
     }
   }
   uarts.clear();

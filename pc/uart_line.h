@@ -3,6 +3,7 @@
 // on Linux, line.cpp; a line in memory in tests). The chip asks through
 // these functions only; it knows nothing of descriptors or signals.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace pc {
@@ -29,8 +30,9 @@ struct UartLine {
   void (*lineSettings)(void* context, uint16_t divisor, uint8_t lcr) = nullptr;
   // Optional: a count the line advances whenever what receive or modemInputs
   // would answer may have changed. While it stands still the chip's register
-  // reads do not ask the line again; without it they ask on every read.
-  uint32_t (*changeCount)(void* context) = nullptr;
+  // reads do not ask the line again; without it they ask on every read. A
+  // counter rather than a function: every status read looks at it.
+  const std::atomic<uint32_t>* changes = nullptr;
 };
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 // counts, the modem status, and suspending the port around the sysop's
 // DOS shell.
 #include <algorithm>
+#include <cstring>
 
 #include "serial/com_driver.h"
 #include "serial/com_state.h"
@@ -53,12 +54,16 @@ int16_t ComWrite(int port, const std::string& text) {
   if (text.empty()) return kComOk;
   bool wasEmpty = p->transmitCount == 0;
   if (p->transmitCount + text.size() > kComQueueSize) return kComQueueFull;
-  for (char c : text) {
-    p->transmitBuffer[p->transmitWrite] = static_cast<uint8_t>(c);
-    p->transmitWrite =
-        p->transmitWrite == p->transmitLast ? p->transmitStart : p->transmitWrite + 1;
-    ++p->transmitCount;
+  // In at most two copies: up to the buffer's end, then from its start.
+  size_t copied = 0;
+  while (copied < text.size()) {
+    const size_t room = size_t(p->transmitLast - p->transmitWrite) + 1;
+    const size_t part = std::min(room, text.size() - copied);
+    std::memcpy(p->transmitBuffer + p->transmitWrite, text.data() + copied, part);
+    copied += part;
+    p->transmitWrite = part == room ? p->transmitStart : uint16_t(p->transmitWrite + part);
   }
+  p->transmitCount = uint16_t(p->transmitCount + text.size());
   // An idle transmitter is started here; the rest follows on interrupts.
   if (wasEmpty) ComForceService(slot);
   return kComOk;
