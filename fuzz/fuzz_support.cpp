@@ -1,6 +1,7 @@
 // The fuzz targets' shared pieces (see fuzz_support.h).
 #include "fuzz/fuzz_support.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
+#include "door/comm_port.h"
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/line_input.h"
@@ -103,11 +105,9 @@ std::string ReadHostFile(const std::string& name) {
   return bytes.str();
 }
 
-void BootDoor() {
+void BootDoor(const pc::Settings& settings) {
   StopWaitHook();
   pc::FileCloseAll();
-  pc::Settings settings;
-  settings.display = "none";
   pc::BootForTest(settings);
   serial::ResetState();
   door::ResetState();
@@ -132,6 +132,36 @@ void BootDoor() {
   inputState.allCharacters.clear();
   for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
   inputState.allowedChars = inputState.allCharacters;
+}
+
+pc::Settings WiredPorts(int ports) {
+  static int ours[4] = {-1, -1, -1, -1}, peers[4] = {-1, -1, -1, -1};
+  pc::Settings settings;
+  for (int i = 0; i < ports && i < 4; ++i) {
+    if (ours[i] < 0) {
+      int fds[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) Fail("no socket pair");
+      ours[i] = fds[0];
+      peers[i] = fds[1];
+    }
+    char buffer[65536];
+    while (recv(peers[i], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+    settings.com[i] = "fd:" + std::to_string(ours[i]) + ",notelnet";
+  }
+  return settings;
+}
+
+serialtest::MemoryLine& RemoteCaller() {
+  static serialtest::MemoryLine line;
+  line = serialtest::MemoryLine{};
+  line.Attach(0x3F8, 4);
+  callerRecord.connectSpeed = 2400;
+  callerRecord.comPort = 1;
+  callerRecord.comName = "COM1:";
+  callerRecord.dataBits = 8;
+  OpenCommPort("", "");
+  return line;
 }
 
 void AtEachWait(void (*step)(), long limit) {

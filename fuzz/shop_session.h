@@ -11,6 +11,7 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "shop/main_menu.h"
+#include "shop/shop_state.h"
 
 namespace fuzz {
 
@@ -68,7 +69,7 @@ inline void PrepareShop() {
 inline bool RunShopSession() {
   bool ended = false;
   try {
-    RunShop("REMOTE.CFG");
+    shop::RunShop("REMOTE.CFG");
   } catch (const pc::ProgramEnd& e) {
     if (std::getenv("FUZZ_DEBUG")) std::fprintf(stderr, "ended %d\n", e.code);
     ended = true;
@@ -78,7 +79,7 @@ inline bool RunShopSession() {
   }
   StopWaitHook();
   pc::FileCloseAll();
-  ResetShopState();
+  shop::ResetState();
   return ended;
 }
 
