@@ -35,7 +35,6 @@ long waitsLeft = 0;
 void (*waitStep)() = nullptr;
 
 void AtWait(void*) {
-  pc::NoteActivity();  // the program never blocks on the real clock
   if (--waitsLeft < 0) {
     StopWaitHook();
     pc::Exit(kWaitLimitExit);
@@ -172,6 +171,8 @@ void AtEachWait(void (*step)(), long limit) {
 }
 
 void StopWaitHook() {
+  if (waitHook >= 0 && std::getenv("FUZZ_DEBUG"))
+    std::fprintf(stderr, "waits left %ld\n", waitsLeft);
   if (waitHook >= 0) pc::RemoveIdleHook(waitHook);
   waitHook = -1;
   waitStep = nullptr;

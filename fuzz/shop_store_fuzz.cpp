@@ -31,7 +31,7 @@ void CallerTypes() {
   serial::ComInCount(1, count);
   if (!line->incoming.empty() || count > 0) return;
   if (keys.empty()) {
-    line->DropCarrier();
+    if (line->inputs & pc::kModemDcd) line->DropCarrier();
     return;
   }
   line->Type(keys.substr(0, 1));
