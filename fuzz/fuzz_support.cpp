@@ -75,8 +75,13 @@ void Fail(const std::string& what) {
 
 void EnterScratchDirectory() {
   if (scratch.empty()) {
-    scratch =
-        std::filesystem::temp_directory_path() / ("shopwick-fuzz-" + std::to_string(getpid()));
+    // In memory where the machine has it: the writers sync what they write,
+    // and on a disk that was most of a drop-file target's time.
+    std::error_code error;
+    std::filesystem::path base = "/dev/shm";
+    if (!std::filesystem::is_directory(base, error) || access(base.c_str(), W_OK) != 0)
+      base = std::filesystem::temp_directory_path();
+    scratch = base / ("shopwick-fuzz-" + std::to_string(getpid()));
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch);
     std::atexit([] {
