@@ -5,8 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  bool compare = fuzz::CompareQuotedItems() || bytes.find('"') == std::string::npos;
   fuzz::RoundTrip(
-      "CALLINFO.BBS", "WILDCAT", bytes, [] { ReadCallInfo("", ""); }, WriteCallInfo, compare);
+      "CALLINFO.BBS", "WILDCAT", bytes, [] { door::ReadCallInfo("", ""); }, door::WriteCallInfo);
   return 0;
 }

@@ -6,17 +6,26 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/display_files.h"
+#include "door/door_state.h"
 #include "fuzz/fuzz_support.h"
 #include "pc/bios.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"
+#include "serial/com_driver.h"
+
+using namespace door;
 
 namespace {
 
-RemoteTestLine line;
+serialtest::MemoryLine* line = nullptr;
 
+// The caller presses Enter at every prompt; what the door sends is dropped.
 void AnswerPrompts() {
-  if (line.typed.empty()) line.typed = "\r";
+  if (!line) return;
+  line->sent.clear();
+  int count = 0;
+  serial::ComInCount(1, count);
+  if (line->incoming.empty() && count == 0) line->Type("\r");
 }
 
 }  // namespace
@@ -27,12 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = in.Rest();
 
   fuzz::BootDoor();
-  line = RemoteTestLine{};
-  if (how & 1) {
-    callerRecord.connectSpeed = 2400;
-    callerRecord.comPort = 1;
-    remoteTestLine = &line;
-  }
+  line = (how & 1) ? &fuzz::RemoteCaller() : nullptr;
   callerRecord.graphics = (how >> 1) & 1;
   fuzz::AtEachWait(AnswerPrompts, 10000);
   try {
@@ -48,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (how & 4)
       PrintCodes(text);
     else
-      PrintLine(text, (how >> 3) & 1, (how >> 4) & 3, (how >> 6) ? 14 : KeepColour);
+      PrintLine(text, (how >> 3) & 1, (how >> 4) & 3, (how >> 6) ? 14 : kKeepColour);
   } catch (const pc::ProgramEnd&) {
   } catch (const pc::DosError& e) {
     fuzz::Fail("printing a text ended in a run-time error on " + e.file);
   }
   fuzz::StopWaitHook();
-  remoteTestLine = nullptr;
+  line = nullptr;
   return 0;
 }

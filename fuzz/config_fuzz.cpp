@@ -9,10 +9,12 @@
 #include "pc/dos_files.h"
 #include "shop/main_menu.h"
 #include "shop/shop_settings.h"
-#include "tests/serial/memory_line.h"
+#include "shop/shop_state.h"
+
+using namespace door;
+using namespace shop;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static serialtest::MemoryLine lines[2];
   fuzz::Input in{data, size};
   const std::string tail = in.Part('\n');
   const std::string config = in.Part('\0');
@@ -21,12 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteHostFile("DOOR.CFG", config);
   for (const char* name : {"PCBOARD.SYS", "DOOR.SYS", "CALLINFO.BBS", "DORINFO1.DEF"})
     fuzz::WriteHostFile(name, dropFile);
-  fuzz::BootDoor();
-  ResetShopState();
-  lines[0] = serialtest::MemoryLine{};
-  lines[1] = serialtest::MemoryLine{};
-  lines[0].Attach(0x3F8, 4);
-  lines[1].Attach(0x2F8, 3);
+  // Lines on every port: a -COM option or a DOOR32.SYS handle could
+  // otherwise wire the caller's line to one of the fuzzer's descriptors.
+  fuzz::BootDoor(fuzz::WiredPorts(4));
+  shop::ResetState();
   fuzz::AtEachWait(nullptr, 5000);  // the local log-on gets empty answers
   try {
     DoorInit(tail);
@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::StopWaitHook();
   pc::FileCloseAll();
-  ResetShopState();
+  shop::ResetState();
   return 0;
 }

@@ -1,26 +1,35 @@
-// Display files: any file is shown page by page, with the paging prompts
-// answered from the input, and the door goes on afterwards.
+// Display files: any file is shown page by page to a remote caller, with
+// the paging prompts answered from the input, and the door goes on
+// afterwards.
 #include <string>
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/display_files.h"
+#include "door/door_state.h"
 #include "fuzz/fuzz_support.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "serial/com_driver.h"
+
+using namespace door;
 
 namespace {
 
-RemoteTestLine line;
+serialtest::MemoryLine* line = nullptr;
 std::string answers;
 
+// One answer at a time, once the last is taken; Enter when they run out.
 void Answer() {
-  if (!line.typed.empty()) return;
+  line->sent.clear();
+  int count = 0;
+  serial::ComInCount(1, count);
+  if (!line->incoming.empty() || count > 0) return;
   if (answers.empty()) {
-    line.typed = "\r";
+    line->Type("\r");
     return;
   }
-  line.typed = answers.substr(0, 1);
+  line->Type(answers.substr(0, 1));
   answers.erase(0, 1);
 }
 
@@ -35,11 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteHostFile("SHOWN", file);
   if (how & 8) fuzz::WriteHostFile("SHOWNG", file + "\x1b[0m");
   fuzz::BootDoor();
-  line = RemoteTestLine{};
-  callerRecord.connectSpeed = 2400;
-  callerRecord.comPort = 1;
+  line = &fuzz::RemoteCaller();
   callerRecord.graphics = (how >> 4) & 1;
-  remoteTestLine = &line;
   fuzz::AtEachWait(Answer, 20000);
   try {
     ShowFile("Shown", how & 1, (how >> 1) & 1, (how >> 2) & 1);
@@ -47,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const pc::DosError&) {
   }
   fuzz::StopWaitHook();
-  remoteTestLine = nullptr;
   pc::FileCloseAll();
   return 0;
 }

@@ -5,8 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  bool compare = fuzz::CompareQuotedItems() || bytes.find('"') == std::string::npos;
   fuzz::RoundTrip(
-      "DOOR.SYS", "DOORSYS", bytes, [] { ReadDoorSys("", ""); }, WriteDoorSys, compare);
+      "DOOR.SYS", "DOORSYS", bytes, [] { door::ReadDoorSys("", ""); }, door::WriteDoorSys);
   return 0;
 }

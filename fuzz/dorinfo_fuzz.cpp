@@ -5,8 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  bool compare = fuzz::CompareQuotedItems() || bytes.find('"') == std::string::npos;
   fuzz::RoundTrip(
-      "DORINFO1.DEF", "RBBS", bytes, [] { ReadDorInfo("", ""); }, WriteDorInfo, compare);
+      "DORINFO1.DEF", "RBBS", bytes, [] { door::ReadDorInfo("", ""); }, door::WriteDorInfo);
   return 0;
 }

@@ -1,33 +1,25 @@
 // The round trip every drop-file target makes: the board's file read, the
 // session's changes written back, and the file read again must give the
-// same caller record. Quoted items are left out of the comparison until the
-// writers quote what needs it: set SHOPWICK_FUZZ_QUOTES=1 to compare them
-// too (the known failure: a quoted DOOR.SYS name "SMITH, JOHN" comes back
-// as SMITH, and a CALLINFO.BBS password " 0" as 0).
+// same caller record (a quoted item included: the writers quote what needs
+// it). A file that is only read (DOOR32.SYS) must read the same twice.
 #pragma once
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "door/caller_record.h"
 #include "door/door_session.h"
+#include "door/door_state.h"
 #include "door/drop_file_readers.h"
 #include "door/drop_file_writers.h"
 #include "fuzz/fuzz_support.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
-#include "tests/serial/memory_line.h"
 
 namespace fuzz {
 
-inline bool CompareQuotedItems() {
-  const char* on = std::getenv("SHOPWICK_FUZZ_QUOTES");
-  return on && *on == '1';
-}
-
 // Every field of the caller record, one per line, for comparing and for
 // the message when they differ.
-inline std::string RecordText(const CallerRecord& c) {
+inline std::string RecordText(const door::CallerRecord& c) {
   std::ostringstream t;
   t << "callerName=" << c.callerName << "\nfirstName=" << c.firstName << "\nlastName=" << c.lastName
     << "\nconnectSpeed=" << c.connectSpeed << "\ncomPort=" << c.comPort << "\ncomName=" << c.comName
@@ -51,24 +43,16 @@ inline std::string RecordText(const CallerRecord& c) {
   return t.str();
 }
 
-// The machine as start-up leaves it for a reader: UARTs on COM1 to COM4,
+// The machine as start-up leaves it for a reader: lines on COM1 to COM4,
 // the drop file in place, the record empty.
 struct DropFileMachine {
-  serialtest::MemoryLine lines[4];
-
   void Boot(const std::string& name, const std::string& type) {
-    BootDoor();
-    static const uint16_t kBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-    static const int kIrq[4] = {4, 3, 4, 3};
-    for (int i = 0; i < 4; ++i) {
-      lines[i] = serialtest::MemoryLine{};
-      lines[i].Attach(kBase[i], kIrq[i]);
-    }
-    callerRecord = CallerRecord{};
-    doorSession.dropFilePath = name;
-    doorSession.dropFileType = type;
-    doorSession.sysopFirstName = "SAM";
-    doorSession.sysopLastName = "SYSOP";
+    BootDoor(WiredPorts(4));
+    door::callerRecord = door::CallerRecord{};
+    door::doorSession.dropFilePath = name;
+    door::doorSession.dropFileType = type;
+    door::doorSession.sysopFirstName = "SAM";
+    door::doorSession.sysopLastName = "SYSOP";
   }
 };
 
@@ -90,23 +74,44 @@ bool Completes(F f) {
 // the first read ended the program).
 template <typename Read, typename Write>
 std::string RoundTrip(const std::string& name, const std::string& type, const std::string& bytes,
-                      Read read, Write write, bool compare) {
+                      Read read, Write write) {
   static DropFileMachine machine;
   CleanScratchDirectory();
   machine.Boot(name, type);
   WriteHostFile(name, bytes);
   if (!Completes(read)) return "";
-  const CallerRecord first = callerRecord;
+  const door::CallerRecord first = door::callerRecord;
   if (!Completes(write)) Fail("the write-back ended the program");
   const std::string written = ReadHostFile(name);
-  if (!compare) return written;
 
   machine.Boot(name, type);
   WriteHostFile(name, written);
   if (!Completes(read)) Fail("the written-back file cannot be read:\n" + written);
-  const std::string a = RecordText(first), b = RecordText(callerRecord);
+  const std::string a = RecordText(first), b = RecordText(door::callerRecord);
   if (a != b) Fail("read / write back / read gives another caller:\n" + a + "----\n" + b);
   return written;
+}
+
+// Read, and read again on a fresh machine: the same caller both times.
+template <typename Read>
+void ReadTwice(const std::string& name, const std::string& type, const std::string& bytes,
+               Read read) {
+  static DropFileMachine machine;
+  CleanScratchDirectory();
+  machine.Boot(name, type);
+  WriteHostFile(name, bytes);
+  if (!Completes(read)) return;
+  auto line = [] {
+    return " line " + std::to_string(door::doorSession.lineHandle) +
+           (door::doorSession.lineTelnet ? " telnet" : "");
+  };
+  const std::string first = RecordText(door::callerRecord) + line();
+  Check(ReadHostFile(name) == bytes, "reading changed the file");
+  machine.Boot(name, type);
+  if (!Completes(read)) Fail("a file read once cannot be read again");
+  const std::string second = RecordText(door::callerRecord) + line();
+  if (first != second)
+    Fail("the same file read twice gives another caller:\n" + first + "----\n" + second);
 }
 
 }  // namespace fuzz

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/editor_screen.h"
+#include "editor/editor_state.h"
 #include "editor/field_input.h"
 #include "editor/sort_pack.h"
 #include "editor/store_selection.h"
@@ -17,6 +18,9 @@
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "store/store_files.h"
+
+using namespace editor;
+using namespace store;
 
 namespace {
 
@@ -67,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.display = "none";
   pc::FileCloseAll();
   pc::BootForTest(settings);
-  ResetEditorState();
+  editor::ResetState();
   editorWaitStep = StepClock;
   try {
-    editorState.CurrentStore = "FUZZ";
-    editorState.CurrentProduct = 1;
+    editorState.currentStore = "FUZZ";
+    editorState.currentProduct = 1;
     OpenStore();
-    if (editorState.CurrentStore == "FUZZ") {
-      SortAndPackStore(editorState.CurrentProduct);
+    if (editorState.currentStore == "FUZZ") {
+      SortAndPackStore(editorState.currentProduct);
       pc::FileCloseAll();
       std::vector<Product> before = Products(index, lines, true);
       std::vector<Product> after =
@@ -90,6 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const pc::DosError&) {
   }
   pc::FileCloseAll();
-  ResetEditorState();
+  editor::ResetState();
   return 0;
 }

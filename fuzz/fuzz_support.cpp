@@ -1,6 +1,7 @@
 // The fuzz targets' shared pieces (see fuzz_support.h).
 #include "fuzz/fuzz_support.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
+#include "door/comm_port.h"
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/line_input.h"
@@ -33,7 +35,6 @@ long waitsLeft = 0;
 void (*waitStep)() = nullptr;
 
 void AtWait(void*) {
-  pc::NoteActivity();  // the program never blocks on the real clock
   if (--waitsLeft < 0) {
     StopWaitHook();
     pc::Exit(kWaitLimitExit);
@@ -74,8 +75,13 @@ void Fail(const std::string& what) {
 
 void EnterScratchDirectory() {
   if (scratch.empty()) {
-    scratch =
-        std::filesystem::temp_directory_path() / ("shopwick-fuzz-" + std::to_string(getpid()));
+    // In memory where the machine has it: the writers sync what they write,
+    // and on a disk that was most of a drop-file target's time.
+    std::error_code error;
+    std::filesystem::path base = "/dev/shm";
+    if (!std::filesystem::is_directory(base, error) || access(base.c_str(), W_OK) != 0)
+      base = std::filesystem::temp_directory_path();
+    scratch = base / ("shopwick-fuzz-" + std::to_string(getpid()));
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch);
     std::atexit([] {
@@ -103,11 +109,9 @@ std::string ReadHostFile(const std::string& name) {
   return bytes.str();
 }
 
-void BootDoor() {
+void BootDoor(const pc::Settings& settings) {
   StopWaitHook();
   pc::FileCloseAll();
-  pc::Settings settings;
-  settings.display = "none";
   pc::BootForTest(settings);
   serial::ResetState();
   door::ResetState();
@@ -134,6 +138,36 @@ void BootDoor() {
   inputState.allowedChars = inputState.allCharacters;
 }
 
+pc::Settings WiredPorts(int ports) {
+  static int ours[4] = {-1, -1, -1, -1}, peers[4] = {-1, -1, -1, -1};
+  pc::Settings settings;
+  for (int i = 0; i < ports && i < 4; ++i) {
+    if (ours[i] < 0) {
+      int fds[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) Fail("no socket pair");
+      ours[i] = fds[0];
+      peers[i] = fds[1];
+    }
+    char buffer[65536];
+    while (recv(peers[i], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+    settings.com[i] = "fd:" + std::to_string(ours[i]) + ",notelnet";
+  }
+  return settings;
+}
+
+serialtest::MemoryLine& RemoteCaller() {
+  static serialtest::MemoryLine line;
+  line = serialtest::MemoryLine{};
+  line.Attach(0x3F8, 4);
+  callerRecord.connectSpeed = 2400;
+  callerRecord.comPort = 1;
+  callerRecord.comName = "COM1:";
+  callerRecord.dataBits = 8;
+  OpenCommPort("", "");
+  return line;
+}
+
 void AtEachWait(void (*step)(), long limit) {
   StopWaitHook();
   waitStep = step;
@@ -142,6 +176,8 @@ void AtEachWait(void (*step)(), long limit) {
 }
 
 void StopWaitHook() {
+  if (waitHook >= 0 && std::getenv("FUZZ_DEBUG"))
+    std::fprintf(stderr, "waits left %ld\n", waitsLeft);
   if (waitHook >= 0) pc::RemoveIdleHook(waitHook);
   waitHook = -1;
   waitStep = nullptr;

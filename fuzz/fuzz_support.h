@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine.h"
+#include "tests/serial/memory_line.h"
+
 namespace fuzz {
 
 // Reads a fuzz input from the front: small numbers, and parts up to a
@@ -41,7 +44,17 @@ std::string ReadHostFile(const std::string& name);
 // A fresh machine (no display, manual clock at 12:00:00 on 2026-12-22) and
 // the door's records as start-up leaves them for a local caller: both
 // windows, 60 minutes left.
-void BootDoor();
+void BootDoor(const pc::Settings& settings = pc::Settings{});
+
+// Settings with COM1 to COM`ports` wired to socket pairs the process holds
+// (made once; what the door sent is thrown away at each call). A wired
+// port is never wired again, so no drop file or command line can put the
+// caller's line on a descriptor of the fuzzer's or on the network.
+pc::Settings WiredPorts(int ports);
+
+// Makes the caller remote, at 2400 bit/s on COM1: the real driver and UART
+// on a line in memory, the port opened as start-up opens it. After BootDoor.
+serialtest::MemoryLine& RemoteCaller();
 
 // Every wait of the program ends with a key or the caller going: at each
 // wait the hook runs `step`; a program that waits more than `limit` times

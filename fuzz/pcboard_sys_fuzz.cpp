@@ -21,11 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in{data, size};
   const bool v14 = !(in.Byte() & 1);
   const std::string bytes = in.Rest();
-  const std::string written =
-      v14 ? fuzz::RoundTrip(
-                "PCBOARD.SYS", "PCB14", bytes, [] { ReadPcbSys14("", ""); }, WritePcbSys14, true)
-          : fuzz::RoundTrip(
-                "PCBOARD.SYS", "PCB121", bytes, [] { ReadPcbSys12("", ""); }, WritePcbSys12, true);
+  const std::string written = v14 ? fuzz::RoundTrip(
+                                        "PCBOARD.SYS", "PCB14", bytes,
+                                        [] { door::ReadPcbSys14("", ""); }, door::WritePcbSys14)
+                                  : fuzz::RoundTrip(
+                                        "PCBOARD.SYS", "PCB121", bytes,
+                                        [] { door::ReadPcbSys12("", ""); }, door::WritePcbSys12);
   if (written.empty()) return 0;
   fuzz::Check(written.size() >= bytes.size(), "the write-back shortened the file");
   for (size_t i = 0; i < bytes.size(); ++i)

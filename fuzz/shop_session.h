@@ -5,29 +5,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "shop/main_menu.h"
+#include "shop/shop_state.h"
 
 namespace fuzz {
 
-inline void PrepareShop() {
-  CleanScratchDirectory();
+// The shop's files, made once per process: the demo shop's stores, texts
+// and configuration, and the caller's DOOR.SYS.
+inline const std::map<std::string, std::string>& ShopFiles() {
+  static std::map<std::string, std::string> files;
+  if (!files.empty()) return files;
   const std::filesystem::path demo = std::filesystem::path(SHOPWICK_SOURCE_DIR) / "demo";
   for (const auto& entry : std::filesystem::directory_iterator(demo)) {
     const std::string name = entry.path().filename().string();
     if (name.find('.') == std::string::npos || name.ends_with(".IDX") || name.ends_with(".DAT") ||
         name.ends_with(".HLP") || name.ends_with(".INF"))
-      std::filesystem::copy_file(entry.path(), name);
+      files[name] = ReadHostFile(entry.path().string());
   }
   std::string demoConfig = ReadHostFile((demo / "DEMO.CFG").string());
   size_t line5 = 0;
   for (int i = 0; i < 4; ++i) line5 = demoConfig.find('\n', line5) + 1;
-  WriteHostFile("REMOTE.CFG",
-                "DOOR.SYS\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n" + demoConfig.substr(line5));
+  files["REMOTE.CFG"] =
+      "DOOR.SYS\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n" + demoConfig.substr(line5);
   std::string doorSys;
   for (const char* item : {"COM1:",
                            "2400",
@@ -61,14 +66,45 @@ inline void PrepareShop() {
                            "0",
                            "1000"})
     doorSys += std::string(item) + "\r\n";
-  WriteHostFile("DOOR.SYS", doorSys);
+  files["DOOR.SYS"] = doorSys;
+  return files;
+}
+
+// The shop in the scratch directory as ShopFiles gives it. Copying it for
+// each input was most of a session's time: only what a session wrote (the
+// drop file, orders, anything new) is put back; a file whose size and time
+// are what they were is left as it is.
+inline void PrepareShop() {
+  struct Written {
+    std::filesystem::file_time_type time;
+    uintmax_t size;
+  };
+  static std::map<std::string, Written> written;
+  EnterScratchDirectory();
+  const auto& files = ShopFiles();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    auto w = written.find(name);
+    if (files.count(name) == 0 || w == written.end() || !entry.is_regular_file() ||
+        entry.file_size(error) != w->second.size ||
+        entry.last_write_time(error) != w->second.time) {
+      std::filesystem::remove_all(entry.path(), error);
+      written.erase(name);
+    }
+  }
+  for (const auto& [name, bytes] : files) {
+    if (written.count(name)) continue;
+    WriteHostFile(name, bytes);
+    written[name] = {std::filesystem::last_write_time(name), bytes.size()};
+  }
 }
 
 // The door's main routine; true when it ended the program in order.
 inline bool RunShopSession() {
   bool ended = false;
   try {
-    RunShop("REMOTE.CFG");
+    shop::RunShop("REMOTE.CFG");
   } catch (const pc::ProgramEnd& e) {
     if (std::getenv("FUZZ_DEBUG")) std::fprintf(stderr, "ended %d\n", e.code);
     ended = true;
@@ -78,7 +114,7 @@ inline bool RunShopSession() {
   }
   StopWaitHook();
   pc::FileCloseAll();
-  ResetShopState();
+  shop::ResetState();
   return ended;
 }
 

@@ -5,26 +5,36 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
+#include "door/door_state.h"
 #include "door/line_input.h"
 #include "fuzz/fuzz_support.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "serial/com_driver.h"
 #include "shop/main_menu.h"
 #include "shop/shop_settings.h"
+#include "shop/shop_state.h"
 #include "shop/store_browsing.h"
+
+using namespace door;
+using namespace shop;
 
 namespace {
 
-RemoteTestLine line;
+serialtest::MemoryLine* line = nullptr;
 std::string keys;
 
+// One key at a time, once the last is taken; then the caller hangs up.
 void CallerTypes() {
-  if (!line.typed.empty()) return;
+  line->sent.clear();
+  int count = 0;
+  serial::ComInCount(1, count);
+  if (!line->incoming.empty() || count > 0) return;
   if (keys.empty()) {
-    line.carrier = false;  // hangs up
+    if (line->inputs & pc::kModemDcd) line->DropCarrier();
     return;
   }
-  line.typed = keys.substr(0, 1);
+  line->Type(keys.substr(0, 1));
   keys.erase(0, 1);
 }
 
@@ -39,14 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteHostFile("FUZZ.IDX", index);
   fuzz::WriteHostFile("FUZZ.DAT", lines);
   fuzz::BootDoor();
-  ResetShopState();
-  line = RemoteTestLine{};
-  callerRecord.connectSpeed = 2400;
-  callerRecord.comPort = 1;
+  shop::ResetState();
+  line = &fuzz::RemoteCaller();
   callerRecord.graphics = 0;
   callerRecord.sessionDeadline = 1200;
   inputState.inputColour = 10;
-  remoteTestLine = &line;
   for (std::string& text : shopSettings.remitAddress) text = std::string(25, ' ');
   shopSettings.storeName = "FUZZ";
   fuzz::AtEachWait(CallerTypes, 50000);
@@ -56,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const pc::DosError&) {
   }
   fuzz::StopWaitHook();
-  remoteTestLine = nullptr;
-  ResetShopState();
+  shop::ResetState();
   pc::FileCloseAll();
   return 0;
 }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "door/door_session.h"
+#include "door/door_state.h"
 #include "fuzz/shop_session.h"
 #include "pc/machine.h"
 #include "serial/com_driver.h"
@@ -21,7 +21,7 @@ int quietWaits = 0;
 // once the door has taken everything for a while.
 void Client() {
   int count = 0;
-  if (ComInCount(1, count) != kComOk) return;
+  if (serial::ComInCount(1, count) != serial::kComOk) return;
   if (!toSend.empty()) {
     send(peer, toSend.data(), toSend.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     toSend.clear();
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.com[0] = "fd:" + std::to_string(fds[0]) + ((how & 1) ? ",telnet" : ",notelnet") +
                     ((how & 2) ? ",utf8" : "");
   pc::BootForTest(settings);
-  ComResetForTest();
-  ResetDoorState();
+  serial::ResetState();
+  door::ResetState();
   fuzz::AtEachWait(Client, 100000);
   fuzz::RunShopSession();
   pc::BootForTest();  // the line unwired: its descriptor is ours to close

@@ -4,7 +4,7 @@
 // wait limit: junk costs no wait per byte.
 #include <string>
 
-#include "door/door_session.h"
+#include "door/door_state.h"
 #include "fuzz/shop_session.h"
 #include "pc/machine.h"
 #include "serial/com_driver.h"
@@ -20,7 +20,7 @@ std::string typed;
 void CallerTypesThenGoes() {
   line.sent.clear();
   int count = 0;
-  if (ComInCount(1, count) != kComOk) return;
+  if (serial::ComInCount(1, count) != serial::kComOk) return;
   if (!typed.empty()) {
     line.Type(typed);
     typed.clear();
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::Settings settings;
   settings.display = "none";
   pc::BootForTest(settings);
-  ComResetForTest();
-  ResetDoorState();
+  serial::ResetState();
+  door::ResetState();
   line = serialtest::MemoryLine{};
   line.Attach(0x3F8, 4);
   typed.assign(reinterpret_cast<const char*>(data), size);

@@ -3,6 +3,7 @@
 // (the other window and the rest of the screen are untouched).
 #include <string>
 
+#include "door/door_state.h"
 #include "door/local_windows.h"
 #include "fuzz/fuzz_support.h"
 #include "pc/display.h"
@@ -20,24 +21,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int left = 1 + in.Byte() % 80;
   int right = left + in.Byte() % (81 - left);
   const uint8_t pieceLengths = in.Byte();
-  ResetWindows();
-  WinDefine(MainWindow, 0, 1, 1, 23, 80);
-  WinClear(MainWindow);
-  WinDefine(StatusWindow, 0, 24, 1, 25, 80);
-  WinAnsiOn(StatusWindow);
-  WinWrite(StatusWindow, "\x1b[1;37;44mstatus line");
-  WinDefine(MainWindow, 0, top, left, bottom, right);
-  WinAnsiOn(MainWindow);
+  door::localWindows = door::LocalWindows{};
+  door::WinDefine(door::kMainWindow, 0, 1, 1, 23, 80);
+  door::WinClear(door::kMainWindow);
+  door::WinDefine(door::kStatusWindow, 0, 24, 1, 25, 80);
+  door::WinAnsiOn(door::kStatusWindow);
+  door::WinWrite(door::kStatusWindow, "\x1b[1;37;44mstatus line");
+  door::WinDefine(door::kMainWindow, 0, top, left, bottom, right);
+  door::WinAnsiOn(door::kMainWindow);
   const pc::Frame before = pc::CaptureFrame();
 
   const std::string text = in.Rest();
   size_t at = 0;
   for (int turn = 0; at < text.size(); ++turn) {
     size_t piece = ((pieceLengths >> (turn % 4)) & 15) + 1;
-    WinWrite(MainWindow, text.substr(at, piece));
+    door::WinWrite(door::kMainWindow, text.substr(at, piece));
     at += piece;
     int row = 0, column = 0;
-    WinGetCursor(MainWindow, row, column);
+    door::WinGetCursor(door::kMainWindow, row, column);
     if (row < top || row > bottom || column < left || column > right)
       fuzz::Fail("cursor at " + std::to_string(row) + "," + std::to_string(column) +
                  " outside the window");
