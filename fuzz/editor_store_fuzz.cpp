@@ -54,10 +54,6 @@ std::vector<Product> Products(const std::string& index, const std::string& data,
   return products;
 }
 
-void StepClock(double) {
-  pc::AdvanceClock(0.25);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -72,7 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::FileCloseAll();
   pc::BootForTest(settings);
   editor::ResetState();
-  editorWaitStep = StepClock;
   try {
     editorState.currentStore = "FUZZ";
     editorState.currentProduct = 1;
