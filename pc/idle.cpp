@@ -4,7 +4,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <vector>
 
 #include "pc/clock.h"
@@ -40,6 +42,9 @@ struct IdleState {
   uint64_t wakeAt = UINT64_MAX;
   int blocks = 0;
   uint64_t lastLook = 0;  // ClockNanos of the last Idle()
+  // Idle()'s poll list, kept so that a wait allocates nothing.
+  std::vector<pollfd> fds;
+  std::vector<int> ids;
 };
 
 IdleState idle;
@@ -49,9 +54,17 @@ IdleState idle;
 bool activityNoted = true;
 
 void RunIdleHooks() {
-  // Hooks may add or remove hooks: run the ones there were.
-  const std::vector<Hook> hooks = idle.hooks;
-  for (const Hook& hook : hooks) hook.hook(hook.context);
+  // Hooks may add or remove hooks: run the ones there were (the usual one
+  // or two without a copy on the heap).
+  Hook few[4];
+  const size_t count = idle.hooks.size();
+  if (count > std::size(few)) {
+    const std::vector<Hook> hooks = idle.hooks;
+    for (const Hook& hook : hooks) hook.hook(hook.context);
+    return;
+  }
+  std::copy(idle.hooks.begin(), idle.hooks.end(), few);
+  for (size_t i = 0; i < count; ++i) few[i].hook(few[i].context);
 }
 
 void Idle() {
@@ -71,8 +84,12 @@ void Idle() {
     ++idle.blocks;
   }
 
-  std::vector<pollfd> fds;
-  std::vector<int> ids;
+  // Taken out while in use: a ready callback that idles again gets lists of
+  // its own.
+  std::vector<pollfd> fds = std::move(idle.fds);
+  std::vector<int> ids = std::move(idle.ids);
+  fds.clear();
+  ids.clear();
   for (const Source& s : idle.sources) {
     if (s.source.fd < 0 || s.source.events == 0) continue;
     fds.push_back({s.source.fd, s.source.events, 0});
@@ -100,6 +117,8 @@ void Idle() {
     }
   }
   if (ClockNanos() >= idle.wakeAt) idle.wakeAt = UINT64_MAX;
+  idle.fds = std::move(fds);
+  idle.ids = std::move(ids);
   SafePoint();
 }
 
