@@ -6,6 +6,7 @@
 #include "door/local_windows.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "door/door_state.h"
 #include "pc/bios.h"
@@ -44,8 +45,13 @@ void ComputeWriteOffset(WindowRecord& w) {
       static_cast<uint16_t>((w.cursorRow * w.columnsPerRow + w.cursorColumn) * 2 + w.pageOffset);
 }
 
+// The BIOS is asked only when its cursor for the page is elsewhere: the
+// status line puts the main window's cursor back before every line.
 void MoveBiosCursor(WindowRecord& w) {
-  pc::BiosSetCursor(w.page, w.cursorRow, w.cursorColumn);
+  const uint16_t position = uint16_t(w.cursorRow << 8 | w.cursorColumn);
+  if (pc::PeekWord(pc::kBiosDataSegment, uint16_t(pc::kBdaCursorPos + (w.page & 7) * 2)) !=
+      position)
+    pc::BiosSetCursor(w.page, w.cursorRow, w.cursorColumn);
   ComputeWriteOffset(w);
 }
 
@@ -142,37 +148,49 @@ void StoreCharacter(WindowRecord& w, uint8_t c) {
   }
 }
 
+// The control characters the writer acts on: BEL, BS, HT, LF, FF, CR (and
+// ESC in an ANSI window), as bits.
+constexpr uint32_t kControlCharacters =
+    1u << 0x07 | 1u << 0x08 | 1u << 0x09 | 1u << 0x0A | 1u << 0x0C | 1u << 0x0D;
+constexpr uint32_t kAnsiEscapeBit = 1u << 0x1B;
+
+bool ActsOn(uint32_t controls, uint8_t c) {
+  return c < 0x20 && ((controls >> c) & 1);
+}
+
 // A character that only takes a cell (no control character, no escape
 // sequence under way or starting).
 bool OnlyTakesCell(const WindowRecord& w, uint8_t c) {
-  if (c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D) return false;
+  if (ActsOn(kControlCharacters, c)) return false;
   return !w.ansi || (w.ansiState == kAnsiIdle && c != 0x1B);
 }
 
 // What StoreCharacter does for each of the characters from `from` on that
 // only take a cell, while the cursor stays short of the right edge, in one
 // pass over the row's cells. Gives the position after them. (Not for a
-// window that waits for the retrace before each cell.)
+// window that waits for the retrace before each cell; `from` itself only
+// takes a cell, so no escape sequence is under way.)
 size_t StoreRun(WindowRecord& w, const std::string& text, size_t from) {
-  const size_t room = size_t(w.right - w.cursorColumn);
-  size_t end = from;
-  while (end < text.size() && end - from < room && OnlyTakesCell(w, uint8_t(text[end]))) ++end;
-  const size_t count = end - from;
+  const size_t longest = std::min(text.size() - from, size_t(w.right - w.cursorColumn));
+  const uint32_t controls = kControlCharacters | (w.ansi ? kAnsiEscapeBit : 0);
   const uint16_t offset = CellOffset(w, w.cursorRow, w.cursorColumn);
   const uint32_t linear = (uint32_t{w.videoSegment} << 4) + offset;
-  if (offset + count * 2 <= 0x10000 && linear + count * 2 <= (1u << 20)) {
+  const uint8_t* characters = reinterpret_cast<const uint8_t*>(text.data()) + from;
+  size_t count = 0;
+  if (offset + longest * 2 <= 0x10000 && linear + longest * 2 <= (1u << 20)) {
     uint8_t* cell = pc::MemoryAt(linear);
-    for (size_t i = 0; i < count; ++i) {
-      cell[2 * i] = uint8_t(text[from + i]);
-      cell[2 * i + 1] = w.attribute;
+    const uint8_t attribute = w.attribute;
+    for (; count < longest && !ActsOn(controls, characters[count]); ++count) {
+      cell[2 * count] = characters[count];
+      cell[2 * count + 1] = attribute;
     }
   } else {
-    for (size_t i = 0; i < count; ++i)
-      PutCell(w, uint16_t(offset + 2 * i), uint8_t(text[from + i]), w.attribute);
+    for (; count < longest && !ActsOn(controls, characters[count]); ++count)
+      PutCell(w, uint16_t(offset + 2 * count), characters[count], w.attribute);
   }
   w.cursorColumn = uint8_t(w.cursorColumn + count);
   w.writeOffset = uint16_t(offset + 2 * count);
-  return end;
+  return from + count;
 }
 
 void Tab(WindowRecord& w) {
@@ -500,6 +518,25 @@ void WinReadCells(int window, std::string& cells) {
     for (size_t i = 0; i < rowBytes; ++i)  // a row that wraps its segment
       cells.push_back(static_cast<char>(pc::Peek(w->videoSegment, uint16_t(offset + i))));
   }
+}
+
+bool WinCellsAre(int window, const std::string& cells) {
+  WindowRecord* w = Lookup(window);
+  if (!w || !Defined(*w)) return cells.empty();
+  const size_t rowBytes = size_t(w->right - w->left + 1) * 2;
+  if (cells.size() != rowBytes * size_t(w->bottom - w->top + 1)) return false;
+  size_t at = 0;
+  for (int row = w->top; row <= w->bottom; ++row, at += rowBytes) {
+    const uint16_t offset = CellOffset(*w, row, w->left);
+    const uint32_t linear = (uint32_t{w->videoSegment} << 4) + offset;
+    if (offset + rowBytes <= 0x10000 && linear + rowBytes <= (1u << 20)) {
+      if (std::memcmp(pc::MemoryAt(linear), cells.data() + at, rowBytes) != 0) return false;
+      continue;
+    }
+    for (size_t i = 0; i < rowBytes; ++i)  // a row that wraps its segment
+      if (pc::Peek(w->videoSegment, uint16_t(offset + i)) != uint8_t(cells[at + i])) return false;
+  }
+  return true;
 }
 
 void WinSetBellMode(uint8_t mode) {

@@ -69,6 +69,9 @@ int16_t WinSetAttribute(int window, uint8_t attribute);
 // Every cell of the window (character, attribute), row by row, into
 // `cells`; empty for a window never defined.
 void WinReadCells(int window, std::string& cells);
+// True when the window's cells are `cells` (as WinReadCells gives them),
+// compared in place.
+bool WinCellsAre(int window, const std::string& cells);
 
 // Bell mode: 0 BIOS beep, 1 two tones on the speaker (the door), FFh silent.
 void WinSetBellMode(uint8_t mode);

@@ -108,8 +108,7 @@ bool SameAsShown(long minute) {
       shown.callerName != c.callerName || shown.programName != doorSession.programName ||
       shown.programVersion != doorSession.programVersion || shown.startTime != c.startTime)
     return false;
-  WinReadCells(kStatusWindow, shown.cellsNow);
-  return shown.cellsNow == shown.cells;
+  return WinCellsAre(kStatusWindow, shown.cells);
 }
 
 void NoteShown(long minute) {

@@ -17,7 +17,6 @@ struct StatusShown {
   long minuteOfDay = 0;
   std::string callerName, programName, programVersion, startTime;
   std::string cells;
-  std::string cellsNow;  // kept to save an allocation per look
 };
 
 void ShowStatusLine();

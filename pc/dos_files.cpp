@@ -608,8 +608,11 @@ bool FileReadLine(int handle, std::string& line) {
   while (FillText(file)) {
     const char* start = file.text.data() + file.textPos;
     size_t available = file.text.size() - file.textPos;
-    size_t n = 0;
-    while (n < available && start[n] != '\n' && start[n] != kCtrlZ) ++n;
+    // The line's end, then a Ctrl-Z before it: two quick scans.
+    const void* newline = std::memchr(start, '\n', available);
+    size_t n = newline ? size_t(static_cast<const char*>(newline) - start) : available;
+    if (const void* end = std::memchr(start, kCtrlZ, n))
+      n = size_t(static_cast<const char*>(end) - start);
     line.append(start, n);
     file.textPos += n;
     if (n < available) {

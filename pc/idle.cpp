@@ -4,7 +4,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <vector>
 
 #include "pc/clock.h"
@@ -37,20 +39,32 @@ struct IdleState {
   std::vector<Source> sources;
   std::vector<Hook> hooks;
   int nextId = 1;  // never reused, so a stale id removes nothing
-  bool changed = true;
   uint64_t wakeAt = UINT64_MAX;
   int blocks = 0;
   uint64_t lastLook = 0;  // ClockNanos of the last Idle()
+  // Idle()'s poll list, kept so that a wait allocates nothing.
+  std::vector<pollfd> fds;
+  std::vector<int> ids;
 };
 
 IdleState idle;
 
 }  // namespace
 
+bool activityNoted = true;
+
 void RunIdleHooks() {
-  // Hooks may add or remove hooks: run the ones there were.
-  const std::vector<Hook> hooks = idle.hooks;
-  for (const Hook& hook : hooks) hook.hook(hook.context);
+  // Hooks may add or remove hooks: run the ones there were (the usual one
+  // or two without a copy on the heap).
+  Hook few[4];
+  const size_t count = idle.hooks.size();
+  if (count > std::size(few)) {
+    const std::vector<Hook> hooks = idle.hooks;
+    for (const Hook& hook : hooks) hook.hook(hook.context);
+    return;
+  }
+  std::copy(idle.hooks.begin(), idle.hooks.end(), few);
+  for (size_t i = 0; i < count; ++i) few[i].hook(few[i].context);
 }
 
 void Idle() {
@@ -61,8 +75,8 @@ void Idle() {
   const uint64_t now = ClockNanos();
   idle.lastLook = now;
   if (idle.wakeAt <= now) idle.wakeAt = UINT64_MAX;
-  const bool block = !idle.changed;
-  idle.changed = false;
+  const bool block = !activityNoted;
+  activityNoted = false;
   uint64_t until = now;  // not blocking: only look
   if (block) {
     const uint64_t tick = NextTickNanos();
@@ -70,8 +84,12 @@ void Idle() {
     ++idle.blocks;
   }
 
-  std::vector<pollfd> fds;
-  std::vector<int> ids;
+  // Taken out while in use: a ready callback that idles again gets lists of
+  // its own.
+  std::vector<pollfd> fds = std::move(idle.fds);
+  std::vector<int> ids = std::move(idle.ids);
+  fds.clear();
+  ids.clear();
   for (const Source& s : idle.sources) {
     if (s.source.fd < 0 || s.source.events == 0) continue;
     fds.push_back({s.source.fd, s.source.events, 0});
@@ -82,7 +100,7 @@ void Idle() {
   const int ready = ClockPoll(fds.data(), fds.size(), until, kLongestBlockNanos);
   // A signal (the board's hang-up) ended the wait: the program gets a pass
   // to see what it changed.
-  if (ready < 0 && errno == EINTR) idle.changed = true;
+  if (ready < 0 && errno == EINTR) activityNoted = true;
   if (ready > 0) {
     for (size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
@@ -95,19 +113,17 @@ void Idle() {
         }
         break;
       }
-      idle.changed = true;  // the program gets a pass to look at what came
+      activityNoted = true;  // the program gets a pass to look at what came
     }
   }
   if (ClockNanos() >= idle.wakeAt) idle.wakeAt = UINT64_MAX;
+  idle.fds = std::move(fds);
+  idle.ids = std::move(ids);
   SafePoint();
 }
 
-void NoteActivity() {
-  idle.changed = true;
-}
-
 bool TimeToLook() {
-  return !idle.changed || ClockIsManual() || ClockNanos() - idle.lastLook >= kBusyLookNanos;
+  return !activityNoted || ClockIsManual() || ClockNanos() - idle.lastLook >= kBusyLookNanos;
 }
 
 void NotePollWithNothing() {
@@ -118,13 +134,13 @@ void NotePollWithNothing() {
   // Busy, and looked a moment ago: what that look saw still stands. The
   // change is taken as seen, so a next poll with nothing new waits.
   SafePoint();
-  idle.changed = false;
+  activityNoted = false;
 }
 
 int AddPollSource(const PollSource& source) {
   const int id = idle.nextId++;
   idle.sources.push_back({id, source});
-  idle.changed = true;
+  activityNoted = true;
   return id;
 }
 
@@ -165,6 +181,7 @@ void IdleReset() {
   const int nextId = idle.nextId;
   idle = IdleState{};
   idle.nextId = nextId;
+  activityNoted = true;
 }
 
 int IdleBlocksForTest() {

@@ -16,8 +16,9 @@ namespace pc {
 void Idle();
 
 // Something changed (a device got data, a program wrote a byte, a key was
-// pushed): the next Idle() does not block.
-void NoteActivity();
+// pushed): the next Idle() does not block. Inline: the UART notes every
+// byte it sends.
+inline void NoteActivity();
 
 // For a service that answers a poll with "nothing" (the keyboard-waiting
 // service when no key is there): the poll then counts as an Idle(). The
@@ -63,5 +64,12 @@ void WakeAt(uint64_t clockNanos);
 void IdleReset();
 // How many times Idle() has decided to block since the program started.
 int IdleBlocksForTest();
+
+// --- For NoteActivity's inline part -------------------------------------------
+extern bool activityNoted;  // since the last Idle()
+
+inline void NoteActivity() {
+  activityNoted = true;
+}
 
 }  // namespace pc

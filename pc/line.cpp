@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -27,7 +28,46 @@ std::atomic<uint32_t> lineChanges{0};
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "bumped in a signal handler");
 
 size_t PendingOutput(const Line& l) {
-  return l.out.size() - l.outWritten;
+  return l.outEnd - l.outWritten;
+}
+
+// The buffer's first size: a flush's worth with room for a few long
+// characters after it.
+constexpr size_t kLineFirstBuffer = 2 * kLineFlushAt;
+
+// Room for `count` more bytes at the end: the written bytes make way first,
+// then the buffer grows.
+void MakeRoom(Line& l, size_t count) {
+  if (l.outEnd + count <= l.out.size()) return;
+  if (l.outWritten) {
+    std::memmove(l.out.data(), l.out.data() + l.outWritten, PendingOutput(l));
+    l.outEnd -= l.outWritten;
+    l.outWritten = 0;
+  }
+  if (l.outEnd + count > l.out.size())
+    l.out.resize(std::max({l.out.size() * 2, l.outEnd + count, kLineFirstBuffer}));
+}
+
+// After every change to the buffer, its counts or the carrier.
+void NoteOutput(Line& l) {
+  l.plainBelow = l.utf8 ? 0x80 : l.telnet ? kTelnetIac : 0x100;
+  l.fastEnd = l.carrier ? std::min(l.out.size(), l.outWritten + kLineFlushAt - 1) : 0;
+}
+
+void AppendBytes(Line& l, const char* bytes, size_t count) {
+  MakeRoom(l, count);
+  std::memcpy(l.out.data() + l.outEnd, bytes, count);
+  l.outEnd += count;
+  NoteOutput(l);
+}
+void AppendBytes(Line& l, const std::string& bytes) {
+  AppendBytes(l, bytes.data(), bytes.size());
+}
+
+void ClearOutput(Line& l) {
+  l.outEnd = 0;
+  l.outWritten = 0;
+  NoteOutput(l);
 }
 size_t PendingInput(const Line& l) {
   return l.in.size() - l.inTaken;
@@ -79,11 +119,13 @@ void TakeUtf8Byte(Line& l, uint8_t byte) {
 
 void AppendOutput(Line& l, uint8_t byte) {
   if (l.utf8 && byte >= 0x80) {
-    l.out += Utf8Of(byte);  // UTF-8 never holds FFh: nothing to double
+    AppendBytes(l, Utf8Of(byte));  // UTF-8 never holds FFh: nothing to double
   } else if (l.telnet) {
-    TelnetSend(l.out, byte);
+    std::string sent;
+    TelnetSend(sent, byte);
+    AppendBytes(l, sent);
   } else {
-    l.out.push_back(static_cast<char>(byte));
+    AppendBytes(l, reinterpret_cast<const char*>(&byte), 1);
   }
 }
 
@@ -136,7 +178,7 @@ void TakeInput(Line& l, const uint8_t* bytes, size_t count) {
   }
   NoteLineChange();
   if (!reply.empty()) {
-    l.out += reply;
+    AppendBytes(l, reply);
     LineFlush(l);
   }
 }
@@ -204,11 +246,11 @@ bool Receive(void* context, uint8_t& byte) {
 bool Transmit(void* context, uint8_t byte) {
   Line& l = *static_cast<Line*>(context);
   // The usual byte: plain, with room to spare before the next write.
-  const size_t size = l.out.size();
-  if (!l.carrier || l.telnet || (l.utf8 && byte >= 0x80) ||
-      size + 1 - l.outWritten >= kLineFlushAt || size == l.out.capacity()) [[unlikely]]
+  const size_t end = l.outEnd;
+  if (byte >= l.plainBelow || end >= l.fastEnd) [[unlikely]]
     return TransmitQueued(l, byte);
-  l.out.push_back(static_cast<char>(byte));
+  l.out[end] = static_cast<char>(byte);
+  l.outEnd = end + 1;
   return true;
 }
 
@@ -242,6 +284,7 @@ void NoteLineChange() {
 
 void LineConnect(Line& l) {
   l.carrier = true;
+  NoteOutput(l);
   NoteLineChange();
   WatchInput(l, true);
   if (l.deviceModem) l.deviceInputs = TtyReadModemInputs(l);
@@ -249,7 +292,7 @@ void LineConnect(Line& l) {
     // The board settled character mode with the client: take it as agreed.
     TelnetGreeting(l.telnetState);
   } else if (l.telnet) {
-    l.out += TelnetGreeting(l.telnetState);
+    AppendBytes(l, TelnetGreeting(l.telnetState));
     LineFlush(l);
   }
 }
@@ -260,8 +303,7 @@ void LineLoseCarrier(Line& l) {
   NoteLineChange();
   l.in.clear();
   l.inTaken = 0;
-  l.out.clear();
-  l.outWritten = 0;
+  ClearOutput(l);
   l.utf8Pending.clear();
   l.holding = false;
   l.stalledSince = 0;
@@ -270,7 +312,9 @@ void LineLoseCarrier(Line& l) {
   NoteActivity();
 }
 
-void LineFlush(Line& l) {
+namespace {
+
+void WriteOutput(Line& l) {
   while (l.carrier && PendingOutput(l) > 0) {
     ssize_t n = WriteSome(l, l.out.data() + l.outWritten, PendingOutput(l));
     if (n > 0) {
@@ -281,19 +325,21 @@ void LineFlush(Line& l) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!l.stalledSince) l.stalledSince = ClockNanos();
-      if (l.outWritten >= kLineHoldAt) {
-        l.out.erase(0, l.outWritten);
-        l.outWritten = 0;
-      }
       WatchOutput(l, true);
       return;
     }
     LineLoseCarrier(l);  // EPIPE, ECONNRESET, EIO: the caller is gone
     return;
   }
-  l.out.clear();
-  l.outWritten = 0;
+  ClearOutput(l);
   WatchOutput(l, false);
+}
+
+}  // namespace
+
+void LineFlush(Line& l) {
+  WriteOutput(l);
+  NoteOutput(l);
 }
 
 void LineIdle(Line& l) {
@@ -345,6 +391,7 @@ void LineClose(Line& l) {
   }
   l.inFd = l.outFd = -1;
   l.carrier = false;
+  NoteOutput(l);
   NoteLineChange();
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc/com_settings.h"
 #include "pc/telnet.h"
@@ -44,8 +45,16 @@ struct Line {
 
   std::string in;  // received data bytes waiting for the UART
   size_t inTaken = 0;
-  std::string out;  // bytes for the caller, ready to write
-  size_t outWritten = 0;
+  // Bytes for the caller: out[outWritten, outEnd) are still to be written.
+  // The buffer keeps its size (it grows when it must), so a byte with room
+  // to spare is appended with a store.
+  std::vector<char> out;
+  size_t outEnd = 0, outWritten = 0;
+  // The transmitter's usual byte (below plainBelow: one output byte with no
+  // escaping) is stored at once while outEnd is below fastEnd (room in the
+  // buffer, short of the next write, carrier up); kept by line.cpp.
+  uint16_t plainBelow = 0;
+  size_t fastEnd = 0;
   bool holding = false;       // the UART's transmitter waits for room
   uint64_t stalledSince = 0;  // ClockNanos when output last could not be written; 0 flowing
 

@@ -121,23 +121,18 @@ void UpdateCascade() {
 
 }  // namespace
 
-void PicSetLine(int irq, bool level) {
-  if (unsigned(irq) > 15 || irq == kCascadeIrq) return;
+PicInput PicInputFor(int irq) {
+  if (unsigned(irq) > 15 || irq == kCascadeIrq) return {};
   Pic& pic = irq < 8 ? master : slave;
-  const uint8_t bit = uint8_t(1 << (irq & 7));
-  if (bool(pic.lines & bit) == level) return;  // no edge; the cascade follows every other change
-  if (level) {
-    pic.irr |= bit;
-    pic.lines |= bit;
-  } else {
-    // A request whose line falls before it is taken is withdrawn: the
-    // processor sees no interrupt for it.
-    pic.irr &= uint8_t(~bit);
-    pic.lines &= uint8_t(~bit);
-  }
-  // The cascade follows the slave's requests only (a UART's line on the
-  // master changes at every byte it sends).
-  if (irq >= 8) UpdateCascade();
+  return {&pic.irr, &pic.lines, uint8_t(1 << (irq & 7)), irq >= 8};
+}
+
+void PicSlaveChanged() {
+  UpdateCascade();
+}
+
+void PicSetLine(int irq, bool level) {
+  PicSetInput(PicInputFor(irq), level);
 }
 
 int PicPendingIrq() {

@@ -13,6 +13,35 @@ namespace pc {
 // be driven.
 void PicSetLine(int irq, bool level);
 
+// One request input, found once, for a device that drives its line at
+// every byte (a UART): PicSetInput is PicSetLine without the look-ups.
+struct PicInput {
+  uint8_t* irr = nullptr;     // the controller's request register; null: no input
+  uint8_t* levels = nullptr;  // its inputs' present levels, for edge detection
+  uint8_t bit = 0;
+  bool slave = false;  // the cascade follows a change
+};
+// A null input for IRQ 2 (the cascade) or a number out of range.
+PicInput PicInputFor(int irq);
+void PicSlaveChanged();
+
+// By value: the stores through the pointers cannot change it.
+inline void PicSetInput(const PicInput in, bool level) {
+  if (!in.irr || bool(*in.levels & in.bit) == level) return;  // no edge
+  if (level) {
+    *in.irr |= in.bit;
+    *in.levels |= in.bit;
+  } else {
+    // A request whose line falls before it is taken is withdrawn: the
+    // processor sees no interrupt for it.
+    *in.irr &= uint8_t(~in.bit);
+    *in.levels &= uint8_t(~in.bit);
+  }
+  // The cascade follows the slave's requests only (a UART's line on the
+  // master changes at every byte it sends).
+  if (in.slave) PicSlaveChanged();
+}
+
 // Returns the highest-priority request that is unmasked and not blocked by
 // one in service, or -1. For the safe-point delivery.
 int PicPendingIrq();

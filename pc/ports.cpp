@@ -3,21 +3,9 @@
 
 #include <vector>
 
-#include "pc/interrupts.h"
-
 namespace pc {
 
 namespace {
-
-// An unmapped port's slot is all zero (no read, no write function).
-struct PortSlot {
-  PortDevice device{};
-  uint16_t first = 0;  // the mapping's first port, for the device's offsets
-};
-
-// The table is 2 MiB, nearly all of it never mapped: its pages are left
-// untouched (reads see zero pages) and only mapped ranges are cleared.
-PortSlot ports[0x10000];
 
 struct PortRange {
   uint16_t first;
@@ -27,21 +15,9 @@ std::vector<PortRange> mappedRanges;  // since the last UnmapAllPorts
 
 }  // namespace
 
-// The access completes, then interrupts it raised are taken, as a processor
-// takes them between instructions.
-uint8_t inp(uint16_t port) {
-  const PortSlot& slot = ports[port];
-  const uint8_t value =
-      slot.device.read ? slot.device.read(slot.device.device, uint16_t(port - slot.first)) : 0xFF;
-  SafePoint();
-  return value;
-}
-
-void outp(uint16_t port, uint8_t value) {
-  const PortSlot& slot = ports[port];
-  if (slot.device.write) slot.device.write(slot.device.device, uint16_t(port - slot.first), value);
-  SafePoint();
-}
+// The table is 2 MiB, nearly all of it never mapped: its pages are left
+// untouched (reads see zero pages) and only mapped ranges are cleared.
+PortSlot ioPorts[0x10000];
 
 void MapPorts(uint16_t first, uint16_t count, PortDevice device) {
   bool known = false;
@@ -49,12 +25,12 @@ void MapPorts(uint16_t first, uint16_t count, PortDevice device) {
     if (range.first == first && range.count == count) known = true;
   if (!known) mappedRanges.push_back({first, count});
   for (uint32_t port = first; port < uint32_t{first} + count && port <= 0xFFFF; ++port)
-    ports[port] = {device, first};
+    ioPorts[port] = {device, first};
 }
 
 void UnmapPorts(uint16_t first, uint16_t count) {
   for (uint32_t port = first; port < uint32_t{first} + count && port <= 0xFFFF; ++port)
-    ports[port] = {};
+    ioPorts[port] = {};
 }
 
 void UnmapAllPorts() {

@@ -3,10 +3,11 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/interrupts.h"
+
 namespace pc {
 
-uint8_t inp(uint16_t port);
-void outp(uint16_t port, uint8_t value);
+// inp(port) and outp(port, value): below.
 
 struct PortDevice {
   uint8_t (*read)(void* device, uint16_t offset);
@@ -19,5 +20,30 @@ struct PortDevice {
 void MapPorts(uint16_t first, uint16_t count, PortDevice device);
 void UnmapPorts(uint16_t first, uint16_t count);
 void UnmapAllPorts();  // Boot
+
+// --- For inp and outp's inline part --------------------------------------------
+// An unmapped port's slot is all zero (no read, no write function).
+struct PortSlot {
+  PortDevice device{};
+  uint16_t first = 0;  // the mapping's first port, for the device's offsets
+};
+extern PortSlot ioPorts[0x10000];
+
+// A serial driver's service routine makes four of these a byte: inline.
+// The access completes, then interrupts it raised are taken, as a
+// processor takes them between instructions.
+inline uint8_t inp(uint16_t port) {
+  const PortSlot& slot = ioPorts[port];
+  const uint8_t value =
+      slot.device.read ? slot.device.read(slot.device.device, uint16_t(port - slot.first)) : 0xFF;
+  SafePoint();
+  return value;
+}
+
+inline void outp(uint16_t port, uint8_t value) {
+  const PortSlot& slot = ioPorts[port];
+  if (slot.device.write) slot.device.write(slot.device.device, uint16_t(port - slot.first), value);
+  SafePoint();
+}
 
 }  // namespace pc

@@ -68,6 +68,7 @@ struct Uart {
   // (0: the shift register is free).
   uint64_t shiftBusyUntil = 0;
 
+  PicInput irqInput;       // the PIC's input for `irq`
   bool intr = false;       // INTR gated by OUT2, as driven onto the IRQ line
   bool sharesIrq = false;  // another UART is set to the same IRQ line
 
@@ -94,18 +95,19 @@ uint64_t ByteNanos(const Uart& u) {
   bool level = false;
   for (auto& other : uarts)
     if (other->irq == u.irq && other->intr) level = true;
-  PicSetLine(u.irq, level);
+  PicSetInput(u.irqInput, level);
 }
 
-void DriveIrqLine(const Uart& u) {
+inline void DriveIrqLine(const Uart& u) {
   if (u.intr || !u.sharesIrq)
-    PicSetLine(u.irq, u.intr);
+    PicSetInput(u.irqInput, u.intr);
   else
     DriveSharedIrqLine(u);
 }
 
 // The only place IIR is set: the pending conditions in the chip's order.
-void UpdateInterrupt(Uart& u) {
+// Inline: the transmitter's every byte raises and lowers the line.
+[[gnu::always_inline]] inline void UpdateInterrupt(Uart& u) {
   uint8_t iir = kIirNone;
   if ((u.ier & kIerLineStatus) && (u.lsr & kLsrErrors))
     iir = kIirLineStatus;
@@ -198,15 +200,19 @@ void RefreshFully(Uart& u, bool askLine) {
   if (changed) UpdateInterrupt(u);
 }
 
+// True when the chip is up to date with its line and the time: nothing
+// shifting, and the line's change count where it was when last asked.
+inline bool UpToDate(const Uart& u) {
+  return (u.lsr & kLsrThrEmpty) && !u.shiftBusyUntil && u.line.changes &&
+         u.line.changes->load(std::memory_order_relaxed) == u.lineSeen;
+}
+
 // Brings the chip up to date with its line and the time. IIR already
 // follows every change made through the registers, so it is worked out
 // again only when the line or the time changed something. `askLine`: the
-// line is asked even if its change count stands still. Every status read
-// comes here: the usual answer, nothing to do, is found inline.
+// line is asked even if its change count stands still.
 inline void Refresh(Uart& u, bool askLine = false) {
-  if ((u.lsr & kLsrThrEmpty) && !u.shiftBusyUntil && !askLine && u.line.changes &&
-      u.line.changes->load(std::memory_order_relaxed) == u.lineSeen)
-    return;
+  if (!askLine && UpToDate(u)) return;
   RefreshFully(u, askLine);
 }
 
@@ -250,8 +256,9 @@ uint8_t ReadMcr(void* device, uint16_t) {
   return Chip(device).mcr;
 }
 
-uint8_t ReadLsr(void* device, uint16_t) {
-  Uart& u = Chip(device);
+// LSR and MSR: every status read comes here, and the usual answer (up to
+// date, nothing to clear) is given without a call.
+[[gnu::noinline]] uint8_t ReadLsrFully(Uart& u) {
   Refresh(u);
   const uint8_t value = u.lsr;
   if (value & kLsrErrors) {
@@ -261,8 +268,14 @@ uint8_t ReadLsr(void* device, uint16_t) {
   return value;
 }
 
-uint8_t ReadMsr(void* device, uint16_t) {
+uint8_t ReadLsr(void* device, uint16_t) {
   Uart& u = Chip(device);
+  if (UpToDate(u) && !(u.lsr & kLsrErrors)) [[likely]]
+    return u.lsr;
+  return ReadLsrFully(u);
+}
+
+[[gnu::noinline]] uint8_t ReadMsrFully(Uart& u) {
   Refresh(u);
   const uint8_t value = u.msr;
   if (value & kMsrDeltas) {
@@ -270,6 +283,13 @@ uint8_t ReadMsr(void* device, uint16_t) {
     UpdateInterrupt(u);
   }
   return value;
+}
+
+uint8_t ReadMsr(void* device, uint16_t) {
+  Uart& u = Chip(device);
+  if (UpToDate(u) && !(u.msr & kMsrDeltas)) [[likely]]
+    return u.msr;
+  return ReadMsrFully(u);
 }
 
 uint8_t ReadScr(void* device, uint16_t) {
@@ -353,6 +373,7 @@ int UartAttach(uint16_t base, int irq, const UartLine& line, bool paced) {
   auto u = std::make_unique<Uart>();
   u->base = base;
   u->irq = irq;
+  u->irqInput = PicInputFor(irq);
   u->line = line;
   u->paced = paced;
   // As a board leaves the port: 9600 bit/s 8N1, DTR and RTS up, no IRQ.
