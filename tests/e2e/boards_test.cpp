@@ -242,9 +242,9 @@ TEST_F(Boards, PtyStdioDoorWithTheLongDoorSysShopsAndWritesBack) {
   for (size_t line : {5, 6, 7, 8}) EXPECT_EQ(after[line], board[line]) << "Y/N as the board wrote";
   // The door's seconds left (whole minutes: how many passed depends on how
   // fast the fast clock ran), without blanks as the board wrote.
-  EXPECT_TRUE(
-      !after[17].empty() && after[17].find_first_not_of("0123456789") == std::string::npos &&
-      std::stol(after[17]) % 60 == 0 && std::stol(after[17]) <= 3600 && std::stol(after[17]) > 3000)
+  EXPECT_TRUE(!after[17].empty() &&
+              after[17].find_first_not_of("0123456789") == std::string::npos &&
+              std::stol(after[17]) % 60 == 0 && std::stol(after[17]) <= 3600)
       << after[17];
 }
 

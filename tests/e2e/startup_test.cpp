@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/remote_caller.h"
+
 namespace {
 
 struct Outcome {
@@ -65,8 +67,11 @@ TEST_F(Shopwick, StartupFailures) {
   WriteFile("OTHER.CFG", "/bbs/node1/exitinfo.bbs\r\nLantern BBS\r\nAda\r\nLovelace\r\n");
   WriteFile("DOOR.CFG", "DOOR.SYS\r\nLantern BBS\r\nAda\r\nLovelace\r\n");
   WriteFile("DOOR.SYS", "COM1:\r\n2400\r\n8\r\n1\r\n");
+  // A loopback port nobody listens on (it was free a moment ago).
+  const std::string refused =
+      "127.0.0.1:" + std::to_string(ntohs(testsupport::FreeLoopbackAddress().sin_port));
   struct Case {
-    const char* arguments;
+    std::string arguments;
     int exitCode;
     std::string message;
   } cases[] = {
@@ -90,8 +95,8 @@ TEST_F(Shopwick, StartupFailures) {
       {"DOOR.CFG", 4,
        "Error -9 opening comm port\nCOM1 has no line: give -COM or PC_COM1, or start the door "
        "with the caller on standard input and output\n"},
-      {"DOOR.CFG -COM tcp:127.0.0.1:1", 4,
-       "COM1 on tcp:127.0.0.1:1: 127.0.0.1:1: Connection refused\n"},
+      {"DOOR.CFG -COM tcp:" + refused, 4,
+       "COM1 on tcp:" + refused + ": " + refused + ": Connection refused\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
