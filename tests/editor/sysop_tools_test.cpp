@@ -20,13 +20,37 @@ class SysopTools : public EditorTest {
 
 TEST_F(SysopTools, CommandLinesNotUnderstoodGiveUsage) {
   const std::vector<std::vector<std::string>> wrong = {
-      {"-export"}, {"-export", "a", "b", "c"},    {"-import", "shop"},
-      {"-check"},  {"-check", "-append", "shop"}, {"-import", "-force", "shop", "in.csv"}};
+      {"-export"},
+      {"-export", "a", "b", "c"},
+      {"-import", "shop"},
+      {"-check"},
+      {"-check", "-append", "shop"},
+      {"-import", "-force", "shop", "in.csv"},
+      // Store names that are paths or longer than the door takes.
+      {"-import", "../shop", "in.csv"},
+      {"-import", "sub/shop", "in.csv"},
+      {"-export", "toolongname"},
+      {"-check", "a.b"},
+      {"-export", ""}};
+  WriteFile("in.csv", "Reference,Price,Short Description\r\nA1,1,Lamp\r\n");
   for (const auto& arguments : wrong) {
     EXPECT_EQ(Run(arguments), 2) << arguments.size();
     EXPECT_NE(err.str().find("usage: shopedit -export STORE [FILE]"), std::string::npos);
   }
   EXPECT_FALSE(FileThere("SHOP.IDX"));
+  EXPECT_FALSE(FileThere("../SHOP.IDX"));
+  EXPECT_FALSE(FileThere("TOOLONGNAME.IDX"));
+}
+
+TEST_F(SysopTools, AnExportStandardOutputRefusesIsAFailure) {
+  FixtureStore store;
+  store.products = {Product("A1", "Lamp", 12.5f, {})};
+  WriteStore("SHOP", store);
+  std::ostringstream refusing;
+  refusing.setstate(std::ios::badbit);
+  err.str("");
+  EXPECT_EQ(editor::RunSysopTool({"-export", "shop"}, refusing, err), 1);
+  EXPECT_NE(err.str().find("could not be written to standard output"), std::string::npos);
 }
 
 TEST_F(SysopTools, ExportImportAndTheirExitCodes) {
