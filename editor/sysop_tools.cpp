@@ -80,9 +80,13 @@ int Import(const std::vector<std::string>& names, const ImportOptions& options, 
   ImportReport report = ImportStoreFile(store, file, options);
   for (const RowProblem& problem : report.problems)
     err << file << " line " << problem.line << ": " << problem.reason << "\n";
+  if (!report.storeWhole) {
+    err << "shopedit: " << store << " may be damaged: " << report.failure << "\n"
+        << "shopedit: shopedit -check " << store << " tells\n";
+    return 1;
+  }
   if (!report.written) {
     err << "shopedit: " << store << " not changed: " << report.failure << "\n";
-    if (!report.storeWhole) err << "shopedit: the store needs repair\n";
     return 1;
   }
   out << store << ": " << report.imported << " product" << (report.imported == 1 ? "" : "s")

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "editor_test_support.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
 
 namespace {
 
@@ -40,6 +42,22 @@ TEST_F(SysopTools, CommandLinesNotUnderstoodGiveUsage) {
   EXPECT_FALSE(FileThere("SHOP.IDX"));
   EXPECT_FALSE(FileThere("../SHOP.IDX"));
   EXPECT_FALSE(FileThere("TOOLONGNAME.IDX"));
+}
+
+TEST_F(SysopTools, AnImportThatCouldNotPutTheOldDataBackSaysTheStoreMayBeDamaged) {
+  FixtureStore store;
+  store.products = {Product("A1", "Lamp", 12.5f, {1})};
+  store.lines = {"A brass lamp."};
+  WriteStore("SHOP", store);
+  WriteFile("in.csv", "Reference,Price,Short Description,Line 1\r\nB2,1,Rug,Red\r\n");
+  // The index's replacement fails, then so does writing the old data back.
+  pc::InjectFileFault(pc::FileFault::Rename, pc::kDosAccessDenied, 1);
+  pc::InjectFileFault(pc::FileFault::Write, pc::kDosDiskFull, 2);
+  EXPECT_EQ(Run({"-import", "shop", "in.csv"}), 1);
+  pc::ClearFileFaults();
+  EXPECT_NE(err.str().find("shopedit: SHOP may be damaged: "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("shopedit -check SHOP tells"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("not changed"), std::string::npos) << err.str();
 }
 
 TEST_F(SysopTools, AnExportStandardOutputRefusesIsAFailure) {
