@@ -30,6 +30,33 @@ bool Exists(const std::string& name) {
   return pc::FindFirst(name, 0) == 0;
 }
 
+bool HasControlByte(const std::string& cp437) {
+  for (char c : WithoutTrailingBlanks(cp437))
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// Why -import would not take this product's row back, or "".
+std::string RoundTripProblem(const StoreIndexRecord& product,
+                             const std::string lines[kDescriptionLines]) {
+  std::vector<std::string> what;
+  if (HasControlByte(product.referenceId)) what.push_back("the reference");
+  if (HasControlByte(product.shortDescription)) what.push_back("the short description");
+  for (int k = 0; k < kDescriptionLines; ++k)
+    if (HasControlByte(lines[k])) what.push_back("line " + std::to_string(k + 1));
+  std::string problem;
+  if (!what.empty()) {
+    problem = "control characters in ";
+    for (size_t i = 0; i < what.size(); ++i) problem += (i == 0 ? "" : ", ") + what[i];
+  }
+  if (!PriceFieldValue(ExportPriceText(product.price), 0, kHighestImportPrice, kPriceDigits)) {
+    problem += problem.empty() ? "" : "; ";
+    problem +=
+        "the price " + ExportPriceText(product.price) + " is outside what the price field takes";
+  }
+  return problem;
+}
+
 }  // namespace
 
 std::vector<std::string> ExportColumns() {
@@ -59,6 +86,12 @@ std::vector<std::string> ExportRow(const StoreIndexRecord& product,
 }
 
 std::string ExportStore(const std::string& name) {
+  std::vector<std::string> problems;
+  return ExportStore(name, problems);
+}
+
+std::string ExportStore(const std::string& name, std::vector<std::string>& problems) {
+  problems.clear();
   const std::string indexName = name + ".IDX", dataName = name + ".DAT";
   if (!Exists(indexName) || !Exists(dataName))
     throw StoreExportRefused{"no store " + name + " (" + indexName + " and " + dataName +
@@ -85,9 +118,19 @@ std::string ExportStore(const std::string& name) {
       std::string lines[kDescriptionLines];
       for (int k = 0; k < kDescriptionLines; ++k) {
         long number = product.lineNumbers[k];
-        if (number >= 1 && number <= lineCount)
+        if (number < 0 || number > lineCount)
+          throw StoreExportRefused{
+              "the store " + name + " is damaged: product " + std::to_string(r + 1) + " (" +
+              Utf8(product.referenceId) + ") has line " + std::to_string(k + 1) + " at " +
+              std::to_string(number) + ", past the " + std::to_string(lineCount) + " lines of " +
+              dataName + " (shopedit -check " + name + " tells more)"};
+        if (number >= 1)
           lines[k] = data.substr((number - 1) * kDataRecordLength, kDataRecordLength);
       }
+      const std::string problem = RoundTripProblem(product, lines);
+      if (!problem.empty())
+        problems.push_back("product " + std::to_string(r + 1) + " (" + Utf8(product.referenceId) +
+                           "): " + problem + "; -import will not take this row back");
       csv += CsvLine(ExportRow(product, lines));
     }
   } catch (...) {

@@ -50,7 +50,10 @@ int Export(const std::vector<std::string>& names, std::ostream& out, std::ostrea
   std::string store;
   if (!StoreNameArgument(names[0], store)) return Usage(err, kBadStoreName);
   try {
-    std::string csv = ExportStore(store);
+    std::vector<std::string> problems;
+    std::string csv = ExportStore(store, problems);
+    for (const std::string& problem : problems)
+      err << "shopedit: " << store << " " << problem << "\n";
     if (names.size() == 1) {
       out << csv;
       out.flush();
@@ -61,6 +64,7 @@ int Export(const std::vector<std::string>& names, std::ostream& out, std::ostrea
     } else {
       pc::FileWriteWhole(names[1], csv);
     }
+    if (!problems.empty()) return 1;
   } catch (const StoreExportRefused& refused) {
     err << "shopedit: " << refused.reason << "\n";
     return 1;

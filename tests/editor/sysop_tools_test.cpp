@@ -60,6 +60,35 @@ TEST_F(SysopTools, AnImportThatCouldNotPutTheOldDataBackSaysTheStoreMayBeDamaged
   EXPECT_EQ(err.str().find("not changed"), std::string::npos) << err.str();
 }
 
+TEST_F(SysopTools, AnExportTellsOfRowsThatWouldNotComeBackAndRefusesADamagedStore) {
+  struct Case {
+    const char* name;
+    FixtureStore store;
+    const char* said;  // on standard error
+    bool written;      // the CSV still comes out
+  } cases[] = {
+      {"line past the data file",
+       {{Product("A1", "Lamp", 1, {1, 2})}, {"only one line"}},
+       "product 1 (A1) has line 2 at 2, past the 1 lines of SHOP.DAT (shopedit -check SHOP",
+       false},
+      {"control byte",
+       {{Product("A1", "La\x01mp", 1, {1}), Product("B2", "Rug", 2, {})}, {"a\x7F"}},
+       "product 1 (A1): control characters in the short description, line 1; -import will not",
+       true},
+      {"price past the field",
+       {{Product("A1", "Lamp", 400000, {}), Product("B2", "Rug", 2, {})}, {}},
+       "product 1 (A1): the price 400000 is outside what the price field takes",
+       true},
+  };
+  for (const Case& c : cases) {
+    WriteStore("SHOP", c.store);
+    EXPECT_EQ(Run({"-export", "shop"}), 1) << c.name;
+    EXPECT_NE(err.str().find(c.said), std::string::npos) << c.name << ": " << err.str();
+    EXPECT_EQ(out.str().find("B2,2.00,Rug") != std::string::npos, c.written) << c.name;
+    EXPECT_EQ(out.str().find("A1,") != std::string::npos, c.written) << c.name;
+  }
+}
+
 TEST_F(SysopTools, AnExportStandardOutputRefusesIsAFailure) {
   FixtureStore store;
   store.products = {Product("A1", "Lamp", 12.5f, {})};
