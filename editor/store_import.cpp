@@ -79,6 +79,13 @@ bool TextField(const std::string& value, const char* what, size_t width, bool re
   return true;
 }
 
+// A row of only commas and blanks.
+bool BlankRow(const CsvRecord& row) {
+  return std::all_of(row.fields.begin(), row.fields.end(), [](const std::string& field) {
+    return field.find_first_not_of(' ') == std::string::npos;
+  });
+}
+
 bool Exists(const std::string& name) {
   return pc::FindFirst(name, 0) == 0;
 }
@@ -364,13 +371,14 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
 
   std::vector<ImportedProduct> products;
   for (size_t r = 1; r < records.size(); ++r) {
+    if (BlankRow(records[r])) continue;  // spreadsheets leave such rows at the end
+    ++report.rows;
     ImportedProduct product;
     if (ProductFromRow(records[r], columns, product, reason))
       products.push_back(product);
     else
       report.problems.push_back({records[r].line, reason});
   }
-  report.rows = static_cast<long>(records.size()) - 1;
   if (!report.problems.empty() && !options.keepGoing) {
     report.failure = "rows that the editor would not take (nothing written)";
     return report;
