@@ -141,13 +141,13 @@ StoreCheckReport CheckStore(const std::string& name) {
         Plural(unused, "data record", "data records") + " (" +
         std::to_string(unused * kDataRecordLength) + " bytes)");
   }
-  if (products == 0 && index.size() < static_cast<size_t>(kIndexRecordLength))
+  if (products == 0)
     report.findings.push_back("the store has no products; the door does not open it");
-  report.findings.insert(report.findings.begin(),
-                         "store " + name + ": " +
-                             Plural(products, "index record", "index records") + " (" +
-                             std::to_string(products - static_cast<long>(deleted.size())) +
-                             " products), " + Plural(lines, "data record", "data records"));
+  report.findings.insert(
+      report.findings.begin(),
+      "store " + name + ": " + Plural(products, "index record", "index records") + " (" +
+          Plural(products - static_cast<long>(deleted.size()), "product", "products") + "), " +
+          Plural(lines, "data record", "data records"));
   report.findings.push_back(report.sound ? "the store is sound" : "the store is damaged");
   return report;
 }
