@@ -4,11 +4,11 @@
 
 #include "editor/csv.h"
 #include "editor/field_input.h"
-#include "editor/store_import.h"
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "text/number_text.h"
+#include "text/trim.h"
 
 namespace editor {
 
@@ -17,21 +17,12 @@ using namespace text;
 
 namespace {
 
-std::string WithoutTrailingBlanks(const std::string& text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 std::string Utf8(const std::string& cp437) {
-  return pc::Cp437ToUtf8(WithoutTrailingBlanks(cp437));
-}
-
-bool Exists(const std::string& name) {
-  return pc::FindFirst(name, 0) == 0;
+  return pc::Cp437ToUtf8(text::TrimRight(cp437));
 }
 
 bool HasControlByte(const std::string& cp437) {
-  for (char c : WithoutTrailingBlanks(cp437))
+  for (char c : text::TrimRight(cp437))
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
   return false;
 }
@@ -49,10 +40,11 @@ std::string RoundTripProblem(const StoreIndexRecord& product,
     problem = "control characters in ";
     for (size_t i = 0; i < what.size(); ++i) problem += (i == 0 ? "" : ", ") + what[i];
   }
-  if (!PriceFieldValue(ExportPriceText(product.price), 0, kHighestImportPrice, kPriceDigits)) {
+  if (!PriceFieldValue(ExportPriceText(product.price), 0, kHighestPrice, kPriceDigits)) {
     problem += problem.empty() ? "" : "; ";
-    problem +=
-        "the price " + ExportPriceText(product.price) + " is outside what the price field takes";
+    problem += "the price " + ExportPriceText(product.price) +
+               " is outside what the price field takes (0 to " + NumberTextTrimmed(kHighestPrice) +
+               ")";
   }
   return problem;
 }
@@ -71,7 +63,7 @@ std::string ExportPriceText(float price) {
   std::string shown;
   for (char c : PriceText(price, kPriceDigits))
     if (c != ' ' && c != ',') shown += c;
-  std::optional<float> back = PriceFieldValue(shown, 0, kHighestImportPrice, kPriceDigits);
+  std::optional<float> back = PriceFieldValue(shown, 0, kHighestPrice, kPriceDigits);
   if (back && *back == price) return shown;
   std::string text = NumberTextTrimmed(price);
   return text.empty() ? "0" : text;
@@ -93,7 +85,7 @@ std::string ExportStore(const std::string& name) {
 std::string ExportStore(const std::string& name, std::vector<std::string>& problems) {
   problems.clear();
   const std::string indexName = name + ".IDX", dataName = name + ".DAT";
-  if (!Exists(indexName) || !Exists(dataName))
+  if (!pc::FileFound(indexName) || !pc::FileFound(dataName))
     throw StoreExportRefused{"no store " + name + " (" + indexName + " and " + dataName +
                              " must both exist)"};
   StoreFiles files;

@@ -74,6 +74,10 @@ void FileFlush(int handle);  // to the disk (fsync)
 // beginning with ".") and directories only with their bits in the mask.
 // "*" and "?" work as wildcards in the last component ("*.*" is every name).
 int FindFirst(const std::string& name, uint8_t attributes);
+// True when a plain file of the name is there (the search with no bits).
+inline bool FileFound(const std::string& name) {
+  return FindFirst(name, 0) == 0;
+}
 
 void FileDelete(const std::string& name);
 // Puts `source` in the place of `target` in one step (flushed first, the
