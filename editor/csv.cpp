@@ -108,6 +108,11 @@ std::string CsvLine(const std::vector<std::string>& fields) {
   for (size_t f = 0; f < fields.size(); ++f) {
     if (f > 0) line += ',';
     const std::string& field = fields[f];
+    // A lone empty field quoted, or the line would read as a blank one.
+    if (fields.size() == 1 && field.empty()) {
+      line += "\"\"";
+      continue;
+    }
     if (!NeedsQuotes(field)) {
       line += field;
       continue;

@@ -28,7 +28,8 @@ bool CsvSplit(const std::string& text, std::vector<CsvRecord>& records, CsvFault
 
 // One record as a line of the file: fields quoted when they hold a comma,
 // a quote, a line end or a blank at either end, ended by CR LF. An LF
-// inside a field is written as CR LF.
+// inside a field is written as CR LF. A record of one empty field is
+// written "" (a bare line end reads as a blank line).
 std::string CsvLine(const std::vector<std::string>& fields);
 
 }  // namespace editor

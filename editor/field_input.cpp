@@ -15,6 +15,7 @@
 #include "pc/idle.h"
 #include "pc/ports.h"
 #include "text/number_text.h"
+#include "text/trim.h"
 
 namespace editor {
 
@@ -51,11 +52,6 @@ char UpperCase(char c) {
 
 bool Printable(char c) {
   return c >= ' ' && c <= '~';
-}
-
-std::string WithoutTrailingBlanks(const std::string& text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
 // Removes the last character on the screen: left, a blank, left.
@@ -140,7 +136,7 @@ bool AskYesNo(int row, int column) {
 }
 
 std::string InputField(int row, int column, int maximum, const std::string& initial) {
-  std::string text = WithoutTrailingBlanks(initial);
+  std::string text = text::TrimRight(initial);
   OpenField(row, column, maximum, text);
   for (;;) {
     char c = ReadCharacter();
@@ -160,7 +156,7 @@ std::string InputField(int row, int column, int maximum, const std::string& init
 
 DescriptionLineEnd InputDescriptionLine(int row, int column, int maximum, std::string& line,
                                         int newProductLine) {
-  std::string text = WithoutTrailingBlanks(line);
+  std::string text = text::TrimRight(line);
   OpenField(row, column, maximum, text);
   for (;;) {
     char c = ReadCharacter();

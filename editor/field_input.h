@@ -28,6 +28,12 @@ enum class DescriptionLineEnd {
 // product is entered.
 DescriptionLineEnd InputDescriptionLine(int row, int column, int maximum, std::string& line,
                                         int newProductLine = 0);
+// The product panel's price field: digits before the point (the field
+// takes digits + 3 characters) and the highest price Edit takes (Add
+// takes only to kHighestAddedPrice).
+constexpr int kPriceDigits = 5;
+constexpr float kHighestPrice = 300001;
+constexpr float kHighestAddedPrice = 30001;
 // A value from `lowest` to `highest`, typed with up to digits + 3
 // characters and shown through the number picture.
 float InputPrice(int row, int column, float lowest, float highest, int digits, float initial);

@@ -13,6 +13,7 @@
 #include "editor/sort_pack.h"
 #include "pc/bios.h"
 #include "text/number_text.h"
+#include "text/trim.h"
 #include "text/upper_case.h"
 
 namespace editor {
@@ -29,11 +30,6 @@ constexpr const char* kCommandLine25 =
 
 constexpr int kLineWidth = kDataRecordLength;  // 72
 constexpr int kLastWrapBlank = 60;             // a blank at or before this column does not wrap
-
-std::string WithoutTrailingBlanks(const std::string& text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
 
 std::string Padded(const std::string& text, size_t width) {
   std::string padded = text.substr(0, width);
@@ -63,7 +59,7 @@ void Edit(int16_t currentProduct) {
   product = StoreReadProduct(editorState.files, currentProduct);
   product.referenceId =
       Padded(InputField(12, 71, kReferenceIdLength, product.referenceId), kReferenceIdLength);
-  product.price = InputPrice(13, 23, 0, 300001, 5, product.price);
+  product.price = InputPrice(13, 23, 0, kHighestPrice, kPriceDigits, product.price);
   product.shortDescription =
       Padded(InputField(14, 23, kShortDescriptionLength, product.shortDescription),
              kShortDescriptionLength);
@@ -135,7 +131,7 @@ void Add(int16_t& currentProduct) {
   std::fill(std::begin(product.lineNumbers), std::end(product.lineNumbers), 0);
   product.referenceId =
       Padded(UpperCase(InputField(12, 71, kReferenceIdLength, "")), kReferenceIdLength);
-  product.price = InputPrice(13, 23, 0, 30001, 5, 0);
+  product.price = InputPrice(13, 23, 0, kHighestAddedPrice, kPriceDigits, 0);
   product.shortDescription =
       Padded(InputField(14, 23, kShortDescriptionLength, ""), kShortDescriptionLength);
   int count = EnterNewLines();
@@ -166,7 +162,7 @@ void Find(int16_t& currentProduct) {
     long last = std::min(editorState.totalProducts, kMostRecords);
     for (long r = 1; r <= last; ++r) {
       editorState.productBuffer = StoreReadProduct(editorState.files, r);
-      if (UpperCase(WithoutTrailingBlanks(editorState.productBuffer.referenceId)) == wanted) {
+      if (UpperCase(text::TrimRight(editorState.productBuffer.referenceId)) == wanted) {
         currentProduct = static_cast<int16_t>(r);
         ShowProduct(currentProduct);
         break;

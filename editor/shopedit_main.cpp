@@ -16,7 +16,7 @@ namespace {
 constexpr char kHelp[] =
     "Usage: shopedit [STORE]\n"
     "       shopedit -export STORE [FILE]\n"
-    "       shopedit -import [-append] [-keep-going] STORE FILE\n"
+    "       shopedit -import [-keep-going] [-append] STORE FILE\n"
     "       shopedit -check STORE\n"
     "The full-screen editor for a shopwick store's STORE.IDX and STORE.DAT files\n"
     "in the current directory; without STORE it asks for one. -export writes the\n"

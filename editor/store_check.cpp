@@ -9,6 +9,7 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "store/store_files.h"
+#include "text/trim.h"
 
 namespace editor {
 
@@ -16,22 +17,12 @@ using namespace store;
 
 namespace {
 
-bool Exists(const std::string& name) {
-  return pc::FindFirst(name, 0) == 0;
-}
-
-std::string WithoutTrailingBlanks(const std::string& text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 std::string Plural(long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 std::string ProductName(long number, const StoreIndexRecord& record) {
-  return "product " + std::to_string(number) + " (" + WithoutTrailingBlanks(record.referenceId) +
-         ")";
+  return "product " + std::to_string(number) + " (" + text::TrimRight(record.referenceId) + ")";
 }
 
 // "3, 7, 9" - at most `shown` of them, then how many more.
@@ -60,7 +51,7 @@ void LengthFinding(StoreCheckReport& report, const std::string& file, size_t len
 StoreCheckReport CheckStore(const std::string& name) {
   StoreCheckReport report;
   const std::string indexName = name + ".IDX", dataName = name + ".DAT";
-  const bool indexThere = Exists(indexName), dataThere = Exists(dataName);
+  const bool indexThere = pc::FileFound(indexName), dataThere = pc::FileFound(dataName);
   if (!indexThere && !dataThere) {
     report.sound = false;
     report.findings.push_back("no store " + name + ": neither " + indexName + " nor " + dataName +
@@ -141,13 +132,13 @@ StoreCheckReport CheckStore(const std::string& name) {
         Plural(unused, "data record", "data records") + " (" +
         std::to_string(unused * kDataRecordLength) + " bytes)");
   }
-  if (products == 0 && index.size() < static_cast<size_t>(kIndexRecordLength))
+  if (products == 0)
     report.findings.push_back("the store has no products; the door does not open it");
-  report.findings.insert(report.findings.begin(),
-                         "store " + name + ": " +
-                             Plural(products, "index record", "index records") + " (" +
-                             std::to_string(products - static_cast<long>(deleted.size())) +
-                             " products), " + Plural(lines, "data record", "data records"));
+  report.findings.insert(
+      report.findings.begin(),
+      "store " + name + ": " + Plural(products, "index record", "index records") + " (" +
+          Plural(products - static_cast<long>(deleted.size()), "product", "products") + "), " +
+          Plural(lines, "data record", "data records"));
   report.findings.push_back(report.sound ? "the store is sound" : "the store is damaged");
   return report;
 }

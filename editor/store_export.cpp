@@ -4,11 +4,11 @@
 
 #include "editor/csv.h"
 #include "editor/field_input.h"
-#include "editor/store_import.h"
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "text/number_text.h"
+#include "text/trim.h"
 
 namespace editor {
 
@@ -17,17 +17,36 @@ using namespace text;
 
 namespace {
 
-std::string WithoutTrailingBlanks(const std::string& text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 std::string Utf8(const std::string& cp437) {
-  return pc::Cp437ToUtf8(WithoutTrailingBlanks(cp437));
+  return pc::Cp437ToUtf8(text::TrimRight(cp437));
 }
 
-bool Exists(const std::string& name) {
-  return pc::FindFirst(name, 0) == 0;
+bool HasControlByte(const std::string& cp437) {
+  for (char c : text::TrimRight(cp437))
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// Why -import would not take this product's row back, or "".
+std::string RoundTripProblem(const StoreIndexRecord& product,
+                             const std::string lines[kDescriptionLines]) {
+  std::vector<std::string> what;
+  if (HasControlByte(product.referenceId)) what.push_back("the reference");
+  if (HasControlByte(product.shortDescription)) what.push_back("the short description");
+  for (int k = 0; k < kDescriptionLines; ++k)
+    if (HasControlByte(lines[k])) what.push_back("line " + std::to_string(k + 1));
+  std::string problem;
+  if (!what.empty()) {
+    problem = "control characters in ";
+    for (size_t i = 0; i < what.size(); ++i) problem += (i == 0 ? "" : ", ") + what[i];
+  }
+  if (!PriceFieldValue(ExportPriceText(product.price), 0, kHighestPrice, kPriceDigits)) {
+    problem += problem.empty() ? "" : "; ";
+    problem += "the price " + ExportPriceText(product.price) +
+               " is outside what the price field takes (0 to " + NumberTextTrimmed(kHighestPrice) +
+               ")";
+  }
+  return problem;
 }
 
 }  // namespace
@@ -44,7 +63,7 @@ std::string ExportPriceText(float price) {
   std::string shown;
   for (char c : PriceText(price, kPriceDigits))
     if (c != ' ' && c != ',') shown += c;
-  std::optional<float> back = PriceFieldValue(shown, 0, kHighestImportPrice, kPriceDigits);
+  std::optional<float> back = PriceFieldValue(shown, 0, kHighestPrice, kPriceDigits);
   if (back && *back == price) return shown;
   std::string text = NumberTextTrimmed(price);
   return text.empty() ? "0" : text;
@@ -59,8 +78,14 @@ std::vector<std::string> ExportRow(const StoreIndexRecord& product,
 }
 
 std::string ExportStore(const std::string& name) {
+  std::vector<std::string> problems;
+  return ExportStore(name, problems);
+}
+
+std::string ExportStore(const std::string& name, std::vector<std::string>& problems) {
+  problems.clear();
   const std::string indexName = name + ".IDX", dataName = name + ".DAT";
-  if (!Exists(indexName) || !Exists(dataName))
+  if (!pc::FileFound(indexName) || !pc::FileFound(dataName))
     throw StoreExportRefused{"no store " + name + " (" + indexName + " and " + dataName +
                              " must both exist)"};
   StoreFiles files;
@@ -85,9 +110,19 @@ std::string ExportStore(const std::string& name) {
       std::string lines[kDescriptionLines];
       for (int k = 0; k < kDescriptionLines; ++k) {
         long number = product.lineNumbers[k];
-        if (number >= 1 && number <= lineCount)
+        if (number < 0 || number > lineCount)
+          throw StoreExportRefused{
+              "the store " + name + " is damaged: product " + std::to_string(r + 1) + " (" +
+              Utf8(product.referenceId) + ") has line " + std::to_string(k + 1) + " at " +
+              std::to_string(number) + ", past the " + std::to_string(lineCount) + " lines of " +
+              dataName + " (shopedit -check " + name + " tells more)"};
+        if (number >= 1)
           lines[k] = data.substr((number - 1) * kDataRecordLength, kDataRecordLength);
       }
+      const std::string problem = RoundTripProblem(product, lines);
+      if (!problem.empty())
+        problems.push_back("product " + std::to_string(r + 1) + " (" + Utf8(product.referenceId) +
+                           "): " + problem + "; -import will not take this row back");
       csv += CsvLine(ExportRow(product, lines));
     }
   } catch (...) {

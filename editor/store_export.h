@@ -24,10 +24,15 @@ std::vector<std::string> ExportRow(const store::StoreIndexRecord& product,
                                    const std::string lines[store::kDescriptionLines]);
 
 // The whole CSV of the store `name`. Throws pc::DosError when a file cannot
-// be read, and StoreExportRefused when the store is missing or damaged.
+// be read, and StoreExportRefused when the store is missing or damaged
+// (a file length not whole records, a line number past the data file).
 struct StoreExportRefused {
   std::string reason;
 };
 std::string ExportStore(const std::string& name);
+// The same, with a line in `problems` for each product exported whose row
+// -import would not take back (control characters in its text, a price
+// outside the price field's range).
+std::string ExportStore(const std::string& name, std::vector<std::string>& problems);
 
 }  // namespace editor

@@ -16,6 +16,8 @@
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "text/number_text.h"
+#include "text/trim.h"
 
 namespace editor {
 
@@ -25,14 +27,9 @@ namespace {
 
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
-std::string WithoutTrailingBlanks(const std::string& text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 std::string TrimBlanks(const std::string& text) {
   size_t start = text.find_first_not_of(' ');
-  return start == std::string::npos ? std::string() : WithoutTrailingBlanks(text.substr(start));
+  return start == std::string::npos ? std::string() : text::TrimRight(text.substr(start));
 }
 
 // A column name reduced to letters and digits, in lower case.
@@ -65,7 +62,7 @@ bool TextField(const std::string& value, const char* what, size_t width, bool re
     reasons.push_back(std::string(what) + ": " + reason);
     return false;
   }
-  text = WithoutTrailingBlanks(text);
+  text = text::TrimRight(text);
   if (required && text.empty()) {
     reasons.push_back(std::string("no ") + what);
     return false;
@@ -79,8 +76,11 @@ bool TextField(const std::string& value, const char* what, size_t width, bool re
   return true;
 }
 
-bool Exists(const std::string& name) {
-  return pc::FindFirst(name, 0) == 0;
+// A row of only commas and blanks.
+bool BlankRow(const CsvRecord& row) {
+  return std::all_of(row.fields.begin(), row.fields.end(), [](const std::string& field) {
+    return field.find_first_not_of(' ') == std::string::npos;
+  });
 }
 
 void WriteTemporary(const std::string& name, const std::string& bytes) {
@@ -97,7 +97,7 @@ void WriteTemporary(const std::string& name, const std::string& bytes) {
 
 void RemoveQuietly(const std::string& name) {
   try {
-    if (Exists(name)) pc::FileDelete(name);
+    if (pc::FileFound(name)) pc::FileDelete(name);
   } catch (const pc::DosError&) {
     // Left over; the next import empties it before use.
   }
@@ -120,7 +120,7 @@ std::string InstallStore(const std::string& name, const NewStore& store, bool& s
   bool dataExisted = false, dataReplaced = false;
   std::string oldData;
   try {
-    dataExisted = Exists(dataName);
+    dataExisted = pc::FileFound(dataName);
     if (dataExisted) oldData = pc::FileReadWhole(dataName);
     WriteTemporary(temporaryData, store.data);
     WriteTemporary(temporaryIndex, store.index);
@@ -220,7 +220,7 @@ std::vector<std::string> WrapDescription(const std::string& text) {
       lines.push_back(wrapped.moved);
     }
   }
-  for (std::string& line : lines) line = WithoutTrailingBlanks(line);
+  for (std::string& line : lines) line = text::TrimRight(line);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }
@@ -289,15 +289,16 @@ bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, Imported
     product.record.referenceId = text;
   }
   const std::string price = TrimBlanks(row.fields[columns.price]);
-  std::optional<float> value = PriceFieldValue(price, 0, kHighestImportPrice, kPriceDigits);
+  std::optional<float> value = PriceFieldValue(price, 0, kHighestPrice, kPriceDigits);
   if (value)
     product.record.price = *value;
   else if (price.empty())
     reasons.push_back("no price");
   else
     reasons.push_back("price " + Quoted(price) +
-                      " is not one the price field takes (digits with at most one point, "
-                      "8 characters, from 0 to 300001)");
+                      " is not one the price field takes (digits with at most one point, " +
+                      std::to_string(kPriceDigits + 3) + " characters, from 0 to " +
+                      text::NumberTextTrimmed(kHighestPrice) + ")");
   if (TextField(row.fields[columns.shortDescription], "short description", kShortDescriptionLength,
                 true, text, reasons))
     product.record.shortDescription = text;
@@ -364,13 +365,14 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
 
   std::vector<ImportedProduct> products;
   for (size_t r = 1; r < records.size(); ++r) {
+    if (BlankRow(records[r])) continue;  // spreadsheets leave such rows at the end
+    ++report.rows;
     ImportedProduct product;
     if (ProductFromRow(records[r], columns, product, reason))
       products.push_back(product);
     else
       report.problems.push_back({records[r].line, reason});
   }
-  report.rows = static_cast<long>(records.size()) - 1;
   if (!report.problems.empty() && !options.keepGoing) {
     report.failure = "rows that the editor would not take (nothing written)";
     return report;
@@ -383,9 +385,9 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
   NewStore store;
   long existingProducts = 0, existingLines = 0;
   try {
-    if (options.append && (Exists(name + ".IDX") || Exists(name + ".DAT"))) {
-      store.index = Exists(name + ".IDX") ? pc::FileReadWhole(name + ".IDX") : "";
-      store.data = Exists(name + ".DAT") ? pc::FileReadWhole(name + ".DAT") : "";
+    if (options.append && (pc::FileFound(name + ".IDX") || pc::FileFound(name + ".DAT"))) {
+      store.index = pc::FileFound(name + ".IDX") ? pc::FileReadWhole(name + ".IDX") : "";
+      store.data = pc::FileFound(name + ".DAT") ? pc::FileReadWhole(name + ".DAT") : "";
       if (store.index.size() % kIndexRecordLength != 0 ||
           store.data.size() % kDataRecordLength != 0) {
         report.failure = "the store " + name +
@@ -416,7 +418,7 @@ ImportReport ImportStoreFile(const std::string& name, const std::string& csvFile
                              const ImportOptions& options) {
   std::string csv;
   try {
-    if (!Exists(csvFile)) throw pc::DosError(pc::kDosFileNotFound, csvFile);
+    if (!pc::FileFound(csvFile)) throw pc::DosError(pc::kDosFileNotFound, csvFile);
     csv = pc::FileReadWhole(csvFile);
   } catch (const pc::DosError& error) {
     ImportReport report;

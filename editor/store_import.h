@@ -10,10 +10,6 @@
 
 namespace editor {
 
-// The widest price the editor's price field takes (the Edit command's).
-constexpr float kHighestImportPrice = 300001;
-constexpr int kPriceDigits = 5;
-
 // Where each known column stands in a row (-1: not in the file).
 struct ImportColumns {
   int reference = -1;

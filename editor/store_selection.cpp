@@ -142,10 +142,16 @@ void OpenCurrentStore() {
   ShowStore();
 }
 
+bool IsStoreName(const std::string& name) {
+  if (name.empty() || name.size() > 8) return false;
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
 bool InputStoreName(int row, int column, std::string& name) {
   std::string typed = UpperCase(InputField(row, column, 8, ""));
-  for (char c : typed)
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  if (!typed.empty() && !IsStoreName(typed)) return false;
   name = typed;
   return true;
 }

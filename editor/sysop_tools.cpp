@@ -7,6 +7,7 @@
 #include "editor/store_check.h"
 #include "editor/store_export.h"
 #include "editor/store_import.h"
+#include "editor/store_selection.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "text/upper_case.h"
@@ -23,6 +24,8 @@ constexpr const char* kUsage =
     "       shopedit -import [-keep-going] [-append] STORE FILE\n"
     "       shopedit -check STORE\n";
 
+constexpr const char* kBadStoreName = "a STORE name is 1 to 8 letters and digits";
+
 std::string LowerCase(const std::string& text) {
   std::string lower = text;
   for (char& c : lower)
@@ -35,17 +38,33 @@ int Usage(std::ostream& err, const std::string& why) {
   return 2;
 }
 
+// The store named on the command line, upper-cased; false when it is no
+// store name (a path, too long), which could reach files the door never opens.
+bool StoreNameArgument(const std::string& argument, std::string& store) {
+  store = UpperCase(argument);
+  return IsStoreName(store);
+}
+
 int Export(const std::vector<std::string>& names, std::ostream& out, std::ostream& err) {
-  if (names.empty() || names.size() > 2) return Usage(err, "-export takes STORE and a FILE");
-  const std::string store = UpperCase(names[0]);
+  if (names.empty() || names.size() > 2) return Usage(err, "-export takes STORE [FILE]");
+  std::string store;
+  if (!StoreNameArgument(names[0], store)) return Usage(err, kBadStoreName);
   try {
-    std::string csv = ExportStore(store);
+    std::vector<std::string> problems;
+    std::string csv = ExportStore(store, problems);
+    for (const std::string& problem : problems)
+      err << "shopedit: " << store << " " << problem << "\n";
     if (names.size() == 1) {
       out << csv;
       out.flush();
+      if (!out) {
+        err << "shopedit: the export could not be written to standard output\n";
+        return 1;
+      }
     } else {
       pc::FileWriteWhole(names[1], csv);
     }
+    if (!problems.empty()) return 1;
   } catch (const StoreExportRefused& refused) {
     err << "shopedit: " << refused.reason << "\n";
     return 1;
@@ -59,14 +78,19 @@ int Export(const std::vector<std::string>& names, std::ostream& out, std::ostrea
 int Import(const std::vector<std::string>& names, const ImportOptions& options, std::ostream& out,
            std::ostream& err) {
   if (names.size() != 2) return Usage(err, "-import takes STORE and FILE");
-  const std::string store = UpperCase(names[0]);
+  std::string store;
+  if (!StoreNameArgument(names[0], store)) return Usage(err, kBadStoreName);
   const std::string& file = names[1];
   ImportReport report = ImportStoreFile(store, file, options);
   for (const RowProblem& problem : report.problems)
     err << file << " line " << problem.line << ": " << problem.reason << "\n";
+  if (!report.storeWhole) {
+    err << "shopedit: " << store << " may be damaged: " << report.failure << "\n"
+        << "shopedit: shopedit -check " << store << " tells\n";
+    return 1;
+  }
   if (!report.written) {
     err << "shopedit: " << store << " not changed: " << report.failure << "\n";
-    if (!report.storeWhole) err << "shopedit: the store needs repair\n";
     return 1;
   }
   out << store << ": " << report.imported << " product" << (report.imported == 1 ? "" : "s")
@@ -81,8 +105,10 @@ int Import(const std::vector<std::string>& names, const ImportOptions& options, 
 
 int Check(const std::vector<std::string>& names, std::ostream& out, std::ostream& err) {
   if (names.size() != 1) return Usage(err, "-check takes STORE");
+  std::string store;
+  if (!StoreNameArgument(names[0], store)) return Usage(err, kBadStoreName);
   try {
-    StoreCheckReport report = CheckStore(UpperCase(names[0]));
+    StoreCheckReport report = CheckStore(store);
     for (const std::string& finding : report.findings) out << finding << "\n";
     return report.sound ? 0 : 1;
   } catch (const pc::DosError& error) {

@@ -806,13 +806,32 @@ void FileWriteWhole(const std::string& name, const std::string& bytes) {
   if (target.missing == 0 && (IsDirectory(target.host) || IsReadOnly(target.host))) {
     throw DosError(kDosAccessDenied, name);
   }
+  struct stat st;
+  if (target.missing == 0 && stat(target.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A device or a pipe: a file put in its place would never reach it.
+    CheckFault(FileFault::Open, name);
+    int fd = open(target.host.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) ThrowErrno(errno, name);
+    CheckFault(FileFault::Write, name);
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        int error = written < 0 ? errno : ENOSPC;
+        close(fd);
+        ThrowErrno(error, name, Doing::Writing);
+      }
+      done += written;
+    }
+    if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, name, Doing::Writing);
+    return;
+  }
   std::string base = target.host.substr(target.host.find_last_of('/') + 1);
   std::string beside = JoinHost(target.directory, "." + base + ".new~");
 
   CheckFault(FileFault::Open, name);
   int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) ThrowErrno(errno, name);
-  struct stat st;
   if (target.missing == 0 && stat(target.host.c_str(), &st) == 0) {
     int ignored = fchmod(fd, st.st_mode & 07777);  // keeping the mode is a courtesy
     (void)ignored;

@@ -74,6 +74,10 @@ void FileFlush(int handle);  // to the disk (fsync)
 // beginning with ".") and directories only with their bits in the mask.
 // "*" and "?" work as wildcards in the last component ("*.*" is every name).
 int FindFirst(const std::string& name, uint8_t attributes);
+// True when a plain file of the name is there (the search with no bits).
+inline bool FileFound(const std::string& name) {
+  return FindFirst(name, 0) == 0;
+}
 
 void FileDelete(const std::string& name);
 // Puts `source` in the place of `target` in one step (flushed first, the
@@ -84,7 +88,8 @@ void FileReplace(const std::string& source, const std::string& target);
 std::string FileReadWhole(const std::string& name);
 // Writes a whole file crash-safe: beside it (a hidden "." name in the same
 // directory), flushed, then renamed over it; on any failure the old file is
-// untouched and nothing is left beside it.
+// untouched and nothing is left beside it. A name that is there but is no
+// plain file (a device, a pipe) is written straight to instead.
 void FileWriteWhole(const std::string& name, const std::string& bytes);
 // Adds `bytes` at the end of a file (created when missing) as one piece:
 // under an exclusive lock on the file, so that other programs adding the

@@ -126,7 +126,8 @@ void PrintOrderForm(bool capture) {
       if (inputState.inputText == "C") continuous = true;
     }
   }
-  if (capture) shop::KeepReceivedOrder(lines);
+  // An empty form is no order: the caller receives it, the file does not.
+  if (capture && !products.empty()) shop::KeepReceivedOrder(lines);
   if (capture && FileExists("Order.Inf")) ShowFile("order.inf", 0, 0, 0);
   if (!capture) PressAnyKey();
   if (capture) NewLines(1);

@@ -1,13 +1,14 @@
-// Small text helpers of the shop: right trim, justification, box lines.
+// Small text helpers of the shop: justification, box lines.
 #pragma once
 #include <string>
 
+#include "text/trim.h"
 #include "text/upper_case.h"
 
 namespace shop {
 
-// The text without its trailing blanks.
-std::string TrimRight(const std::string& text);
+// The trim of the shop's padded fields is text's own.
+using text::TrimRight;
 // The text right-justified in `width` characters (longer texts unchanged).
 std::string RightJustify(const std::string& text, size_t width);
 

@@ -79,6 +79,12 @@ TEST(CsvLine, QuotesOnlyWhereNeededAndReadsBack) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].fields, awkward);
   EXPECT_EQ(records[1].line, 4) << "the line ends inside fields count";
+
+  // A record of one empty field is no blank line.
+  EXPECT_EQ(CsvLine({""}), "\"\"\r\n");
+  ASSERT_TRUE(CsvSplit(CsvLine({"a"}) + CsvLine({""}) + CsvLine({"b"}), records, fault));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1].fields, Fields{""});
 }
 
 }  // namespace

@@ -112,6 +112,8 @@ TEST_F(StoreCheck, DeletedRecordsProductsWithoutLinesAndWhatAPackReclaims) {
   WriteFile("SHOP.IDX", "");
   WriteFile("SHOP.DAT", "");
   EXPECT_TRUE(Has(Check(0), "the store has no products; the door does not open it"));
+  WriteStore("SHOP", {{Product("A1", "Lamp", 1, {1})}, {"one"}});
+  EXPECT_TRUE(Has(Check(0), "store SHOP: 1 index record (1 product), 1 data record\n"));
 }
 
 }  // namespace

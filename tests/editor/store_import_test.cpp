@@ -141,6 +141,15 @@ TEST_F(StoreImport, LineColumnsKeepEmptyLinesInTheirPlaces) {
       << editor::ExportStore("SHOP");
 }
 
+TEST_F(StoreImport, RowsOfOnlyCommasAndBlanksAreSkipped) {
+  ImportReport report =
+      ImportStore("SHOP", kHeader + "ab,1,Small,,,\r\n,,,,,\r\n  , ,,\r\n,,,,,\r\n", {});
+  ASSERT_TRUE(report.written) << report.failure;
+  EXPECT_TRUE(report.problems.empty());
+  EXPECT_EQ(report.rows, 1);
+  EXPECT_EQ(ReadStore("SHOP").products.size(), 1u);
+}
+
 TEST_F(StoreImport, BadRowsAreReportedByLineAndTheOldStoreStays) {
   struct Bad {
     std::string row;

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "editor_test_support.h"
+#include "pc/dos.h"
+#include "pc/dos_files.h"
 
 namespace {
 
@@ -20,13 +22,82 @@ class SysopTools : public EditorTest {
 
 TEST_F(SysopTools, CommandLinesNotUnderstoodGiveUsage) {
   const std::vector<std::vector<std::string>> wrong = {
-      {"-export"}, {"-export", "a", "b", "c"},    {"-import", "shop"},
-      {"-check"},  {"-check", "-append", "shop"}, {"-import", "-force", "shop", "in.csv"}};
+      {"-export"},
+      {"-export", "a", "b", "c"},
+      {"-import", "shop"},
+      {"-check"},
+      {"-check", "-append", "shop"},
+      {"-import", "-force", "shop", "in.csv"},
+      // Store names that are paths or longer than the door takes.
+      {"-import", "../shop", "in.csv"},
+      {"-import", "sub/shop", "in.csv"},
+      {"-export", "toolongname"},
+      {"-check", "a.b"},
+      {"-export", ""}};
+  WriteFile("in.csv", "Reference,Price,Short Description\r\nA1,1,Lamp\r\n");
   for (const auto& arguments : wrong) {
     EXPECT_EQ(Run(arguments), 2) << arguments.size();
     EXPECT_NE(err.str().find("usage: shopedit -export STORE [FILE]"), std::string::npos);
   }
   EXPECT_FALSE(FileThere("SHOP.IDX"));
+  EXPECT_FALSE(FileThere("../SHOP.IDX"));
+  EXPECT_FALSE(FileThere("TOOLONGNAME.IDX"));
+}
+
+TEST_F(SysopTools, AnImportThatCouldNotPutTheOldDataBackSaysTheStoreMayBeDamaged) {
+  FixtureStore store;
+  store.products = {Product("A1", "Lamp", 12.5f, {1})};
+  store.lines = {"A brass lamp."};
+  WriteStore("SHOP", store);
+  WriteFile("in.csv", "Reference,Price,Short Description,Line 1\r\nB2,1,Rug,Red\r\n");
+  // The index's replacement fails, then so does writing the old data back.
+  pc::InjectFileFault(pc::FileFault::Rename, pc::kDosAccessDenied, 1);
+  pc::InjectFileFault(pc::FileFault::Write, pc::kDosDiskFull, 2);
+  EXPECT_EQ(Run({"-import", "shop", "in.csv"}), 1);
+  pc::ClearFileFaults();
+  EXPECT_NE(err.str().find("shopedit: SHOP may be damaged: "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("shopedit -check SHOP tells"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("not changed"), std::string::npos) << err.str();
+}
+
+TEST_F(SysopTools, AnExportTellsOfRowsThatWouldNotComeBackAndRefusesADamagedStore) {
+  struct Case {
+    const char* name;
+    FixtureStore store;
+    const char* said;  // on standard error
+    bool written;      // the CSV still comes out
+  } cases[] = {
+      {"line past the data file",
+       {{Product("A1", "Lamp", 1, {1, 2})}, {"only one line"}},
+       "product 1 (A1) has line 2 at 2, past the 1 lines of SHOP.DAT (shopedit -check SHOP",
+       false},
+      {"control byte",
+       {{Product("A1", "La\x01mp", 1, {1}), Product("B2", "Rug", 2, {})}, {"a\x7F"}},
+       "product 1 (A1): control characters in the short description, line 1; -import will not",
+       true},
+      {"price past the field",
+       {{Product("A1", "Lamp", 400000, {}), Product("B2", "Rug", 2, {})}, {}},
+       "product 1 (A1): the price 400000 is outside what the price field takes",
+       true},
+  };
+  for (const Case& c : cases) {
+    WriteStore("SHOP", c.store);
+    EXPECT_EQ(Run({"-export", "shop"}), 1) << c.name;
+    EXPECT_NE(err.str().find(c.said), std::string::npos) << c.name << ": " << err.str();
+    EXPECT_EQ(out.str().find("B2,2.00,Rug") != std::string::npos, c.written) << c.name;
+    EXPECT_EQ(out.str().find("A1,") != std::string::npos, c.written) << c.name;
+  }
+}
+
+TEST_F(SysopTools, AnExportStandardOutputRefusesIsAFailure) {
+  FixtureStore store;
+  store.products = {Product("A1", "Lamp", 12.5f, {})};
+  WriteStore("SHOP", store);
+  std::ostringstream refusing;
+  refusing.setstate(std::ios::badbit);
+  err.str("");
+  EXPECT_EQ(editor::RunSysopTool({"-export", "shop"}, refusing, err), 1);
+  EXPECT_NE(err.str().find("could not be written to standard output"), std::string::npos);
 }
 
 TEST_F(SysopTools, ExportImportAndTheirExitCodes) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "pc/devices.h"
@@ -455,6 +456,19 @@ TEST_F(DosFiles, WriteWholeUnderAFaultLeavesTheOldFileAndNothingBesideIt) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"DOOR.SYS"}));
     pc::ClearFileFaults();
   }
+}
+
+TEST_F(DosFiles, WriteWholeWritesStraightToAPipeInsteadOfReplacingIt) {
+  ASSERT_EQ(mkfifo("EXPORT.CSV", 0600), 0);
+  std::string received;
+  std::thread reader([&received] { received = Get("EXPORT.CSV"); });
+  pc::FileWriteWhole("export.csv", "Reference\r\n1\r\n");
+  reader.join();
+  EXPECT_EQ(received, "Reference\r\n1\r\n");
+  struct stat st;
+  ASSERT_EQ(stat("EXPORT.CSV", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"EXPORT.CSV"}));
 }
 
 // ---------------------------------------------------------------------------

@@ -94,6 +94,16 @@ TEST_F(OrdersFile, WithoutLineThirteenNoFileIsWritten) {
   EXPECT_EQ(files, 2u) << "only the store's two files";
 }
 
+TEST_F(OrdersFile, AnEmptyFormIsReceivedButNotKept) {
+  shopSettings.ordersFile = "ORDERS.TXT";
+  orderForm.entryCount = 0;
+  Type("xy");
+  ReceiveOrderForm();
+  EXPECT_TRUE(AllTyped());
+  EXPECT_EQ(CapturedForm().size(), 12u) << "the caller still receives the form";
+  EXPECT_FALSE(std::filesystem::exists("ORDERS.TXT"));
+}
+
 TEST_F(OrdersFile, AFileThatCannotBeWrittenIsToldToTheSysopAndTheCallerGoesOn) {
   std::filesystem::create_directory("ORDERS.TXT");
   shopSettings.ordersFile = "ORDERS.TXT";

@@ -1,0 +1,11 @@
+// Trailing blanks off: how both programs read the blank-padded fields of
+// the store files and of the forms.
+#pragma once
+#include <string>
+
+namespace text {
+
+// The text without its trailing blanks (other bytes, NULs too, stay).
+std::string TrimRight(const std::string& text);
+
+}  // namespace text
