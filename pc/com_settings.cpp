@@ -11,9 +11,6 @@
 namespace pc {
 namespace {
 
-constexpr uint16_t kStandardBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-constexpr int kStandardIrq[4] = {4, 3, 4, 3};
-
 bool ParseHex(const std::string& text, uint16_t& value) {
   std::string digits = text;
   if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
