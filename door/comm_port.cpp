@@ -16,6 +16,7 @@
 #include "pc/dos.h"
 #include "pc/idle.h"
 #include "serial/com_driver.h"
+#include "serial/com_state.h"
 #include "text/number_text.h"
 
 namespace door {
@@ -76,6 +77,11 @@ std::string HexAddress(long address) {
 
 }  // namespace
 
+bool RateKnown(int32_t rate) {
+  uint16_t divisor = 0;
+  return rate > 0 && ComDivisorFor(RateCode(rate), divisor);
+}
+
 void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
   int port = callerRecord.comPort;
   long irq = irqOption.empty() ? 0 : OptionValue(irqOption, 4);
@@ -102,7 +108,8 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
     dataBits = 8;
     stopBits = 1;
   }
-  int16_t result = ComOpen(port, RateCode(callerRecord.connectSpeed), parity, stopBits, dataBits);
+  const int32_t rate = doorSession.portRate != 0 ? doorSession.portRate : callerRecord.connectSpeed;
+  int16_t result = ComOpen(port, RateCode(rate), parity, stopBits, dataBits);
   if (result != kComOk) {
     SetColor(12, 0);
     const std::string error = "Error " + std::to_string(result) + " opening comm port";
