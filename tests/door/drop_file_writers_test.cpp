@@ -317,6 +317,32 @@ TEST_F(DropFileWriters, DoorSysLongFormKeepsWhatTheBoardWrote) {
   EXPECT_EQ(lines, expected);
 }
 
+// The lines after a format's last one are the board's: every text format
+// keeps them byte for byte.
+TEST_F(DropFileWriters, LinesAfterTheLastKnownOneSurvive) {
+  struct Case {
+    const char* file;
+    size_t lines;
+    void (*write)();
+  } cases[] = {
+      {"DOOR.SYS", 31, WriteDoorSys},
+      {"CALLINFO.BBS", 29, WriteCallInfo},
+      {"DORINFO1.DEF", 12, WriteDorInfo},
+  };
+  const std::string extra = "board's own\r\n  \"quoted, \" \r\n\r\nlast\x1A";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string file;
+    for (size_t line = 1; line <= c.lines; ++line) file += std::to_string(line) + "\r\n";
+    Write(c.file, file + extra);
+    doorSession.dropFilePath = c.file;
+    c.write();
+    const std::string out = Read(c.file);
+    ASSERT_GT(out.size(), extra.size());
+    EXPECT_EQ(out.substr(out.size() - extra.size()), extra);
+  }
+}
+
 // Every text format: a write-back reads back as what was written, whatever
 // blanks, commas and quotes the texts hold.
 TEST_F(DropFileWriters, WriteBackReadsBackAsWritten) {
