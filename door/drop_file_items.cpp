@@ -103,6 +103,17 @@ bool LineIsYesNo(const std::string& line) {
   return item == "Y" || item == "y" || item == "N" || item == "n";
 }
 
+int ComLinePort(const std::string& item) {
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+  if (item.size() >= 3 && upper(item[0]) == 'C' && upper(item[1]) == 'O' && upper(item[2]) == 'M') {
+    int port = 0;
+    for (size_t i = 3; i < item.size() && item[i] >= '0' && item[i] <= '9' && port < 10000; ++i)
+      port = port * 10 + (item[i] - '0');
+    return port;
+  }
+  return item.empty() ? 0 : DropInt16(NumberValue(item.substr(item.size() - 1)));
+}
+
 std::string QuotedText(const std::string& text) {
   std::string quoted = "\"";
   for (char c : text) {

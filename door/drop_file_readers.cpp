@@ -298,7 +298,7 @@ void ReadCallInfoFormat(const std::string& path) {
   bool local = NextItem(items) == "LOCAL";
   if (local) MarkLocal();
   std::string port = NextItem(items);
-  if (!local) c.comPort = Int16(NumberValue(port.empty() ? "" : port.substr(port.size() - 1)));
+  if (!local) c.comPort = Int16(ComLinePort(port));
 }
 
 void ReadDorInfoFormat(const std::string& path) {

@@ -293,11 +293,7 @@ void WriteCallInfo() {
       w, [&](const std::string& line) { return (LineItem(line) == "LOCAL") == local; },
       local ? "LOCAL" : "REMOTE");
   Put(
-      w,
-      [&](const std::string& line) {
-        const std::string item = LineItem(line);
-        return local || (!item.empty() && NumberValue(item.substr(item.size() - 1)) == c.comPort);
-      },
+      w, [&](const std::string& line) { return local || ComLinePort(LineItem(line)) == c.comPort; },
       "COM" + std::to_string(c.comPort));
   FinishWriteBack(w);
 }

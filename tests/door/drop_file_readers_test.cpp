@@ -531,6 +531,17 @@ TEST_F(DropFileReaders, Door32RatesOpenThePortTheDriverCan) {
   }
 }
 
+// Line 29's port is all the digits after "COM" (COM12 is no COM2); the
+// driver's COM12 stands at 3F8h.
+TEST_F(DropFileReaders, CallInfoTwoDigitPort) {
+  std::vector<std::string> lines = CallInfoLines();
+  lines.back() = "COM12";
+  Fresh("CALLINFO.BBS", "WILDCAT", TextFile(lines));
+  ReadCallInfo("", "");
+  EXPECT_EQ(callerRecord.comPort, 12);
+  ExpectOpened(0x3F8, 48, 0x03);
+}
+
 TEST_F(DropFileReaders, CallInfo) {
   Fresh("CALLINFO.BBS", "WILDCAT", TextFile(CallInfoLines()));
   ReadCallInfo("", "");
