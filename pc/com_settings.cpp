@@ -57,6 +57,10 @@ bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
     wiring.kind = LineKind::Fd;
     wiring.target = kind.substr(3);
     wiring.fd = DescriptorNumber(wiring.target);
+    if (wiring.fd < 0 && !wiring.target.empty()) {
+      error = "fd: needs a descriptor number, not \"" + wiring.target + "\"";
+      return false;
+    }
   } else if (StartsWith(kind, "tcp:")) {
     wiring.kind = LineKind::Tcp;
     wiring.target = kind.substr(4);
