@@ -213,7 +213,6 @@ void DoorInit(const std::string& commandTail) {
   }
   s.currentWindow = kMainWindow;
 
-  s.dropFileType = "PCB14";
   const StartupCommand command = ParseCommandTail(commandTail);
   if (!command.error.empty()) {
     StartupMessage(command.error, 12);
