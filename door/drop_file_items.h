@@ -51,8 +51,6 @@ struct DropFileLines {
   std::string rest;
 };
 DropFileLines SplitDropFileLines(const std::string& bytes, size_t count);
-// The file's bytes as they are (no Ctrl-Z cut), through the DOS services.
-std::string LoadDropFileBytes(const std::string& path);
 
 // A value read into a 16-bit or 32-bit field: rounded, as BASIC assigns to
 // an integer, and held within the field's range so that a damaged file
