@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_state.h"
 #include "door/startup_failure.h"
@@ -111,7 +110,6 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
   const int32_t rate = doorSession.portRate != 0 ? doorSession.portRate : callerRecord.connectSpeed;
   int16_t result = ComOpen(port, RateCode(rate), parity, stopBits, dataBits);
   if (result != kComOk) {
-    SetColor(12, 0);
     const std::string error = "Error " + std::to_string(result) + " opening comm port";
     if (result != kComNoUart) OpenFailed(error, 12);
     StartupMessage(error, 12);

@@ -112,7 +112,6 @@ void ReadDropFile(const std::string& irqOption, const std::string& addrOption,
   c.dataBits = 8;
   const std::string& path = doorSession.dropFilePath;
   if (!FileExists(path)) {
-    SetLocalColor(12, 0);
     StartupMessage("Could not find ( " + path + " )!", 12);
     StartupFailed(kExitNoDropFile);
   }
