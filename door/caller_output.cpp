@@ -56,51 +56,42 @@ int QueuedBytes(int port) {
 }
 
 // Hands one piece (at most kLongestRemoteWrite bytes) to the transmit
-// queue, then waits until it has gone out, so output never runs ahead of
-// the caller by more than one piece. A queue without room for the whole
-// piece takes none of it: the write is tried again after each wait until
-// it fits, so nothing is dropped.
-void Transmit(const std::string& piece) {
-  int port = callerRecord.comPort;
+// queue. A queue without room for the whole piece takes none of it: the
+// write is tried again after each wait until it fits, so nothing is dropped.
+void QueuePiece(int port, const std::string& piece) {
   while (ComWrite(port, piece) == kComQueueFull) WaitForTransmitter();
+}
+
+// One piece to the caller, then a wait until it has gone out, so output
+// never runs ahead of the caller by more than one piece (and the queue is
+// empty whenever the door writes).
+void Transmit(const std::string& piece) {
+  const int port = callerRecord.comPort;
+  QueuePiece(port, piece);
   while (QueuedBytes(port) > 0) WaitForTransmitter();
 }
 
-// Plain text to the caller and the main window, each character shown once
-// it has gone to the UART: the screen is what sending the characters one by
-// one shows, at every moment the program waits.
+// Plain text to the caller (a remote session) and the main window, each
+// character shown once the UART has taken it from the queue: the screen is
+// what sending the characters one by one shows, at every moment the
+// program waits.
 void SendAndShow(const std::string& text) {
-  if (LocalSession()) {
-    LocalPrint(text, 0);
-    return;
-  }
   if (!CarrierPresent()) CarrierLost();
   const int port = callerRecord.comPort;
   for (size_t start = 0; start < text.size(); start += kLongestRemoteWrite) {
     const std::string piece =
         text.size() <= kLongestRemoteWrite ? text : text.substr(start, kLongestRemoteWrite);
-    int sent = 0, queued = 0;
+    QueuePiece(port, piece);  // into an empty queue: what leaves it is the piece's
+    size_t shown = 0;
     for (;;) {
-      ComOutStatus(port, sent, queued);
-      if (static_cast<size_t>(queued) + piece.size() <= kLongestRemoteWrite) break;
-      pc::Idle();
-    }
-    ComWrite(port, piece);
-    // The bytes queued before the piece go first.
-    const size_t ahead = static_cast<size_t>(queued);
-    size_t handed = 0, shown = 0;
-    for (;;) {
-      ComOutStatus(port, sent, queued);
-      handed += static_cast<size_t>(sent);
-      size_t taken = handed > ahead ? std::min(handed - ahead, piece.size()) : 0;
-      if (queued == 0) taken = piece.size();  // all of it is out
+      const size_t queued = static_cast<size_t>(QueuedBytes(port));
+      const size_t taken = piece.size() - std::min(queued, piece.size());
       if (taken > shown) {
         LocalPrint(piece.substr(shown, taken - shown), 0);
         shown = taken;
       }
       if (queued == 0) break;
-      if (!CarrierPresent()) CarrierLost();
-      pc::Idle();
+      WaitForTransmitter();
     }
   }
 }

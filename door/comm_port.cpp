@@ -7,14 +7,15 @@
 #include <cstdio>
 #include <string>
 
-#include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_state.h"
 #include "door/startup_failure.h"
 #include "pc/caller_line.h"
+#include "pc/com_settings.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
 #include "serial/com_driver.h"
+#include "serial/com_state.h"
 #include "text/number_text.h"
 
 namespace door {
@@ -75,12 +76,24 @@ std::string HexAddress(long address) {
 
 }  // namespace
 
+bool RateKnown(int32_t rate) {
+  uint16_t divisor = 0;
+  return rate > 0 && ComDivisorFor(RateCode(rate), divisor);
+}
+
 void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
   int port = callerRecord.comPort;
-  WireCallerLine(port);
   long irq = irqOption.empty() ? 0 : OptionValue(irqOption, 4);
   long address = addrOption.empty() ? 0 : OptionValue(addrOption, 5);
-  if (irq != 0 && address != 0) {
+  const bool setPort = irq != 0 && address != 0;
+  // A caller's line is wired only for COM1-4 at their standard places; a
+  // port the options move (or COM5-16) is on a UART that PC_COMn puts there
+  // with addr= and irq=.
+  const bool standardPlace =
+      port >= 1 && port <= 4 &&
+      (!setPort || (address == pc::kStandardBase[port - 1] && irq == pc::kStandardIrq[port - 1]));
+  if (standardPlace) WireCallerLine(port);
+  if (setPort) {
     int16_t result = ComSetPort(port, static_cast<uint16_t>(address), static_cast<int>(irq));
     if (result != kComOk) OpenFailed("Not able to set new IRQ and Address", 7);
   }
@@ -94,24 +107,20 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
     dataBits = 8;
     stopBits = 1;
   }
-  int16_t result = ComOpen(port, RateCode(callerRecord.connectSpeed), parity, stopBits, dataBits);
+  const int32_t rate = doorSession.portRate != 0 ? doorSession.portRate : callerRecord.connectSpeed;
+  int16_t result = ComOpen(port, RateCode(rate), parity, stopBits, dataBits);
   if (result != kComOk) {
-    SetColor(12, 0);
-    if (result == kComNoUart && !pc::ComPortWired(port)) {
-      StartupMessage("Error " + std::to_string(result) + " opening comm port", 12);
+    const std::string error = "Error " + std::to_string(result) + " opening comm port";
+    if (result != kComNoUart) OpenFailed(error, 12);
+    StartupMessage(error, 12);
+    if (standardPlace && !pc::ComPortWired(port))
       OpenFailed("COM" + std::to_string(port) + " has no line: give -COM or PC_COM" +
                      std::to_string(port) +
                      ", or start the door with the caller on standard input and output",
                  14);
-    }
-    if (result == kComNoUart) {
-      StartupMessage("Error " + std::to_string(result) + " opening comm port", 12);
-      OpenFailed("No UART answers at " + (address != 0 && irq != 0
-                                              ? "address " + HexAddress(address)
-                                              : "the address of COM" + std::to_string(port)),
-                 14);
-    }
-    OpenFailed("Error " + std::to_string(result) + " opening comm port", 12);
+    OpenFailed("No UART answers at " + (setPort ? "address " + HexAddress(address)
+                                                : "the address of COM" + std::to_string(port)),
+               14);
   }
   doorSession.portOpen = true;
 }

@@ -118,21 +118,20 @@ std::vector<std::string> TailWords(const std::string& tail) {
 
 // Takes the options a Linux board's menu entry passes (-D / -DROPFILE
 // PATH, -N / -NODE NUMBER, -COM LINE; in any case) out of the tail, their
-// values exactly as written, and gives the rest for the keyword search.
-std::string CutDashOptions(const std::string& commandTail, StartupCommand& command) {
+// values exactly as written, and gives the other words (a quoted one
+// without its quotes: the program's loader quotes a word that holds blanks).
+std::vector<std::string> CutDashOptions(const std::string& commandTail, StartupCommand& command) {
   const std::vector<std::string> words = TailWords(commandTail);
-  bool any = false;
-  std::string rest;
+  std::vector<std::string> rest;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string option = UpperCase(words[i]);
     const bool drop = option == "-D" || option == "-DROPFILE";
     const bool node = option == "-N" || option == "-NODE";
     const bool com = option == "-COM";
     if (!drop && !node && !com) {
-      rest += (rest.empty() ? "" : " ") + words[i];
+      rest.push_back(words[i]);
       continue;
     }
-    any = true;
     if (i + 1 >= words.size()) {
       command.error = words[i] + " needs a value";
       continue;
@@ -157,21 +156,19 @@ std::string CutDashOptions(const std::string& commandTail, StartupCommand& comma
         command.comLine = value;
     }
   }
-  return any ? rest : commandTail;
+  return rest;
 }
 
 }  // namespace
 
 StartupCommand ParseCommandTail(const std::string& commandTail) {
   StartupCommand command;
-  const std::string tail = CutDashOptions(commandTail, command);
-  const size_t start = tail.find_first_not_of(' ');
-  const std::string line = UpperCase(start == std::string::npos ? "" : tail.substr(start));
-
-  const size_t blank = line.find(' ');
-  command.configName = blank == std::string::npos ? line : line.substr(0, blank);
-  std::string rest =
-      blank == std::string::npos ? "" : CutRange(line, 1, static_cast<int>(blank) + 1);
+  const std::vector<std::string> words = CutDashOptions(commandTail, command);
+  // The first word is the configuration file's name (blanks and all when
+  // quoted); the keywords are looked for in the others.
+  if (!words.empty()) command.configName = UpperCase(words[0]);
+  std::string rest;
+  for (size_t i = 1; i < words.size(); ++i) rest += (i > 1 ? " " : "") + UpperCase(words[i]);
 
   const std::string irq = CutOptionWord(rest, "IRQ=");
   if (!irq.empty()) command.irqOption = irq;
@@ -216,7 +213,6 @@ void DoorInit(const std::string& commandTail) {
   }
   s.currentWindow = kMainWindow;
 
-  s.dropFileType = "PCB14";
   const StartupCommand command = ParseCommandTail(commandTail);
   if (!command.error.empty()) {
     StartupMessage(command.error, 12);

@@ -21,12 +21,12 @@ struct DoorSession {
   std::string irqOption;   // the word beginning "IRQ=", or empty
   std::string addrOption;  // the word beginning "ADDR=&H", or empty
   bool networkMode = false;
-  bool portOpen = false;
+  bool portOpen = false;    // the caller's port is open (start-up messages reach him)
   int nodeOption = 0;       // -N: the node when the drop file gives none; 0 none
   std::string comOption;    // -COM: the caller's line (a PC_COMn value), or empty
   int lineHandle = -1;      // the descriptor a DOOR32.SYS names, or -1
-  bool lineTelnet = false;  // ...a telnet socket (comm type 2)  // the caller's port is open
-                            // (start-up messages reach him)
+  bool lineTelnet = false;  // ...a telnet socket (comm type 2)
+  int32_t portRate = 0;     // the rate the port opens at when not connectSpeed, or 0
 
   uint16_t videoSegment = 0xB800;
   int currentWindow = 1;

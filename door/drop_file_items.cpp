@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "door/door_init.h"
 #include "pc/dos_files.h"
 #include "text/number_text.h"
 
@@ -28,13 +29,6 @@ void SkipLineEnd(DropFileItems& items) {
   if (items.position < s.size() && s[items.position] == '\n') ++items.position;
 }
 
-std::string TrimBlanks(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 DropFileItems DropFileItemsFromText(const std::string& text) {
@@ -45,7 +39,7 @@ DropFileItems DropFileItemsFromText(const std::string& text) {
 }
 
 DropFileItems LoadDropFileItems(const std::string& path) {
-  return DropFileItemsFromText(LoadDropFileBytes(path));
+  return DropFileItemsFromText(pc::FileReadWhole(path));
 }
 
 std::string NextItem(DropFileItems& items) {
@@ -76,7 +70,7 @@ std::string NextWholeLine(DropFileItems& items) {
 std::string LineItem(const std::string& line) {
   size_t p = line.find_first_not_of(' ');
   if (p == std::string::npos) return "";
-  if (line[p] != '"') return TrimBlanks(line);
+  if (line[p] != '"') return TrimBoth(line);
   // Whatever follows the closing quote is dropped.
   std::string item;
   for (++p; p < line.size(); ++p) {
@@ -101,6 +95,17 @@ bool LineQuoted(const std::string& line) {
 bool LineIsYesNo(const std::string& line) {
   const std::string item = LineItem(line);
   return item == "Y" || item == "y" || item == "N" || item == "n";
+}
+
+int ComLinePort(const std::string& item) {
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+  if (item.size() >= 3 && upper(item[0]) == 'C' && upper(item[1]) == 'O' && upper(item[2]) == 'M') {
+    int port = 0;
+    for (size_t i = 3; i < item.size() && item[i] >= '0' && item[i] <= '9' && port < 10000; ++i)
+      port = port * 10 + (item[i] - '0');
+    return port;
+  }
+  return item.empty() ? 0 : DropInt16(NumberValue(item.substr(item.size() - 1)));
 }
 
 std::string QuotedText(const std::string& text) {
@@ -133,10 +138,6 @@ DropFileLines SplitDropFileLines(const std::string& bytes, size_t count) {
     split.lines.push_back(NextWholeLine(items));
   split.rest = bytes.substr(items.position);
   return split;
-}
-
-std::string LoadDropFileBytes(const std::string& path) {
-  return pc::FileReadWhole(path);
 }
 
 namespace {

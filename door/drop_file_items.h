@@ -32,6 +32,10 @@ bool LineQuoted(const std::string& line);
 // True when a Y or an N stands on the line (a switch in the board's form).
 bool LineIsYesNo(const std::string& line);
 
+// The port a line such as "COM12" names: the digits after "COM" (in either
+// case); another text gives the number its last character reads as.
+int ComLinePort(const std::string& item);
+
 // A text in double quotes, its quotes doubled: LineItem gives it back.
 std::string QuotedText(const std::string& text);
 // A text that LineItem would not give back as it stands: blanks at either
@@ -47,8 +51,6 @@ struct DropFileLines {
   std::string rest;
 };
 DropFileLines SplitDropFileLines(const std::string& bytes, size_t count);
-// The file's bytes as they are (no Ctrl-Z cut), through the DOS services.
-std::string LoadDropFileBytes(const std::string& path);
 
 // A value read into a 16-bit or 32-bit field: rounded, as BASIC assigns to
 // an integer, and held within the field's range so that a damaged file

@@ -112,7 +112,6 @@ void ReadDropFile(const std::string& irqOption, const std::string& addrOption,
   c.dataBits = 8;
   const std::string& path = doorSession.dropFilePath;
   if (!FileExists(path)) {
-    SetLocalColor(12, 0);
     StartupMessage("Could not find ( " + path + " )!", 12);
     StartupFailed(kExitNoDropFile);
   }
@@ -241,14 +240,18 @@ void ReadDoor32Format(const std::string& path) {
   c.graphics = emulation == 1 || emulation == 3 || emulation == 4 ? 1 : 0;
   doorSession.lineHandle = -1;
   doorSession.lineTelnet = false;
+  doorSession.portRate = 0;
   if (commType == 0) {
     MarkLocal();
     return;
   }
   c.comName = "COM1:";
   c.comPort = 1;
-  // A socket's rate is nominal; without one the port still opens.
+  // A socket's rate is nominal, and a board may name one the driver has no
+  // divisor for (28800, 230400): the port opens at 38400 then. The status
+  // line shows the rate as the board gave it.
   c.connectSpeed = rate > 0 ? rate : 38400;
+  if (commType == 2 || !RateKnown(rate)) doorSession.portRate = 38400;
   const bool digits =
       !handle.empty() && handle.find_first_not_of("0123456789") == std::string::npos;
   if (digits && handle.size() <= 5) {
@@ -294,7 +297,7 @@ void ReadCallInfoFormat(const std::string& path) {
   bool local = NextItem(items) == "LOCAL";
   if (local) MarkLocal();
   std::string port = NextItem(items);
-  if (!local) c.comPort = Int16(NumberValue(port.empty() ? "" : port.substr(port.size() - 1)));
+  if (!local) c.comPort = Int16(ComLinePort(port));
 }
 
 void ReadDorInfoFormat(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "door/caller_record.h"
+#include "door/door_init.h"
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/drop_file_items.h"
@@ -41,12 +42,6 @@ void PutBytes(std::string& record, size_t offset, const std::string& text) {
   record.replace(offset, text.size(), text);
 }
 
-std::string TrimBlanksOf(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 void PutSwitches(std::string& record) {
   PutBytes(record, 0, SwitchText(callerRecord.displayFlag));
   PutBytes(record, 2, SwitchText(callerRecord.printerFlag));
@@ -73,6 +68,7 @@ void PatchPcbRecord(Patch patch) {
 // value: quoted when blanks at its ends or a leading quote need it, or when
 // the board quoted it; a number without blanks when the board wrote it so.
 struct TextWriteBack {
+  DropFileItems items;  // the old file, read as the reader reads it
   DropFileLines old;
   std::string out;
   size_t line = 0;
@@ -80,8 +76,15 @@ struct TextWriteBack {
 
 TextWriteBack StartWriteBack(size_t lines) {
   TextWriteBack w;
-  w.old = SplitDropFileLines(LoadDropFileBytes(doorSession.dropFilePath), lines);
+  const std::string bytes = pc::FileReadWhole(doorSession.dropFilePath);
+  w.items = DropFileItemsFromText(bytes);
+  w.old = SplitDropFileLines(bytes, lines);
   return w;
+}
+
+// The lines after the format's last are the board's, kept byte for byte.
+void FinishWriteBack(const TextWriteBack& w) {
+  pc::FileWriteWhole(doorSession.dropFilePath, w.out + w.old.rest);
 }
 
 const std::string* OldLine(const TextWriteBack& w) {
@@ -148,7 +151,7 @@ double AsDouble(double value) {
 void PutNumber(TextWriteBack& w, double value, double (*asRead)(double)) {
   std::string text = DropNumberText(value, asRead == AsSingle);
   const std::string* old = OldLine(w);
-  if (old && !old->empty() && old->front() != ' ') text = TrimBlanksOf(text);
+  if (old && !old->empty() && old->front() != ' ') text = TrimBoth(text);
   Put(
       w, [&](const std::string& old) { return asRead(NumberValue(LineItem(old))) == value; }, text);
 }
@@ -194,7 +197,7 @@ constexpr int kMostSecondsLeft = 32767;
 
 void WriteDoorSys() {
   TextWriteBack w = StartWriteBack(31);
-  DropFileItems old = LoadDropFileItems(doorSession.dropFilePath);
+  DropFileItems& old = w.items;
   std::string port = NextItem(old);
   int32_t speed = DropInt32(NextNumber(old));
   callerRecord.dataBits = DropInt16(NextNumber(old));
@@ -237,13 +240,12 @@ void WriteDoorSys() {
   PutNumber(w, c.downFiles, AsInt16);
   PutNumber(w, c.downBytes, AsDouble);
   PutNumber(w, c.byteLimit, AsDouble);
-  // The lines of the longer forms (52 lines and more) are the board's.
-  pc::FileWriteWhole(doorSession.dropFilePath, w.out + w.old.rest);
+  FinishWriteBack(w);  // the longer forms' lines (52 and more) among them
 }
 
 void WriteCallInfo() {
   TextWriteBack w = StartWriteBack(29);
-  DropFileItems old = LoadDropFileItems(doorSession.dropFilePath);
+  DropFileItems& old = w.items;
   NextItem(old);
   float speedCode = DropSingle(NextNumber(old));
 
@@ -291,18 +293,14 @@ void WriteCallInfo() {
       w, [&](const std::string& line) { return (LineItem(line) == "LOCAL") == local; },
       local ? "LOCAL" : "REMOTE");
   Put(
-      w,
-      [&](const std::string& line) {
-        const std::string item = LineItem(line);
-        return local || (!item.empty() && NumberValue(item.substr(item.size() - 1)) == c.comPort);
-      },
+      w, [&](const std::string& line) { return local || ComLinePort(LineItem(line)) == c.comPort; },
       "COM" + std::to_string(c.comPort));
-  pc::FileWriteWhole(doorSession.dropFilePath, w.out);
+  FinishWriteBack(w);
 }
 
 void WriteDorInfo() {
   TextWriteBack w = StartWriteBack(12);
-  DropFileItems old = LoadDropFileItems(doorSession.dropFilePath);
+  DropFileItems& old = w.items;
   std::string head[5];
   for (std::string& line : head) line = NextWholeLine(old);
   float line6 = DropSingle(NextNumber(old));
@@ -320,7 +318,7 @@ void WriteDorInfo() {
   PutNumber(w, c.graphics, AsInt16);
   PutNumber(w, c.security, AsInt16);
   PutNumber(w, MinutesLeft(), AsInt16);
-  pc::FileWriteWhole(doorSession.dropFilePath, w.out);
+  FinishWriteBack(w);
 }
 
 }  // namespace door

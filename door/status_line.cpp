@@ -12,7 +12,6 @@
 #include "door/local_windows.h"
 #include "door/session_end.h"
 #include "pc/bios.h"
-#include "pc/clock.h"
 #include "pc/memory.h"
 
 namespace door {
@@ -93,10 +92,6 @@ void DrawRow25() {
 
 StatusShown& shown = statusShown;
 
-long MinuteOfDay() {
-  return long(pc::ClockSeconds()) % 86400 / 60;  // what ClockHhMm shows
-}
-
 bool SameAsShown(long minute) {
   const CallerRecord& c = callerRecord;
   if (!shown.drawn || shown.networkMode != doorSession.networkMode ||
@@ -155,7 +150,7 @@ void ShowStatusLine() {
   }
   // Rows that would come out the same are left as they are; what drawing
   // leaves besides them (cursor shape, colour, window, cursor) still is.
-  const long minute = MinuteOfDay();
+  const long minute = CurrentMinuteOfDay();  // what ClockHhMm shows
   if (SameAsShown(minute)) {
     if (start != shape >> 8 || end != (shape & 0xFF)) pc::BiosSetCursorShape(start, end);
     doorSession.currentWindow = kStatusWindow;

@@ -11,9 +11,6 @@
 namespace pc {
 namespace {
 
-constexpr uint16_t kStandardBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-constexpr int kStandardIrq[4] = {4, 3, 4, 3};
-
 bool ParseHex(const std::string& text, uint16_t& value) {
   std::string digits = text;
   if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
@@ -60,6 +57,10 @@ bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
     wiring.kind = LineKind::Fd;
     wiring.target = kind.substr(3);
     wiring.fd = DescriptorNumber(wiring.target);
+    if (wiring.fd < 0 && !wiring.target.empty()) {
+      error = "fd: needs a descriptor number, not \"" + wiring.target + "\"";
+      return false;
+    }
   } else if (StartsWith(kind, "tcp:")) {
     wiring.kind = LineKind::Tcp;
     wiring.target = kind.substr(4);

@@ -10,6 +10,10 @@ namespace pc {
 
 struct Settings;
 
+// COM1..COM4's standard places.
+constexpr uint16_t kStandardBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr int kStandardIrq[4] = {4, 3, 4, 3};
+
 enum class LineKind { Stdio, Fd, Tcp, TcpListen, Tty };
 
 // A PC_COMn value taken apart.

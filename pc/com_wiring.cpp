@@ -23,8 +23,6 @@
 namespace pc {
 namespace {
 
-constexpr uint16_t kStandardBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-
 std::vector<std::unique_ptr<Line>> lines;
 int idleHook = -1;
 bool signalsInstalled = false;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "pc/clock.h"
-#include "pc/line.h"
 #include "pc/memory.h"
 #include "pc/pic.h"
 

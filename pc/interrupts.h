@@ -74,6 +74,8 @@ void SafePoint();
 extern bool interruptFlag;
 // Set by the board's SIGHUP / SIGTERM (com_wiring.cpp).
 extern volatile sig_atomic_t hangUpSignal;
+// Every safe point: a program still running two seconds of machine time
+// after the signal is ended through int 21h 4Ch (exit code 1).
 void HangUpSafePoint();
 void DeliverDueInterrupts();
 

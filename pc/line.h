@@ -93,9 +93,6 @@ bool LineMakeRaw(Line& line, int fd);
 
 // The board's SIGHUP / SIGTERM (com_wiring.cpp).
 bool HangUpSignalled();
-// Every safe point: a program still running two seconds of device time
-// after the signal is ended through int 21h 4Ch (exit code 1).
-void HangUpSafePoint();
 // Advances the count every line gives its UART as `changes` (safe in a
 // signal handler).
 void NoteLineChange();

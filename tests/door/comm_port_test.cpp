@@ -87,6 +87,8 @@ TEST_F(CommPort, OpenFailuresEndTheProgramOnTheLocalScreenOnly) {
       {2400, 0, 1, "", "", "Error -4 opening comm port", true},
       {2400, 8, 3, "", "", "Error -9 opening comm port", true},
       {2400, 8, 1, "IRQ=16", "ADDR=&H2E8", "Not able to set new IRQ and Address", false},
+      {2400, 8, 7, "", "", "No UART answers at the address of COM7", false},
+      {2400, 8, 3, "IRQ=5", "ADDR=&H280", "No UART answers at address 280h", false},
   };
   for (const Case& c : cases) {
     Fresh();
@@ -124,6 +126,27 @@ TEST_F(CommPort, IrqAndAddressOptionsMoveThePortOnlyTogether) {
     std::string text;
     EXPECT_EQ(ComRead(1, 1, text), kComOk);
   }
+}
+
+// A port the options move, or one above COM4, is on the UART PC_COMn puts
+// at that place: the caller's line is not looked for at the port's
+// standard address (a -COM line that cannot be connected would end it).
+TEST_F(CommPort, MovedAndHighPortsTakeNoCallerLine) {
+  struct Case {
+    int port;
+    const char *irq, *addr;
+  };
+  const Case cases[] = {
+      {5, "IRQ=3", "ADDR=&H2E8"}, {16, "IRQ=3", "ADDR=&H2E8"}, {2, "IRQ=3", "ADDR=&H2E8"}};
+  for (const Case& c : cases) {
+    Fresh();
+    callerRecord.comPort = c.port;
+    doorSession.comOption = "tty:/no/such/tty";
+    OpenCommPort(c.irq, c.addr);
+    EXPECT_TRUE(doorSession.portOpen) << c.port;
+    EXPECT_EQ(Divisor(0x2E8), 48) << c.port;
+  }
+  doorSession.comOption.clear();
 }
 
 TEST_F(CommPort, CarrierFollowsDcdForARemoteCaller) {

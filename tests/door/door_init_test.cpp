@@ -66,6 +66,9 @@ TEST(ParseCommandTail, KeywordTable) {
       {"LOCAL DOORCONF.CFG", "LOCAL", "", "", false, false, "", "DOORCONF.CFG"},
       {"DOORCONF.CFG ", "DOORCONF.CFG", "", "", false, false, "", ""},
       {"A.CFG \xe9local", "A.CFG", "", "", false, false, "LOCAL", "\xe9"},  // only a-z change case
+      // A name with blanks, as the program's loader quotes it.
+      {"\"/bbs/my door.cfg\"", "/BBS/MY DOOR.CFG", "", "", false, false, "", ""},
+      {"\"my door.cfg\" local IRQ=4", "MY DOOR.CFG", "IRQ=4", "", false, false, "LOCAL", " "},
   };
   for (const auto& c : cases) {
     const StartupCommand command = ParseCommandTail(c.tail);

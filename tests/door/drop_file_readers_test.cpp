@@ -406,7 +406,7 @@ TEST_F(DropFileReaders, Door32Sys) {
        false,
        913,
        true,
-       1,
+       3,
        "Jane Doe",
        1,
        50,
@@ -454,7 +454,7 @@ TEST_F(DropFileReaders, Door32Sys) {
        false,
        -1,
        false,
-       2,
+       3,
        "J",
        1,
        1,
@@ -466,7 +466,7 @@ TEST_F(DropFileReaders, Door32Sys) {
        false,
        915,
        true,
-       6,
+       3,
        "JOHN SMITH",
        0,
        0,
@@ -506,6 +506,40 @@ TEST_F(DropFileReaders, Door32Sys) {
       ExpectOpened(0x3F8, c.divisor, 0x03);
     }
   }
+}
+
+// A socket's rate (comm type 2) is nominal, and one the driver has no
+// divisor for would fail the open: the port opens at 38400 then, while the
+// caller record keeps the board's rate for the status line.
+TEST_F(DropFileReaders, Door32RatesOpenThePortTheDriverCan) {
+  struct Case {
+    const char *commType, *rate;
+    uint16_t divisor;
+    int32_t shown;
+  } cases[] = {
+      {"2", "33600", 3, 33600},   {"2", "230400", 3, 230400}, {"2", "9600", 3, 9600},
+      {"1", "28800", 3, 28800},   {"1", "-5", 3, 38400},      {"1", "9600", 12, 9600},
+      {"1", "115200", 1, 115200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.commType) + " " + c.rate);
+    Fresh("door32.sys", "DOOR32",
+          TextFile({c.commType, "917", c.rate, "B", "1", "A B", "ab", "1", "9", "0", "2"}));
+    ReadDoor32Sys("", "");
+    EXPECT_EQ(callerRecord.connectSpeed, c.shown);
+    ExpectOpened(0x3F8, c.divisor, 0x03);
+  }
+}
+
+// Line 29's port is all the digits after "COM" (COM12 is no COM2); the
+// driver's COM12 stands at 3F8h.
+TEST_F(DropFileReaders, CallInfoTwoDigitPort) {
+  std::vector<std::string> lines = CallInfoLines();
+  lines.back() = "COM12";
+  Fresh("CALLINFO.BBS", "WILDCAT", TextFile(lines));
+  ReadCallInfo("", "");
+  EXPECT_EQ(callerRecord.comPort, 12);
+  ExpectOpened(0x3F8, 48, 0x03);
 }
 
 TEST_F(DropFileReaders, CallInfo) {

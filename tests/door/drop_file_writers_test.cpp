@@ -213,6 +213,32 @@ TEST_F(DropFileWriters, CallInfoLines) {
   EXPECT_EQ(Lines(Read("CALLINFO.BBS"))[1], "3.14159265");
 }
 
+// Line 29 is kept as the board wrote it while it names the caller's port;
+// all its digits count ("COM12" is not COM2).
+TEST_F(DropFileWriters, CallInfoPortLine) {
+  struct Case {
+    const char* old;
+    int port;
+    const char* written;
+  } cases[] = {
+      {"COM12", 12, "COM12"}, {"COM12", 2, "COM2"},  {"COM2", 12, "COM12"},
+      {"com3", 3, "com3"},    {"COM1:", 1, "COM1:"}, {"COM", 1, "COM1"},
+  };
+  doorSession.dropFilePath = "CALLINFO.BBS";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old);
+    std::string file;
+    for (int line = 1; line <= 28; ++line) file += line == 28 ? "REMOTE\r\n" : "0\r\n";
+    Write("CALLINFO.BBS", file + c.old + "\r\n");
+    callerRecord.comPort = c.port;
+    callerRecord.connectSpeed = 2400;
+    WriteCallInfo();
+    std::vector<std::string> lines = Lines(Read("CALLINFO.BBS"));
+    ASSERT_EQ(lines.size(), 29u);
+    EXPECT_EQ(lines[28], c.written);
+  }
+}
+
 TEST_F(DropFileWriters, DorInfoTwelveLines) {
   Write("DORINFO1.DEF",
         "BOARD\r\nSYSOP\r\nNAME\r\nCOM1\r\n2400 BAUD,N,8,1\r\n 0\r\nJOHN\r\nSMITH\r\nOLD CITY\r\n"
@@ -315,6 +341,32 @@ TEST_F(DropFileWriters, DoorSysLongFormKeepsWhatTheBoardWrote) {
   expected[7] = "Y";       // page bell now on, in the board's form
   expected[17] = "32767";  // seconds left, capped as boards cap them
   EXPECT_EQ(lines, expected);
+}
+
+// The lines after a format's last one are the board's: every text format
+// keeps them byte for byte.
+TEST_F(DropFileWriters, LinesAfterTheLastKnownOneSurvive) {
+  struct Case {
+    const char* file;
+    size_t lines;
+    void (*write)();
+  } cases[] = {
+      {"DOOR.SYS", 31, WriteDoorSys},
+      {"CALLINFO.BBS", 29, WriteCallInfo},
+      {"DORINFO1.DEF", 12, WriteDorInfo},
+  };
+  const std::string extra = "board's own\r\n  \"quoted, \" \r\n\r\nlast\x1A";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string file;
+    for (size_t line = 1; line <= c.lines; ++line) file += std::to_string(line) + "\r\n";
+    Write(c.file, file + extra);
+    doorSession.dropFilePath = c.file;
+    c.write();
+    const std::string out = Read(c.file);
+    ASSERT_GT(out.size(), extra.size());
+    EXPECT_EQ(out.substr(out.size() - extra.size()), extra);
+  }
 }
 
 // Every text format: a write-back reads back as what was written, whatever

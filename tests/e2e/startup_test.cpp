@@ -87,6 +87,7 @@ TEST_F(Shopwick, StartupFailures) {
       {"DOOR.CFG -COM telnet:bbs:23", 2,
        "-COM: unknown line \"telnet:bbs:23\" (stdio, fd:N, tcp:HOST:PORT, "
        "tcp-listen:HOST:PORT, tty:PATH)\n"},
+      {"DOOR.CFG -COM fd:abc", 2, "-COM: fd: needs a descriptor number, not \"abc\"\n"},
       {"OTHER.CFG", 3,
        "Drop file ( /bbs/node1/exitinfo.bbs ) is of no kind this door reads!\n"
        "Known: PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, DORINFOn.DEF\n"},

@@ -386,8 +386,8 @@ TEST(LineWiring, ValuesTakenApart) {
     EXPECT_EQ(wiring.base, c.base) << c.value;
     EXPECT_EQ(wiring.irq, c.irq) << c.value;
   }
-  for (const char* bad : {"", "serial", "fd:", "tty:", "stdio,loud", "stdio,irq=16",
-                          "stdio,irq=", "stdio,addr=XYZ", "stdio,addr=12345"}) {
+  for (const char* bad : {"", "serial", "fd:", "tty:", "stdio,loud", "stdio,irq=16", "stdio,irq=",
+                          "stdio,addr=XYZ", "stdio,addr=12345", "fd:abc", "fd:-1", "fd:99999"}) {
     pc::LineWiring wiring;
     std::string error;
     EXPECT_FALSE(pc::ParseLineWiring(bad, 0, wiring, error)) << bad;
