@@ -22,6 +22,7 @@
 #include "pc/idle.h"
 #include "pc/machine.h"
 #include "serial/com_driver.h"
+#include "tests/door_defaults.h"
 
 namespace fuzz {
 
@@ -115,27 +116,7 @@ void BootDoor(const pc::Settings& settings) {
   pc::BootForTest(settings);
   serial::ResetState();
   door::ResetState();
-  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
-  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
-  WinAnsiOn(kMainWindow);
-  WinAnsiOn(kStatusWindow);
-  callerRecord = CallerRecord{};
-  outputState = OutputState{};
-  doorSession.currentWindow = kMainWindow;
-  doorSession.dropFileType = "LOCAL";
-  doorSession.sysopFullName = "SAM SYSOP";
-  callerRecord.callerName = "JOHN SMITH";
-  callerRecord.firstName = "JOHN";
-  callerRecord.lastName = "SMITH";
-  callerRecord.connectSpeed = 1;
-  callerRecord.graphics = 1;
-  callerRecord.nodeNumber = 1;
-  callerRecord.startTime = "12:00";
-  callerRecord.sessionDeadline = 780;
-  outputState.currentFg = 7;
-  inputState.allCharacters.clear();
-  for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
-  inputState.allowedChars = inputState.allCharacters;
+  testsupport::SetDoorDefaults();
 }
 
 pc::Settings WiredPorts(int ports) {

@@ -24,6 +24,7 @@
 #include "pc/memory.h"
 #include "pc/uart.h"
 #include "serial/com_driver.h"
+#include "tests/door_defaults.h"
 #include "tests/serial/memory_line.h"
 #include "tests/test_support.h"
 
@@ -55,25 +56,7 @@ class DoorSessionTest : public ::testing::Test {
       pc::PokeWord(pc::kBiosDataSegment, pc::kBdaComBase, kCom1Base);
     }
     sentAtLastLook_ = 0;
-    WinDefine(kMainWindow, 0, 1, 1, 23, 80);
-    WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
-    WinAnsiOn(kMainWindow);
-    WinAnsiOn(kStatusWindow);
-    doorSession.currentWindow = kMainWindow;
-    doorSession.dropFileType = "LOCAL";
-    doorSession.sysopFullName = "SAM SYSOP";
-    callerRecord.callerName = "JOHN SMITH";
-    callerRecord.firstName = "JOHN";
-    callerRecord.lastName = "SMITH";
-    callerRecord.connectSpeed = 1;
-    callerRecord.graphics = 1;
-    callerRecord.nodeNumber = 1;
-    callerRecord.startTime = "12:00";
-    callerRecord.sessionDeadline = 780;  // 13:00
-    outputState.currentFg = 7;
-    inputState.allCharacters.clear();
-    for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
-    inputState.allowedChars = inputState.allCharacters;
+    SetDoorDefaults();
     hook_ = pc::AddIdleHook(&DoorSessionTest::AtIdle, this);
   }
 
