@@ -3,6 +3,9 @@
 // time-out, the status-line refresh, the sysop's keys and the sysop chat.
 #include "door/line_input.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_session.h"
@@ -11,6 +14,7 @@
 #include "door/session_end.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
+#include "pc/clock.h"
 #include "pc/idle.h"
 #include "text/upper_case.h"
 
@@ -143,6 +147,21 @@ void RefreshStatusLine(LineEdit& edit) {
   ShowStatusLine();
 }
 
+// The machine time of the pass's next change of its own: minutes left, the
+// time warnings and the status line's clock turn with the minute, the
+// keyboard time-out with its second (the one after the deadline). Until
+// then the wait may sleep through timer ticks.
+uint64_t NextChangeNanos(long deadline) {
+  const uint64_t nanos = pc::ClockNanos();
+  const double now = pc::ClockSeconds();  // read second: the change is never placed late
+  const long second = static_cast<long>(std::floor(now));
+  const long toExpiry =
+      ((deadline + 1 - second) % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
+  const long next = std::min((second / 60 + 1) * 60, second + std::max(toExpiry, 1L));
+  // Just past it, so that the clock there reads the new second.
+  return nanos + static_cast<uint64_t>(std::ceil((static_cast<double>(next) - now) * 1e9)) + 1000;
+}
+
 // The sysop's keys at the local keyboard: F10 starts a chat, Esc ends one
 // (and the prompt is shown again), and the other extended keys are
 // SysopKey's. True when `key` was one.
@@ -210,8 +229,9 @@ void InputLine(const std::string& prompt, int maxLength, int colour) {
   // keys typed ahead (or a flood of junk) cost no timer tick each.
   bool tookKey = true;
   for (;;) {
-    if (!tookKey) pc::Idle();
+    if (!tookKey) pc::IdleQuiet();
     tookKey = false;
+    pc::QuietUntil(NextChangeNanos(edit.deadline));
     KeepTime(edit.deadline);
     if (edit.chat.running && LocalColumn() == 79) {
       ChatWrap();

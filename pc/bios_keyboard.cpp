@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/bios.h"
+#include "pc/clock.h"
 #include "pc/devices.h"
 #include "pc/display.h"
 #include "pc/dos.h"
@@ -50,11 +51,18 @@ bool SameScreen(const Frame& a, const Frame& b) {
          a.cursorRow == b.cursorRow && a.cursorColumn == b.cursorColumn;
 }
 
+// A script types on looks that see the screen settled, so while it has
+// keys left the machine looks at every tick, and never sleeps through them.
+void LookEveryTick(void*) {
+  if (keyboard.next < keyboard.script.size()) WakeAt(NextTickNanos());
+}
+
 }  // namespace
 
 void KeyboardBoot(const Settings& settings) {
   keyboard = KeyboardState{};
   keyboard.script = ParseKeyScript(settings.keys);
+  if (!keyboard.script.empty()) AddIdleHook(LookEveryTick, nullptr);
 }
 
 bool BiosPushKey(uint16_t key) {

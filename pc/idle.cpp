@@ -42,6 +42,8 @@ struct IdleState {
   uint64_t wakeAt = UINT64_MAX;
   int blocks = 0;
   uint64_t lastLook = 0;  // ClockNanos of the last Idle()
+  // QuietUntil's time: a block may sleep through ticks up to it (0: none).
+  uint64_t quietUntil = 0;
   // Idle()'s poll list, kept so that a wait allocates nothing.
   std::vector<pollfd> fds;
   std::vector<int> ids;
@@ -67,7 +69,11 @@ void RunIdleHooks() {
   for (size_t i = 0; i < count; ++i) few[i].hook(few[i].context);
 }
 
-void Idle() {
+namespace {
+
+// One look, and a block when nothing changed: to the next tick, or through
+// ticks to a quiet time that still holds.
+void IdleStep() {
   SafePoint();
   RunIdleHooks();
   DisplayFlush();
@@ -75,12 +81,15 @@ void Idle() {
   const uint64_t now = ClockNanos();
   idle.lastLook = now;
   if (idle.wakeAt <= now) idle.wakeAt = UINT64_MAX;
+  if (activityNoted || idle.quietUntil <= now) idle.quietUntil = 0;
   const bool block = !activityNoted;
   activityNoted = false;
   uint64_t until = now;  // not blocking: only look
   if (block) {
+    // Ticks still owed (after a sleep through them) are run first.
     const uint64_t tick = NextTickNanos();
-    until = tick < idle.wakeAt ? tick : idle.wakeAt;
+    const uint64_t limit = tick > now && idle.quietUntil ? idle.quietUntil : tick;
+    until = limit < idle.wakeAt ? limit : idle.wakeAt;
     ++idle.blocks;
   }
 
@@ -117,9 +126,30 @@ void Idle() {
     }
   }
   if (ClockNanos() >= idle.wakeAt) idle.wakeAt = UINT64_MAX;
+  if (idle.quietUntil && ClockNanos() >= idle.quietUntil) {
+    // The time the loop waits for has come: it gets its pass now, wherever
+    // in the loop the wait was.
+    idle.quietUntil = 0;
+    activityNoted = true;
+  }
   idle.fds = std::move(fds);
   idle.ids = std::move(ids);
   SafePoint();
+}
+
+}  // namespace
+
+void Idle() {
+  idle.quietUntil = 0;
+  IdleStep();
+}
+
+void QuietUntil(uint64_t clockNanos) {
+  idle.quietUntil = clockNanos;
+}
+
+void IdleQuiet() {
+  IdleStep();
 }
 
 bool TimeToLook() {
@@ -128,13 +158,15 @@ bool TimeToLook() {
 
 void NotePollWithNothing() {
   if (TimeToLook()) {
-    Idle();
+    IdleStep();  // a quiet time the loop gave still holds
     return;
   }
   // Busy, and looked a moment ago: what that look saw still stands. The
-  // change is taken as seen, so a next poll with nothing new waits.
+  // change is taken as seen, so a next poll with nothing new waits (for a
+  // tick: the change ends a quiet time).
   SafePoint();
   activityNoted = false;
+  idle.quietUntil = 0;
 }
 
 int AddPollSource(const PollSource& source) {

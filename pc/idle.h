@@ -15,6 +15,17 @@ namespace pc {
 
 void Idle();
 
+// A wait loop that has nothing of its own due before machine time
+// `clockNanos` (its next time-out or clock change) says so before it looks
+// at the clock: until then, when the loop idles (IdleQuiet) or polls for
+// keys (NotePollWithNothing) with nothing changed, the machine may sleep
+// through timer ticks to that time, a device's wake-up time or input, and
+// runs the ticks it slept through as it wakes. A change, a plain Idle() or
+// the time itself ends it.
+void QuietUntil(uint64_t clockNanos);
+// Idle() that keeps the quiet time.
+void IdleQuiet();
+
 // Something changed (a device got data, a program wrote a byte, a key was
 // pushed): the next Idle() does not block. Inline: the UART notes every
 // byte it sends.

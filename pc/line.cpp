@@ -350,15 +350,22 @@ void LineIdle(Line& l) {
   }
   LineFlush(l);
   if (l.holding && (!l.carrier || PendingOutput(l) < kLineHoldAt)) l.holding = false;
-  if (l.carrier && PendingOutput(l) && l.stalledSince &&
-      ClockNanos() - l.stalledSince >= kLineStallNanos)
-    LineLoseCarrier(l);
-  // A serial device's modem lines, read a few dozen times a second.
-  if (l.carrier && l.deviceModem && ClockNanos() - l.deviceInputsReadAt >= 20000000) {
-    const uint8_t before = l.deviceInputs;
-    l.deviceInputs = TtyReadModemInputs(l);
-    if (l.deviceInputs != before) NoteLineChange();
-    l.deviceInputsReadAt = ClockNanos();
+  if (l.carrier && PendingOutput(l) && l.stalledSince) {
+    if (ClockNanos() - l.stalledSince >= kLineStallNanos)
+      LineLoseCarrier(l);
+    else
+      WakeAt(l.stalledSince + kLineStallNanos);  // a machine sleeping through ticks sees it
+  }
+  // A serial device's modem lines, read a few dozen times a second. They
+  // give poll() nothing to wake for: they are looked at every tick at least.
+  if (l.carrier && l.deviceModem) {
+    if (ClockNanos() - l.deviceInputsReadAt >= 20000000) {
+      const uint8_t before = l.deviceInputs;
+      l.deviceInputs = TtyReadModemInputs(l);
+      if (l.deviceInputs != before) NoteLineChange();
+      l.deviceInputsReadAt = ClockNanos();
+    }
+    WakeAt(NextTickNanos());
   }
 }
 

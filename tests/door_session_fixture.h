@@ -56,6 +56,7 @@ class DoorSessionTest : public ::testing::Test {
       pc::PokeWord(pc::kBiosDataSegment, pc::kBdaComBase, kCom1Base);
     }
     sentAtLastLook_ = 0;
+    doorMayBlock_ = false;
     SetDoorDefaults();
     hook_ = pc::AddIdleHook(&DoorSessionTest::AtIdle, this);
   }
@@ -120,13 +121,17 @@ class DoorSessionTest : public ::testing::Test {
   static constexpr int kCom1Irq = 4;
 
   serialtest::MemoryLine line_;
+  // The door's waits may block: the manual clock then runs on to the time
+  // each is for.
+  bool doorMayBlock_ = false;
   ScratchDirectory scratch_;
   const std::filesystem::path& dir_ = scratch_.path();
 
  private:
   static void AtIdle(void* self) {
-    pc::NoteActivity();  // the door never blocks in a test
-    static_cast<DoorSessionTest*>(self)->AtWait();
+    auto* test = static_cast<DoorSessionTest*>(self);
+    if (!test->doorMayBlock_) pc::NoteActivity();  // the door never blocks in a test
+    test->AtWait();
   }
 
   size_t sentAtLastLook_ = 0;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "door/door_state.h"
 #include "door_test_session.h"
 
@@ -130,6 +133,31 @@ TEST_F(LineInput, KeyboardTimeOutComesJustAfterTheLimitAlsoAcrossMidnight) {
     EXPECT_EQ(Row(1), "Name: aSorry, but your keyboard time has expired!");
     EXPECT_EQ(AttributeAt(1, 8), 0x0C);
   }
+}
+
+// At a prompt where nothing comes, the door sleeps through timer ticks to
+// its own next change: the minute (its status line's clock) and, in the
+// time-out's last minute, each second. It sees each one at once (waking at
+// every tick, it took up to two ticks).
+TEST_F(LineInput, AWaitingPromptSleepsThroughTicksToItsNextChange) {
+  pc::SetManualClock(12 * 3600 + 30.5);
+  callerRecord.sessionDeadline = (CurrentMinuteOfDay() + 60) % 1440;
+  WaitsForTheClock();
+  static double worstLag;  // from a minute's turn to its clock on the status line
+  worstLag = 0;
+  pc::AddIdleHook(
+      [](void*) {
+        const std::string row = Row(25);
+        if (row.substr(row.size() - 5) != ClockHhMm())
+          worstLag = std::max(worstLag, std::fmod(pc::ClockSeconds(), 60));
+      },
+      nullptr);
+  const int blocksBefore = pc::IdleBlocksForTest();
+  EXPECT_EQ(ExitCodeOf([] { InputLine("Name: ", 0, 14); }), 0);
+  EXPECT_EQ(Row(1), "Name: Sorry, but your keyboard time has expired!");
+  EXPECT_EQ(CurrentSecondOfDay(), 12 * 3600 + 30 + 301);
+  EXPECT_LT(worstLag, 1e-3);
+  EXPECT_LT(pc::IdleBlocksForTest() - blocksBefore, 200);  // a tick each: about 5,500
 }
 
 // A chat in an input of 8 characters: long chat lines, each side's colour

@@ -8,12 +8,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <thread>
 
 #include "pc/clock.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
+#include "pc/memory.h"
 
 namespace {
 
@@ -132,6 +134,48 @@ TEST_F(Idling, OnTheManualClockAWaitingProgramSeesTheTicksAtOnce) {
   EXPECT_EQ(ticks, 40);
   EXPECT_NEAR(pc::ClockSeconds() - seconds, 40 / pc::kTicksPerSecond, 0.06);
   EXPECT_LT(Now() - start, 0.5);
+}
+
+// A loop's quiet time: its waits and key polls sleep through the ticks up
+// to it, every one of them delivered on waking, and the loop gets a pass
+// when it comes. A device's wake-up time comes first; a change or a plain
+// Idle() ends the quiet time, and the wait is a tick's again.
+TEST_F(Idling, AQuietTimeSleepsThroughTicksUntilItComes) {
+  constexpr uint64_t kSecond = 1000000000;
+  enum class Then { Nothing, DeviceWakeUp, Change, PlainIdle };
+  struct Case {
+    const char* name;
+    Then then;
+    uint64_t runsTo;  // from the start, when the wait returns
+  } cases[] = {
+      {"to the quiet time", Then::Nothing, kSecond},
+      {"to a device's time", Then::DeviceWakeUp, kSecond / 4},
+      {"a change: a tick", Then::Change, 0},
+      {"a plain Idle: a tick", Then::PlainIdle, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t start = pc::ClockNanos();
+    const uint64_t tick = pc::NextTickNanos() - start;
+    pc::QuietUntil(start + kSecond);
+    if (c.then == Then::DeviceWakeUp) pc::WakeAt(start + kSecond / 4);
+    if (c.then == Then::Change) pc::NoteActivity();
+    if (c.then == Then::PlainIdle) {
+      pc::Idle();
+    } else {
+      if (c.then == Then::Change) pc::NotePollWithNothing();  // takes the change in
+      pc::NotePollWithNothing();                              // a key poll sleeps too
+    }
+    EXPECT_EQ(pc::ClockNanos() - start, c.runsTo ? c.runsTo : tick);
+    // Every tick slept through has run: the BIOS count is the clock's.
+    const uint32_t count = pc::PeekWord(pc::kBiosDataSegment, pc::kBdaTickCount) |
+                           uint32_t(pc::PeekWord(pc::kBiosDataSegment, pc::kBdaTickCount + 2))
+                               << 16;
+    EXPECT_EQ(count, uint32_t(std::floor(pc::ClockSeconds() * pc::kTicksPerSecond)));
+    const int blocks = pc::IdleBlocksForTest();
+    pc::IdleQuiet();  // the loop's pass: no wait
+    EXPECT_EQ(pc::IdleBlocksForTest(), blocks + (c.then == Then::Nothing ? 0 : 1));
+  }
 }
 
 TEST_F(Idling, DisabledAndRemovedSourcesAreNotWatched) {

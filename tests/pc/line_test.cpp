@@ -163,6 +163,19 @@ TEST_F(Line, CallerWhoTakesNothingFor300SecondsHasHungUp) {
   EXPECT_TRUE(ThrEmpty());
 }
 
+// A program waiting quietly for an hour still sees the hang-up at 300 s.
+TEST_F(Line, ACallerWhoTakesNothingEndsAQuietWaitAt300Seconds) {
+  Wire();
+  FillUntilHeld();
+  constexpr uint64_t kSecond = 1000000000;
+  Pump();  // the changes taken in: the waits below sleep
+  const uint64_t start = pc::ClockNanos();
+  pc::QuietUntil(start + 3600 * kSecond);
+  for (int wait = 0; wait < 20 && (pc::inp(kMsr) & 0x80); ++wait) pc::IdleQuiet();
+  EXPECT_EQ(pc::inp(kMsr) & 0x80, 0x00);
+  EXPECT_LE(pc::ClockNanos() - start, pc::kLineStallNanos + kSecond);
+}
+
 // At program end the last output waits for a caller who takes it; one who
 // takes nothing is given up after ten seconds of machine time, which the
 // manual clock runs through at once.
