@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/clock.h"
+#include "pc/idle.h"
 #include "serial/com_driver.h"
 #include "serial/com_state.h"
 
@@ -120,7 +122,8 @@ int16_t ComResume(int port) {
   int16_t result = OpenPort(port, p);
   if (result != kComOk) return result;
   p->suspended = 0;
-  p->kickCountdown = 1;  // the next tick picks up what the UART holds
+  p->kickCountdown = 1;             // the next tick picks up what the UART holds
+  pc::WakeAt(pc::NextTickNanos());  // also for a machine sleeping through ticks
   return kComOk;
 }
 

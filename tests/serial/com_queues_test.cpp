@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "pc/clock.h"
+#include "pc/idle.h"
 #include "tests/serial/serial_fixture.h"
 
 namespace {
@@ -90,6 +92,23 @@ TEST_F(Queues, SuspendedPortNeitherSendsNorReceivesUntilResumed) {
   Tick();
   EXPECT_EQ(com1.sent, "abc");
   EXPECT_EQ(Read(1), "k");
+}
+
+// The tick after the resume picks the port up even for a program waiting
+// quietly through the ticks.
+TEST_F(Queues, AResumedPortIsPickedUpAtTheNextTickByAQuietWait) {
+  ASSERT_EQ(ComSuspend(1), kComOk);
+  ASSERT_EQ(ComWrite(1, "abc"), kComOk);
+  com1.Type("k");
+  pc::SafePoint();
+  ASSERT_EQ(ComResume(1), kComOk);
+  pc::Idle();  // the changes so far taken in
+  const uint64_t start = pc::ClockNanos();
+  pc::QuietUntil(start + 60ull * 1000000000);
+  pc::IdleQuiet();
+  EXPECT_EQ(com1.sent, "abc");
+  EXPECT_EQ(Read(1), "k");
+  EXPECT_LE(pc::ClockNanos() - start, uint64_t(1e9 / pc::kTicksPerSecond) + 1000000);
 }
 
 TEST_F(Queues, ClosedPortRefusesEveryOperation) {
