@@ -21,7 +21,9 @@ void Idle();
 // keys (NotePollWithNothing) with nothing changed, the machine may sleep
 // through timer ticks to that time, a device's wake-up time or input, and
 // runs the ticks it slept through as it wakes. A change, a plain Idle() or
-// the time itself ends it.
+// the time itself ends it; when the time comes the loop gets its pass at
+// once (the next wait only looks). A device or hook that needs a look
+// sooner asks for it with WakeAt.
 void QuietUntil(uint64_t clockNanos);
 // Idle() that keeps the quiet time.
 void IdleQuiet();
