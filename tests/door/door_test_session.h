@@ -36,7 +36,6 @@ class DoorTest : public testsupport::DoorSessionTest {
   void Boot(const pc::Settings& settings = pc::Settings{}) {
     script_.clear();
     secondsPerWait_ = 0;
-    waitsForTheClock_ = false;
     idleWaits_ = 0;
     waitsSinceStep_ = 0;
     BootSession(settings);
@@ -54,10 +53,7 @@ class DoorTest : public testsupport::DoorSessionTest {
   void ClockRunsAtEachWait(double seconds) { secondsPerWait_ = seconds; }
   // With no script, the door waits for the clock alone: its waits block,
   // and the manual clock runs on to the time each is for.
-  void WaitsForTheClock() {
-    waitsForTheClock_ = true;
-    doorMayBlock_ = true;
-  }
+  void WaitsForTheClock() { doorMayBlock_ = true; }
 
  private:
   // Steps are taken only while the door waits: nothing of the last step is
@@ -76,7 +72,7 @@ class DoorTest : public testsupport::DoorSessionTest {
         pc::AdvanceClock(secondsPerWait_);
         return;
       }
-      if (waitsForTheClock_) return;
+      if (doorMayBlock_) return;
       // A door that keeps waiting with nothing left to come would hang the test.
       if (!pending && ++idleWaits_ > 50)
         throw std::runtime_error("the door waits, but no key is left");
@@ -113,7 +109,6 @@ class DoorTest : public testsupport::DoorSessionTest {
   pc::Frame lastLook_;
   std::deque<Step> script_;
   double secondsPerWait_ = 0;
-  bool waitsForTheClock_ = false;
   int idleWaits_ = 0;
   int waitsSinceStep_ = 0;
 };
