@@ -152,8 +152,9 @@ void RefreshStatusLine(LineEdit& edit) {
 // keyboard time-out with its second (the one after the deadline). Until
 // then the wait may sleep through timer ticks.
 uint64_t NextChangeNanos(long deadline) {
+  // The seconds read after the nanoseconds: the change is never placed late.
   const uint64_t nanos = pc::ClockNanos();
-  const double now = pc::ClockSeconds();  // read second: the change is never placed late
+  const double now = pc::ClockSeconds();
   const long second = static_cast<long>(std::floor(now));
   const long toExpiry =
       ((deadline + 1 - second) % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
