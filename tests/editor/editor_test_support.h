@@ -9,9 +9,27 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos.h"
+#include "pc/dos_files.h"
 #include "store/store_files.h"
 
 using namespace store;
+
+// A failure at each kind of file step, with the DOS error it gives, for the
+// tests that a rewrite of the store leaves it whole whatever fails.
+struct FileStepFault {
+  pc::FileFault kind;
+  int error;
+  const char* name;
+};
+inline constexpr FileStepFault kEveryFileStepFault[] = {
+    {pc::FileFault::Open, pc::kDosAccessDenied, "open"},
+    {pc::FileFault::Read, pc::kDosAccessDenied, "read"},
+    {pc::FileFault::Write, pc::kDosDiskFull, "write on a full disk"},
+    {pc::FileFault::Flush, pc::kDosDiskFull, "flush"},
+    {pc::FileFault::Rename, pc::kDosAccessDenied, "rename"},
+    {pc::FileFault::Delete, pc::kDosAccessDenied, "delete"},
+};
 
 // One product of a store fixture: its record and its description lines as
 // the data file should hold them (the record's line numbers name them).

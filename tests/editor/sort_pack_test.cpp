@@ -268,19 +268,7 @@ std::multimap<std::string, std::string> LiveProducts(const FixtureStore& store) 
 TEST_F(SortPack, FailureAtAnyStepLeavesTheStoreWhole) {
   const FixtureStore original = Scattered();
   const auto wanted = LiveProducts(original);
-  struct {
-    pc::FileFault kind;
-    int error;
-    const char* name;
-  } faults[] = {
-      {pc::FileFault::Open, pc::kDosAccessDenied, "open"},
-      {pc::FileFault::Read, pc::kDosAccessDenied, "read"},
-      {pc::FileFault::Write, pc::kDosDiskFull, "write on a full disk"},
-      {pc::FileFault::Flush, pc::kDosDiskFull, "flush"},
-      {pc::FileFault::Rename, pc::kDosAccessDenied, "rename"},
-      {pc::FileFault::Delete, pc::kDosAccessDenied, "delete"},
-  };
-  for (const auto& fault : faults) {
+  for (const FileStepFault& fault : kEveryFileStepFault) {
     int failures = 0, cleanRunsInARow = 0;
     for (int skip = 0; cleanRunsInARow < 3 && skip < 500; ++skip) {
       Boot();

@@ -283,20 +283,8 @@ TEST_F(StoreImport, AppendAddsAfterTheProductsThere) {
 
 TEST_F(StoreImport, AFailureAtAnyStepLeavesTheOldStoreWhole) {
   const std::string csv = kHeader + "N1,1,One,a,b,\r\nN2,2,Two,c,,\r\n";
-  struct {
-    pc::FileFault kind;
-    int error;
-    const char* name;
-  } faults[] = {
-      {pc::FileFault::Open, pc::kDosAccessDenied, "open"},
-      {pc::FileFault::Read, pc::kDosAccessDenied, "read"},
-      {pc::FileFault::Write, pc::kDosDiskFull, "write on a full disk"},
-      {pc::FileFault::Flush, pc::kDosDiskFull, "flush"},
-      {pc::FileFault::Rename, pc::kDosAccessDenied, "rename"},
-      {pc::FileFault::Delete, pc::kDosAccessDenied, "delete"},
-  };
   for (bool append : {false, true}) {
-    for (const auto& fault : faults) {
+    for (const FileStepFault& fault : kEveryFileStepFault) {
       int failures = 0;
       bool succeeded = false;
       for (int skip = 0; !succeeded && skip < 50; ++skip) {

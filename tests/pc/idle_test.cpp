@@ -30,6 +30,19 @@ double CpuNow() {
   return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
+// Hooks int 1Ch (chaining on) and gives the count of ticks since.
+const int& CountTicks() {
+  static int ticks;
+  static pc::FarPointer previous;
+  ticks = 0;
+  previous = pc::GetVector(0x1C);
+  pc::SetVector(0x1C, pc::RegisterEntry([](pc::Registers& r) {
+                  ++ticks;
+                  pc::CallFar(previous, r);
+                }));
+  return ticks;
+}
+
 struct Pipe {
   int fds[2];
   Pipe() { EXPECT_EQ(pipe(fds), 0); }
@@ -121,14 +134,7 @@ TEST_F(Idling, WakesAtTheTimeADeviceAskedFor) {
 // A program waiting on the manual clock sees it run a tick per wait, with
 // every tick delivered, and never waits in real time.
 TEST_F(Idling, OnTheManualClockAWaitingProgramSeesTheTicksAtOnce) {
-  static int ticks = 0;
-  ticks = 0;
-  static pc::FarPointer previous;
-  previous = pc::GetVector(0x1C);
-  pc::SetVector(0x1C, pc::RegisterEntry([](pc::Registers& r) {
-                  ++ticks;
-                  pc::CallFar(previous, r);
-                }));
+  const int& ticks = CountTicks();
   const double start = Now(), seconds = pc::ClockSeconds();
   for (int i = 0; i < 40; ++i) pc::NotePollWithNothing();
   EXPECT_EQ(ticks, 40);
@@ -224,14 +230,7 @@ TEST_F(Idling, BootForgetsTheSourcesOfTheMachineBefore) {
 TEST(IdleRule, APollingLoopCostsAlmostNoCpuAndTicksStillCome) {
   pc::BootForTest();
   pc::SetRealClock();
-  static int ticks = 0;
-  ticks = 0;
-  static pc::FarPointer previous;
-  previous = pc::GetVector(0x1C);
-  pc::SetVector(0x1C, pc::RegisterEntry([](pc::Registers& r) {
-                  ++ticks;
-                  pc::CallFar(previous, r);
-                }));
+  const int& ticks = CountTicks();
   const double start = Now(), cpuStart = CpuNow();
   while (Now() - start < 0.4) pc::NotePollWithNothing();
   const double cpu = CpuNow() - cpuStart;
