@@ -9,6 +9,7 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "store/store_files.h"
+#include "store/store_replace.h"
 #include "text/trim.h"
 
 namespace editor {
@@ -63,8 +64,13 @@ StoreCheckReport CheckStore(const std::string& name) {
     report.sound = false;
     report.findings.push_back(file + " is missing; the door does not open the store");
   }
-  const std::string index = indexThere ? pc::FileReadWhole(indexName) : "";
-  const std::string data = dataThere ? pc::FileReadWhole(dataName) : "";
+  std::string index, data;
+  if (indexThere && dataThere)
+    StoreReadWhole(name, index, data);  // the pair an open sees, even during a replace
+  else if (indexThere)
+    index = pc::FileReadWhole(indexName);
+  else
+    data = pc::FileReadWhole(dataName);
   LengthFinding(report, indexName, index.size(), kIndexRecordLength);
   LengthFinding(report, dataName, data.size(), kDataRecordLength);
 

@@ -9,6 +9,7 @@
 #include "editor/editor_screen.h"
 #include "editor/editor_state.h"
 #include "editor/product_editing.h"
+#include "editor/store_check.h"
 #include "editor/store_export.h"
 #include "editor_test_support.h"
 #include "pc/dos.h"
@@ -357,6 +358,26 @@ TEST_F(StoreImport, AKillAtAnyStepLeavesTheOldStoreOrTheNew) {
     }
     EXPECT_EQ(seen, (std::set<std::string>{"new", "old"})) << "kills before and after the commit";
   }
+}
+
+TEST_F(StoreImport, CheckSeesTheNewStoreOfAnImportKilledBetweenItsRenamesAndChangesNothing) {
+  const std::string csv = kHeader + "N1,1,One,a,b,\r\nN2,2,Two,c,,\r\nN3,3,Three,d,,\r\n";
+  const std::string after = NewBytes(csv, {});
+  WriteFile("IN.CSV", csv);
+  // The commit record's rename and the data file's are done.
+  ASSERT_TRUE(replacetest::RunKilledAt(pc::FileFault::Rename, 2, [] {
+    editor::ImportStoreFile("SHOP", "IN.CSV", {});
+  }));
+  const std::string mixed = OldBytes();
+  ASSERT_NE(mixed, after);
+  const editor::StoreCheckReport report = editor::CheckStore("SHOP");
+  EXPECT_TRUE(report.sound);
+  EXPECT_EQ(report.findings, (std::vector<std::string>{
+                                 "store SHOP: 3 index records (3 products), 4 data records",
+                                 "the store is sound"}))
+      << "checked the new pair";
+  EXPECT_EQ(OldBytes(), mixed) << "-check changes nothing";
+  EXPECT_EQ(replacetest::StoreBytesAfterOpen("SHOP"), after);
 }
 
 TEST_F(StoreImport, AStoreAnotherProgramWritesIsNotImportedInto) {
