@@ -64,7 +64,8 @@ void FileUnlock(int handle, long start, long length) {
 
 std::string ProgramIdentity() {
   char host[256] = {};
-  if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "pid " + std::to_string(getpid());
+  if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+    return "pid " + std::to_string(getpid());
   return "pid " + std::to_string(getpid()) + " on " + host;
 }
 

@@ -59,8 +59,8 @@ std::string RecordText(const std::string& name, const std::string& writerText,
   text << kRecordTitle << "\n"
        << "writer " << writerText << "\n"
        << "nonce " << nonce << "\n"
-       << "data " << StoreNewDataName(name) << " inode " << data.inode << " length "
-       << data.length << "\n"
+       << "data " << StoreNewDataName(name) << " inode " << data.inode << " length " << data.length
+       << "\n"
        << "index " << StoreNewIndexName(name) << " inode " << index.inode << " length "
        << index.length << "\n"
        << "end\n";
@@ -101,8 +101,8 @@ bool ReadRecord(const std::string& name, ReplaceRecord& record) {
     if (line.rfind("index ", 0) == 0) index = ParseFileLine(line, record.index);
     if (line.rfind("data ", 0) == 0) data = ParseFileLine(line, record.data);
   }
-  record.valid = !lines.empty() && lines.front() == kRecordTitle && lines.back() == "end" &&
-                 index && data;
+  record.valid =
+      !lines.empty() && lines.front() == kRecordTitle && lines.back() == "end" && index && data;
   return true;
 }
 
@@ -224,8 +224,8 @@ int OpenNamedFile(const std::string& beside, const std::string& inPlace, const N
 }
 
 bool OpenNamed(const std::string& name, const ReplaceRecord& record, StoreFiles& store) {
-  store.indexFile = OpenNamedFile(StoreNewIndexName(name), IndexName(name), record.index,
-                                  kIndexRecordLength);
+  store.indexFile =
+      OpenNamedFile(StoreNewIndexName(name), IndexName(name), record.index, kIndexRecordLength);
   if (store.indexFile == 0) return false;
   store.dataFile =
       OpenNamedFile(StoreNewDataName(name), DataName(name), record.data, kDataRecordLength);
@@ -251,8 +251,8 @@ bool StillWhole(const std::string& name, bool pending, const ReplaceRecord& open
 }
 
 std::string HolderText(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' ||
-                           text.back() == '\0'))
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\0'))
     text.pop_back();
   return text;
 }

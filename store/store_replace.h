@@ -25,7 +25,7 @@
 namespace store {
 
 // The files beside a store, for the docs and the tests.
-std::string StoreLockFileName(const std::string& name);     // NAME.LCK
+std::string StoreLockFileName(const std::string& name);      // NAME.LCK
 std::string StoreCommitRecordName(const std::string& name);  // NAME.TXN
 std::string StoreNewIndexName(const std::string& name);      // .NAME.IDX.NEW
 std::string StoreNewDataName(const std::string& name);       // .NAME.DAT.NEW

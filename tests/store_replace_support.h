@@ -28,9 +28,12 @@ struct FileStep {
   const char* name;
 };
 inline constexpr FileStep kEveryFileStep[] = {
-    {pc::FileFault::Open, "open"},         {pc::FileFault::Read, "read"},
-    {pc::FileFault::Write, "write"},       {pc::FileFault::Flush, "flush"},
-    {pc::FileFault::Rename, "rename"},     {pc::FileFault::Delete, "delete"},
+    {pc::FileFault::Open, "open"},
+    {pc::FileFault::Read, "read"},
+    {pc::FileFault::Write, "write"},
+    {pc::FileFault::Flush, "flush"},
+    {pc::FileFault::Rename, "rename"},
+    {pc::FileFault::Delete, "delete"},
     {pc::FileFault::DirectoryFlush, "directory flush"},
 };
 
@@ -71,9 +74,12 @@ inline int RunWithoutWriteAccess(const std::function<int()>& work) {
   for (const fs::directory_entry& entry : fs::directory_iterator(here))
     kept.emplace_back(entry.path(), entry.status().permissions());
   for (const auto& [path, perms] : kept) {
-    fs::perms wanted = perms | fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-    if (fs::is_directory(path)) wanted |= fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    if (!root) wanted &= ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+    fs::perms wanted =
+        perms | fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    if (fs::is_directory(path))
+      wanted |= fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    if (!root)
+      wanted &= ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
     fs::permissions(path, wanted);
   }
   std::fflush(nullptr);

@@ -365,16 +365,15 @@ TEST_F(StoreImport, CheckSeesTheNewStoreOfAnImportKilledBetweenItsRenamesAndChan
   const std::string after = NewBytes(csv, {});
   WriteFile("IN.CSV", csv);
   // The commit record's rename and the data file's are done.
-  ASSERT_TRUE(replacetest::RunKilledAt(pc::FileFault::Rename, 2, [] {
-    editor::ImportStoreFile("SHOP", "IN.CSV", {});
-  }));
+  ASSERT_TRUE(replacetest::RunKilledAt(pc::FileFault::Rename, 2,
+                                       [] { editor::ImportStoreFile("SHOP", "IN.CSV", {}); }));
   const std::string mixed = OldBytes();
   ASSERT_NE(mixed, after);
   const editor::StoreCheckReport report = editor::CheckStore("SHOP");
   EXPECT_TRUE(report.sound);
-  EXPECT_EQ(report.findings, (std::vector<std::string>{
-                                 "store SHOP: 3 index records (3 products), 4 data records",
-                                 "the store is sound"}))
+  EXPECT_EQ(report.findings,
+            (std::vector<std::string>{"store SHOP: 3 index records (3 products), 4 data records",
+                                      "the store is sound"}))
       << "checked the new pair";
   EXPECT_EQ(OldBytes(), mixed) << "-check changes nothing";
   EXPECT_EQ(replacetest::StoreBytesAfterOpen("SHOP"), after);

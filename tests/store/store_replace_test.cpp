@@ -5,10 +5,10 @@
 // never see a mix.
 #include "store/store_replace.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,8 +44,8 @@ StoreBytes TaggedStore(const std::string& tag, int products, int linesEach) {
     record.price = static_cast<float>(p);
     for (int k = 0; k < linesEach; ++k) {
       record.lineNumbers[k] = static_cast<int16_t>(++line);
-      bytes.data += DataLine(tag + " line " + std::to_string(k + 1) + " of product " +
-                             std::to_string(p));
+      bytes.data +=
+          DataLine(tag + " line " + std::to_string(k + 1) + " of product " + std::to_string(p));
     }
     bytes.index += EncodeIndexRecord(record);
   }
