@@ -46,7 +46,10 @@ TEST_F(CallerText, TheOrderFormTakesAndShowsWhatTheCallerTyped) {
       {"@x0c@homephone@@x4f", "@X0C@HOMEPHONE@@X4F"},
       {"@cls@@beep@@wait@@more@", "@CLS@@BEEP@@WAIT@@MORE@"},
       {"mail@home @@ @Xb@Xi@", "MAIL@HOME @@ @XB@XI@"},
-      {"a\x1b[1mb\x07" "c\x0c" "d\x1a\x01\x1b", "A[1MBCD"},
+      {"a\x1b[1mb\x07"
+       "c\x0c"
+       "d\x1a\x01\x1b",
+       "A[1MBCD"},
   };
   const int lengths[6] = {25, 25, 25, 16, 2, 5};
   for (const Case& c : cases) {
@@ -61,9 +64,9 @@ TEST_F(CallerText, TheOrderFormTakesAndShowsWhatTheCallerTyped) {
     callerRecord.callerName = "@BOARDNAME@ \x1b[5mJANE";  // the board's name for the caller
     Type("F");
     for (int i = 0; i < 6; ++i) Type(c.typed + "\r");
-    Type("y");           // everything correct
-    Type("Vx");          // view, any key
-    Type("Rxy");         // receive between the two capture prompts
+    Type("y");                   // everything correct
+    Type("Vx");                  // view, any key
+    Type("Rxy");                 // receive between the two capture prompts
     Type("D" + c.typed + "\r");  // delete a reference nothing has
     Type("Q");
     OrderMenu();
