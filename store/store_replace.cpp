@@ -42,7 +42,7 @@ std::string Hidden(const std::string& name, const std::string& extension) {
 // A new file as the record names it.
 struct NamedFile {
   uint64_t inode = 0;
-  long length = 0;
+  long length = 0;  // as written, for a sysop reading the record
 };
 
 struct ReplaceRecord {
@@ -106,9 +106,12 @@ bool ReadRecord(const std::string& name, ReplaceRecord& record) {
   return true;
 }
 
+// Whether the name holds the file the record names. By inode alone: the
+// files a record names live as long as it does, so their numbers are not
+// reused meanwhile, and the editor may have added to them since.
 bool Matches(const std::string& fileName, const NamedFile& named) {
   pc::FileIdentity at;
-  return pc::FileIdentityAt(fileName, at) && at.inode == named.inode && at.length == named.length;
+  return pc::FileIdentityAt(fileName, at) && at.inode == named.inode;
 }
 
 // Whether a file of the name is there, hidden or not.
