@@ -8,6 +8,7 @@
 #include "editor/screen_text.h"
 #include "editor_test_support.h"
 #include "pc/dos.h"
+#include "store/product_rules.h"
 
 using namespace editor;
 
