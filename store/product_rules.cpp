@@ -129,11 +129,10 @@ std::string ProductFault(const StoreIndexRecord& product,
   }
   if (!PriceIsSound(product.price)) {
     fault += fault.empty() ? "" : "; ";
-    fault += std::isnan(product.price)
-                 ? std::string("the price is not a number")
-                 : "the price " + ShortestPriceText(product.price) +
-                       " is outside what the price field takes (0 to " +
-                       text::NumberTextTrimmed(kHighestPrice) + ")";
+    fault += std::isnan(product.price) ? std::string("the price is not a number")
+                                       : "the price " + ShortestPriceText(product.price) +
+                                             " is outside what the price field takes (0 to " +
+                                             text::NumberTextTrimmed(kHighestPrice) + ")";
   }
   return fault;
 }

@@ -135,6 +135,15 @@ TEST_F(ProductEditing, EditKeepsTheTypedCaseAndTakesPricesTo300001) {
   EXPECT_EQ(Cells(13, 23, 30), "$300001 ");
 }
 
+// The price field starts with a text that gives the stored price back, so
+// Enter keeps it: .0009851 is no 9.851001E-04, which the field refuses.
+TEST_F(ProductEditing, EditKeepsAStoredPriceThroughEnter) {
+  for (float price : {12.5f, .0009851f, .0019999f, 99999.99f}) {
+    Session({{Product("A1", "Lamp", price)}, {}}, "E{ENTER}{ENTER}{ENTER}{ENTER}yQ");
+    EXPECT_EQ(Stored().products[0].price, price) << price;
+  }
+}
+
 TEST_F(ProductEditing, EditAnsweredNoDropsTheChanges) {
   Session(FiveLines(), "E{BS}{BS}ZZ{ENTER}9{ENTER}{ENTER}new" + Enters(6) + "nQ");
   FixtureStore after = Stored();

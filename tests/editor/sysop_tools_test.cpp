@@ -176,6 +176,46 @@ TEST_F(SysopTools, ADamagedStoreHasOneVerdictFromCheckAppendAndExport) {
   }
 }
 
+// FILE "-" is standard output; a link is written through (its target
+// replaced or made, the link kept); the store's own files, however they
+// are named, are never written over.
+TEST_F(SysopTools, WhereAnExportGoes) {
+  namespace fs = std::filesystem;
+  WriteStore("SHOP", {{Product("A1", "Lamp", 12.5f, {1})}, {"A brass lamp."}});
+  const std::string csv =
+      "Reference,Price,Short Description,Line 1,Line 2,Line 3,Line 4,Line 5,Line 6,Line 7\r\n"
+      "A1,12.50,Lamp,A brass lamp.,,,,,,\r\n";
+  EXPECT_EQ(Run({"-export", "shop", "-"}), 0) << err.str();
+  EXPECT_EQ(out.str(), csv);
+  EXPECT_FALSE(FileThere("-"));
+
+  fs::create_directories(directory / "sheets");
+  WriteFile("sheets/shop.csv", "old");
+  fs::create_symlink("sheets/shop.csv", directory / "link.csv");
+  fs::create_symlink("link.csv", directory / "chain.csv");
+  fs::create_symlink(directory / "sheets" / "new.csv", directory / "dangling.csv");
+  for (const char* link : {"link.csv", "chain.csv", "dangling.csv"}) {
+    EXPECT_EQ(Run({"-export", "shop", link}), 0) << link << ": " << err.str();
+    EXPECT_TRUE(fs::is_symlink(directory / link)) << link << " is still a link";
+    EXPECT_EQ(ReadFile(link), csv) << link;
+  }
+  EXPECT_EQ(ReadFile("sheets/shop.csv"), csv);
+  EXPECT_EQ(ReadFile("sheets/new.csv"), csv);
+
+  const std::string before = ReadFile("SHOP.IDX") + "|" + ReadFile("SHOP.DAT");
+  fs::create_symlink("SHOP.IDX", directory / "index.csv");
+  fs::create_hard_link(directory / "SHOP.DAT", directory / "data.csv");
+  for (const char* own :
+       {"SHOP.IDX", "shop.idx", "Shop.Dat", "./sheets/../shop.dat", "index.csv", "data.csv"}) {
+    EXPECT_EQ(Run({"-export", "shop", own}), 1) << own;
+    EXPECT_NE(err.str().find(std::string("shopedit: ") + own + " is SHOP."), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("a file of the store itself; nothing written"), std::string::npos);
+    EXPECT_EQ(ReadFile("SHOP.IDX") + "|" + ReadFile("SHOP.DAT"), before) << own;
+  }
+  EXPECT_TRUE(fs::is_symlink(directory / "index.csv"));
+}
+
 TEST_F(SysopTools, AnExportStandardOutputRefusesIsAFailure) {
   FixtureStore store;
   store.products = {Product("A1", "Lamp", 12.5f, {})};
