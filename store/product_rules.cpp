@@ -66,7 +66,7 @@ bool PriceIsSound(float price) {
 std::string ShortestPriceText(float price) {
   if (std::isnan(price)) return "NaN";
   if (std::isinf(price)) return price < 0 ? "-infinity" : "infinity";
-  char buffer[64];
+  char buffer[128];  // the longest, FLT_MAX or the smallest values, take under 60
   auto result = std::to_chars(buffer, buffer + sizeof buffer, price, std::chars_format::fixed);
   return WithoutLeadingZero(std::string(buffer, result.ptr));
 }

@@ -55,7 +55,8 @@ std::string TypedPrice(std::mt19937& random) {
   std::string text;
   const size_t length = 1 + random() % (kPriceDigits + 3);
   const size_t point = random() % (length + 2);  // past the end: no point
-  for (size_t i = 0; i < length; ++i) text += i == point ? '.' : static_cast<char>('0' + random() % 10);
+  for (size_t i = 0; i < length; ++i)
+    text += i == point ? '.' : static_cast<char>('0' + random() % 10);
   return text;
 }
 
@@ -123,9 +124,15 @@ TEST(PriceText, APriceTheFieldTakesIsWrittenSoThatTheFieldTakesItBack) {
   const struct {
     float price;
     const char* text;
-  } cases[] = {{1234.5f, "1234.50"}, {.5f, ".50"},          {0, ".00"},
-               {6.8f, "6.80"},       {300001, "300001"},    {123456.5f, "123456.5"},
-               {1.999f, "1.999"},    {.0009851f, ".0009851"}, {1.0000001f, "1.0000001"},
+  } cases[] = {{1234.5f, "1234.50"},
+               {.5f, ".50"},
+               {0, ".00"},
+               {6.8f, "6.80"},
+               {300001, "300001"},
+               {123456.5f, "123456.5"},
+               {1.999f, "1.999"},
+               {.0009851f, ".0009851"},
+               {1.0000001f, "1.0000001"},
                {1e-7f, ".0000001"}};
   for (const auto& c : cases) EXPECT_EQ(ExportPriceText(c.price), c.text) << c.text;
 }
