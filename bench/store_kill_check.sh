@@ -10,9 +10,9 @@
 # For each writer: a kill before each rename and before each fsync it makes
 # (strace's fault injection: the Nth call of the kind gets SIGKILL as it is
 # entered), then RANDOM_KILLS (100) kills with kill -9 at a random moment of
-# its run. After each kill the store is opened by `shopedit -export` (which
-# finishes a replace left committed) and its two files are compared byte
-# for byte with the old store and the new one.
+# its run. After each kill the store is opened by the editor (which finishes
+# a replace left committed) and its two files are compared byte for byte
+# with the old store and the new one.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 shopedit=$(realpath "${1:-$here/build/editor/shopedit}")
@@ -64,9 +64,10 @@ writer() {
   sort) PC_KEYS='ESyQQy' PC_DISPLAY=none PC_CLOCK=12:00:00@5000 "$@" "$shopedit" LANTERNS ;;
   esac >/dev/null 2>&1 </dev/null
 }
-# What the next open finds: old, new or mixed.
+# What the next open finds: old, new or mixed. The editor opens the store
+# (and quits).
 verdict() {
-  "$shopedit" -export LANTERNS >/dev/null 2>&1
+  PC_KEYS='Qy' PC_DISPLAY=none PC_CLOCK=12:00:00@5000 "$shopedit" LANTERNS >/dev/null 2>&1 </dev/null
   if cmp -s LANTERNS.IDX "$old.idx" && cmp -s LANTERNS.DAT "$old.dat"; then
     echo old
   elif cmp -s LANTERNS.IDX new.idx && cmp -s LANTERNS.DAT new.dat; then

@@ -30,12 +30,12 @@ namespace {
 
 // A store whose every product and line says which store it belongs to:
 // any mix of two such stores shows in its bytes.
-struct StoreBytes {
+struct TwoFiles {
   std::string index, data;
   std::string Whole() const { return index + "|" + data; }
 };
-StoreBytes TaggedStore(const std::string& tag, int products, int linesEach) {
-  StoreBytes bytes;
+TwoFiles TaggedStore(const std::string& tag, int products, int linesEach) {
+  TwoFiles bytes;
   int line = 0;
   for (int p = 1; p <= products; ++p) {
     StoreIndexRecord record;
@@ -51,8 +51,8 @@ StoreBytes TaggedStore(const std::string& tag, int products, int linesEach) {
   }
   return bytes;
 }
-const StoreBytes kOld = TaggedStore("OLD", 3, 2);
-const StoreBytes kNew = TaggedStore("NEW", 5, 3);
+const TwoFiles kOld = TaggedStore("OLD", 3, 2);
+const TwoFiles kNew = TaggedStore("NEW", 5, 3);
 
 class StoreReplaceTest : public ::testing::Test {
  protected:
@@ -256,7 +256,7 @@ TEST_F(StoreReplaceTest, ReadersOpeningWhileReplacesRunSeeOnlyWholeStores) {
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
   }
   for (int n = 0; n < kReplaces; ++n) {
-    const StoreBytes& next = n % 2 == 0 ? kNew : kOld;
+    const TwoFiles& next = n % 2 == 0 ? kNew : kOld;
     ASSERT_EQ(StoreReplace(writer, next.index, next.data), "");
   }
   close(stop[1]);
