@@ -15,6 +15,7 @@
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "shop/order_command.h"
 #include "shop/shop_settings.h"
 #include "shop/shop_state.h"
 #include "shop/shop_text.h"
@@ -62,14 +63,16 @@ std::string OrderRecord(const std::string& date, const std::string& time, int no
 
 void KeepReceivedOrder(const std::vector<std::string>& formLines) {
   const std::string& file = shopSettings.ordersFile;
-  if (file.empty()) return;
   std::string record = OrderRecord(pc::ClockDateText(), pc::ClockTimeText(),
                                    callerRecord.nodeNumber, callerRecord.callerName, formLines);
-  try {
-    pc::FileAppendWhole(file, record);
-  } catch (const pc::DosError& error) {
-    TellSysop("Order not kept in the orders file " + file + ": " + pc::DosErrorMessage(error));
+  if (!file.empty()) {
+    try {
+      pc::FileAppendWhole(file, record);
+    } catch (const pc::DosError& error) {
+      TellSysop("Order not kept in the orders file " + file + ": " + pc::DosErrorMessage(error));
+    }
   }
+  RunOrderCommand(record);
 }
 
 }  // namespace shop
