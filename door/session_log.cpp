@@ -15,10 +15,10 @@ namespace {
 
 std::string LineText() {
   if (callerRecord.connectSpeed == 1) return "a local session";
-  std::string line = "COM" + std::to_string(callerRecord.comPort) + " at " +
-                     std::to_string(doorSession.portRate != 0 ? doorSession.portRate
-                                                              : callerRecord.connectSpeed) +
-                     " bit/s";
+  std::string line =
+      "COM" + std::to_string(callerRecord.comPort) + " at " +
+      std::to_string(doorSession.portRate != 0 ? doorSession.portRate : callerRecord.connectSpeed) +
+      " bit/s";
   if (!doorSession.comOption.empty())
     line += " on " + doorSession.comOption;
   else if (doorSession.lineHandle >= 0)
@@ -30,10 +30,10 @@ std::string LineText() {
 
 void LogSessionStart() {
   pc::SetLogNode(callerRecord.nodeNumber);
-  std::string dropFile = doorSession.dropFileType == "LOCAL"
-                             ? "no drop file"
-                             : "drop file " + doorSession.dropFilePath + " (" +
-                                   doorSession.dropFileType + ")";
+  std::string dropFile =
+      doorSession.dropFileType == "LOCAL"
+          ? "no drop file"
+          : "drop file " + doorSession.dropFilePath + " (" + doorSession.dropFileType + ")";
   pc::LogEvent("Session start: " + text::TrimRight(callerRecord.callerName) + ", " + dropFile +
                ", " + LineText());
 }

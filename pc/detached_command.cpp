@@ -211,8 +211,8 @@ void Watch(const DetachedCommand& command) {
     LogEvent(command.label + " ran past " + Seconds(command.limitSeconds) +
              " seconds and was ended");
   } else if (WIFSIGNALED(status)) {
-    LogEvent(command.label + " failed: ended by signal " + std::to_string(WTERMSIG(status)) +
-             " (" + strsignal(WTERMSIG(status)) + ")");
+    LogEvent(command.label + " failed: ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+             strsignal(WTERMSIG(status)) + ")");
   } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     const int code = WEXITSTATUS(status);
     const char* why = code == 127 ? ": not found" : code == 126 ? ": cannot be run" : "";

@@ -95,7 +95,8 @@ bool Append(const std::string& line, std::string& error) {
       close(fd);
       return false;
     }
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (fstat(fd, &held) != 0 || stat(path.c_str(), &named) != 0 || !SameFile(held, named)) {
       close(fd);  // renamed away while this program waited: the new log
       continue;
@@ -121,9 +122,9 @@ void TellFailure(const std::string& error) {
   if (sysopLog.failureTold) return;
   sysopLog.failureTold = true;
   if (sysopLog.stderrIsCallers) return;
-  const std::string message =
-      std::string(program_invocation_short_name) + ": the sysop's log " + kSysopLogName +
-      " cannot be written (" + error + "); its lines are lost";
+  const std::string message = std::string(program_invocation_short_name) + ": the sysop's log " +
+                              kSysopLogName + " cannot be written (" + error +
+                              "); its lines are lost";
   if (DisplayPresent()) {
     MessageAfterExit(message);  // readable once the terminal shows its own screen
     return;

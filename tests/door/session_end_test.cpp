@@ -51,7 +51,7 @@ class SessionEnd : public DoorTest {
   }
 };
 
-TEST_F(SessionEnd, LocalSessionShowsTheFarewellWritesNothingAndEndsWithCodeZero) {
+TEST_F(SessionEnd, LocalSessionShowsTheFarewellWritesNoDropFileAndEndsWithCodeZero) {
   doorSession.exitMessage = "Exiting the @X0CShopwick @X0ESystem...";
   doorSession.exitMessageColour = 14;
   doorSession.makerNotice = "@X07Made here";

@@ -64,8 +64,8 @@ class DetachedCommand : public ::testing::Test {
 TEST_F(DetachedCommand, TheInputGoesInAndEachLineOfOutputToTheLog) {
   Start("cat; printf 'last line without an end'", "Order received\r\n\r\n  two\r\n");
   EXPECT_EQ(EventsUpTo("Order command: last line without an end"),
-            (std::vector<std::string>{"Order command: Order received", "Order command: ",
-                                      "Order command:   two",
+            (std::vector<std::string>{"Order command: Order received",
+                                      "Order command: ", "Order command:   two",
                                       "Order command: last line without an end"}));
 }
 
@@ -141,11 +141,11 @@ TEST_F(DetachedCommand, StartedAsTheSysopsShellIsInASessionOfItsOwn) {
   }
   ASSERT_GE(events.size(), 6u);
   const std::string pid = events.back().substr(19);
-  EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 5),
-            (std::vector<std::string>{"Order command: fd 0", "Order command: fd 1",
-                                      "Order command: fd 2",
-                                      "Order command: SigBlk:?0000000000000000",
-                                      "Order command: SigIgn:?0000000000000000"}));
+  EXPECT_EQ(
+      std::vector<std::string>(events.begin(), events.begin() + 5),
+      (std::vector<std::string>{"Order command: fd 0", "Order command: fd 1", "Order command: fd 2",
+                                "Order command: SigBlk:?0000000000000000",
+                                "Order command: SigIgn:?0000000000000000"}));
   EXPECT_EQ(events[5], "Order command: session " + pid + " group " + pid);
   EXPECT_NE(std::to_string(getsid(0)), pid);
 }
