@@ -11,7 +11,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,10 +101,17 @@ TEST_F(DetachedCommand, AFailureIsLoggedWithWhatTheCommandSaid) {
 }
 
 // The limit ends the command's whole process group, children included;
-// the program that started it never waited.
+// the program that started it never waited. (A machine too slow to start
+// the child within the limit tries again with twice the limit.)
 TEST_F(DetachedCommand, ACommandPastItsLimitIsEnded) {
-  Start("sleep 1000 & echo $! > SLEEPER; wait", "", 0.2);
-  std::vector<std::string> events = EventsUpTo("Order command ran past 0.2 seconds and was ended");
+  std::vector<std::string> events;
+  for (double limit = 0.2; limit < 100 && !std::filesystem::exists("SLEEPER"); limit *= 2) {
+    std::filesystem::remove(pc::kSysopLogName);
+    Start("sleep 1000 & echo $! > SLEEPER.NEW && mv SLEEPER.NEW SLEEPER; wait", "", limit);
+    std::ostringstream ended;
+    ended << "Order command ran past " << limit << " seconds and was ended";
+    events = EventsUpTo(ended.str());
+  }
   EXPECT_EQ(events.size(), 1u);
   const pid_t sleeper = std::stoi(testsupport::ReadFile("SLEEPER"));
   bool gone = false;
@@ -113,8 +123,9 @@ TEST_F(DetachedCommand, ACommandPastItsLimitIsEnded) {
 }
 
 // Nothing of the program's reaches the command: only its own three
-// handles, no signal ignored or blocked, a session that is not the
-// program's.
+// handles, no signal ignored or blocked, a session and process group of
+// its own. Looked at in the command once it has settled (a shell that
+// execs a sleep keeps what it was given), then ended by the test.
 TEST_F(DetachedCommand, StartedAsTheSysopsShellIsInASessionOfItsOwn) {
   const int inherited = open("/dev/null", O_RDONLY);  // not close-on-exec
   ASSERT_GE(inherited, 3);
@@ -126,28 +137,38 @@ TEST_F(DetachedCommand, StartedAsTheSysopsShellIsInASessionOfItsOwn) {
   sigemptyset(&block);
   sigaddset(&block, SIGUSR2);
   sigprocmask(SIG_BLOCK, &block, &savedMask);
-  Start(
-      "ls /proc/$$/fd | sed 's/^/fd /'; grep -E 'SigIgn|SigBlk' /proc/$$/status;"
-      " echo session $(cut -d' ' -f6 /proc/$$/stat) group $(cut -d' ' -f5 /proc/$$/stat);"
-      " echo pid $$");
+  Start("echo $$; exec sleep 1000");
   sigprocmask(SIG_SETMASK, &savedMask, nullptr);
   sigaction(SIGUSR1, &saved, nullptr);
   close(inherited);
-  std::vector<std::string> events;
-  for (int i = 0; i < 6000; ++i) {
-    events = SysopLogEvents();
-    if (!events.empty() && events.back().rfind("Order command: pid ", 0) == 0) break;
-    usleep(10000);
+
+  std::string pid;
+  for (int i = 0; i < 6000 && pid.empty(); ++i) {
+    std::vector<std::string> events = SysopLogEvents();
+    if (!events.empty()) pid = events[0].substr(std::string("Order command: ").size());
+    if (pid.empty()) usleep(10000);
   }
-  ASSERT_GE(events.size(), 6u);
-  const std::string pid = events.back().substr(19);
-  EXPECT_EQ(
-      std::vector<std::string>(events.begin(), events.begin() + 5),
-      (std::vector<std::string>{"Order command: fd 0", "Order command: fd 1", "Order command: fd 2",
-                                "Order command: SigBlk:?0000000000000000",
-                                "Order command: SigIgn:?0000000000000000"}));
-  EXPECT_EQ(events[5], "Order command: session " + pid + " group " + pid);
-  EXPECT_NE(std::to_string(getsid(0)), pid);
+  ASSERT_FALSE(pid.empty());
+  const std::string proc = "/proc/" + pid;
+  for (int i = 0; i < 6000 && testsupport::ReadFile(proc + "/comm") != "sleep\n"; ++i)
+    usleep(10000);
+  std::vector<std::string> fds;
+  for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd"))
+    fds.push_back(entry.path().filename().string());
+  std::sort(fds.begin(), fds.end());
+  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+  const std::string status = testsupport::ReadFile(proc + "/status");
+  EXPECT_NE(status.find("SigBlk:\t0000000000000000\n"), std::string::npos) << status;
+  EXPECT_NE(status.find("SigIgn:\t0000000000000000\n"), std::string::npos) << status;
+  // pid (comm) state ppid pgrp session
+  std::istringstream stat(testsupport::ReadFile(proc + "/stat"));
+  std::string self, comm, state, parent, group, session;
+  stat >> self >> comm >> state >> parent >> group >> session;
+  EXPECT_EQ(group, pid);
+  EXPECT_EQ(session, pid);
+  EXPECT_NE(std::to_string(getsid(0)), session);
+  kill(std::stoi(pid), SIGKILL);
+  EventsUpTo("Order command failed: ended by signal 9 (Killed)");
 }
 
 }  // namespace
