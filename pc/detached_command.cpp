@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,8 +41,17 @@ void CloseRange(unsigned first, unsigned last) {
   for (unsigned fd = first; fd <= last && fd < limit; ++fd) close(int(fd));
 }
 
+// Every signal at its default, the C library's own real-time ones too:
+// it will not let them be changed, but a program that starts this one may
+// have left them ignored (GNU make does), and an ignored signal stays
+// ignored across exec. SIG_DFL is 0, so an all-zero kernel record is the
+// default on every architecture, whatever its field order.
 void DefaultSignals() {
-  for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);  // SIGKILL, SIGSTOP refuse: fine
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (signal(sig, SIG_DFL) != SIG_ERR || sig == SIGKILL || sig == SIGSTOP) continue;
+    const unsigned char none[64] = {};
+    syscall(SYS_rt_sigaction, sig, none, nullptr, size_t(NSIG - 1) / 8);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
