@@ -3,6 +3,7 @@
 // status registers, and OUT2 gating the interrupt onto the PIC. No FIFO.
 #include "pc/uart.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,12 @@ struct Uart {
   // A paced transmitter's shift register is busy with a byte until then
   // (0: the shift register is free).
   uint64_t shiftBusyUntil = 0;
+  // The paced line's schedule: when the last byte finished, when the byte
+  // in the holding register counts as written, and how late the chip saw
+  // the holding register empty the last time (see ShiftOut).
+  uint64_t shiftFreeAt = 0;
+  uint64_t thrWrittenAt = 0;
+  uint64_t thrEmptyLateness = 0;
 
   PicInput irqInput;       // the PIC's input for `irq`
   bool intr = false;       // INTR gated by OUT2, as driven onto the IRQ line
@@ -125,16 +132,31 @@ inline void DriveIrqLine(const Uart& u) {
   }
 }
 
+// The most a paced transmitter catches up on its schedule after a late look:
+// a host busy elsewhere for up to this long costs the caller no rate, and
+// what is made up goes in a short burst, never a run of unpaced output.
+constexpr uint64_t kCatchUpNanos = 100'000'000;
+
 // Moves the holding register into the shift register (and on to the line)
 // when both are ready. True when the chip's state changed.
+//
+// Paced, the bytes follow the line's schedule, not the moments the chip is
+// looked at: a byte starts when the one before it ends (or when it was
+// written, if the line was idle by then). The chip is looked at only at
+// safe points and idle, so it sees the end of a byte a little late, and the
+// program's answer to the holding register's emptying (the next THR write)
+// comes that much late too; counting the write from when the chip should
+// have seen it keeps the lateness of every look from adding up byte after
+// byte, which at 9600 bit/s and above cost a tenth of the rate or more.
 bool ShiftOut(Uart& u) {
   bool changed = false;
+  const uint64_t now = u.paced ? ClockNanos() : 0;
   if (u.shiftBusyUntil) {
-    uint64_t now = ClockNanos();
     if (now < u.shiftBusyUntil) {
       WakeAt(u.shiftBusyUntil);
       return false;
     }
+    u.shiftFreeAt = u.shiftBusyUntil;
     u.shiftBusyUntil = 0;
     changed = true;
     NoteActivity();
@@ -147,8 +169,12 @@ bool ShiftOut(Uart& u) {
   u.lsr |= kLsrThrEmpty;
   u.thrEmptyInterrupt = true;
   if (u.paced) {
-    u.shiftBusyUntil = ClockNanos() + ByteNanos(u);
+    const uint64_t start = std::max(u.shiftFreeAt, u.thrWrittenAt);
+    u.thrEmptyLateness = now - std::min(start, now);
+    u.shiftBusyUntil = start + ByteNanos(u);
     WakeAt(u.shiftBusyUntil);
+    // Behind the schedule, the byte is already out: the next look says so.
+    if (u.shiftBusyUntil <= now) NoteActivity();
   } else {
     u.lsr |= kLsrTransmitIdle;
   }
@@ -306,6 +332,12 @@ void WriteData(void* device, uint16_t, uint8_t value) {
   u.lsr &= ~(kLsrThrEmpty | kLsrTransmitIdle);
   u.thrEmptyInterrupt = false;
   NoteActivity();
+  if (u.paced) {
+    // As late as the chip was in emptying the holding register, so late is
+    // the program's answer (ShiftOut).
+    const uint64_t now = ClockNanos();
+    u.thrWrittenAt = now - std::min({u.thrEmptyLateness, kCatchUpNanos, now});
+  }
   if (!u.paced && !u.shiftBusyUntil) {
     // ShiftOut for a transmitter with no pacing: the byte goes at once.
     if (u.line.transmit(u.line.context, u.thr)) {
