@@ -103,9 +103,12 @@ bool OpenFdLine(Line& line, const LineWiring& wiring, std::string& error);
 bool OpenTcpLine(Line& line, const std::string& hostPort, std::string& error);
 bool OpenListenLine(Line& line, const std::string& hostPort, std::string& error);
 bool OpenTtyLine(Line& line, const std::string& path, std::string& error);
-// A tty line's settings and modem lines. TtyTermiosFor turns the divisor
-// and LCR into the device's speed, character size, parity and stop bits.
-void TtyTermiosFor(struct termios& t, uint16_t divisor, uint8_t lcr);
+// A tty line's settings and modem lines. TtyRateFor gives the bit rate a
+// divisor makes (115200 / divisor, rounded). TtyTermiosFor turns the
+// divisor and LCR into the device's character size, parity, stop bits and
+// speed; false when the rate has no speed code (TtySetRate sets it).
+unsigned TtyRateFor(uint16_t divisor);
+bool TtyTermiosFor(struct termios& t, uint16_t divisor, uint8_t lcr);
 void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr);
 void TtyModemOutputs(void* context, bool dtr, bool rts);
 uint8_t TtyReadModemInputs(Line& line);
