@@ -83,6 +83,9 @@ void LineConnect(Line& line);
 void LineLoseCarrier(Line& line);
 // Writes what it can without blocking.
 void LineFlush(Line& line);
+// Reads what the descriptor holds now, without waiting and past the input
+// limit (the caller takes it all in at once); true when it read some.
+bool LineReadNow(Line& line);
 // Idle work: flush, the hang-up limit, the device's modem lines.
 void LineIdle(Line& line);
 // Program end: writes what is left (while the caller takes it), restores

@@ -9,6 +9,7 @@
 
 #include "pc/clock.h"
 #include "pc/idle.h"
+#include "pc/interrupts.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
 
@@ -36,6 +37,7 @@ constexpr uint8_t kMcrOut2 = 0x08;  // gates INTR onto the bus
 constexpr uint8_t kMcrMask = 0x1F;
 
 constexpr uint8_t kLsrDataReady = 0x01;
+constexpr uint8_t kLsrOverrun = 0x02;
 constexpr uint8_t kLsrErrors = 0x1E;        // overrun, parity, framing, break
 constexpr uint8_t kLsrThrEmpty = 0x20;      // THRE: the holding register is free
 constexpr uint8_t kLsrTransmitIdle = 0x40;  // TEMT: holding and shift register free
@@ -82,6 +84,9 @@ struct Uart {
   // The line's change count when it was last asked for input and modem
   // inputs (for a line that keeps one).
   uint32_t lineSeen = 0;
+  // Bytes that came while the machine was stopped are being handed in one
+  // by one: reading RBR does not take the next one.
+  bool arrivingOneByOne = false;
 };
 
 std::vector<std::unique_ptr<Uart>> uarts;
@@ -183,7 +188,7 @@ bool ShiftOut(Uart& u) {
 
 // Takes the line's next byte into the receive buffer when it is free.
 bool ReceiveIn(Uart& u) {
-  if (u.lsr & kLsrDataReady) return false;
+  if ((u.lsr & kLsrDataReady) || u.arrivingOneByOne) return false;
   uint8_t byte = 0;
   if (!u.line.receive(u.line.context, byte)) return false;
   u.rbr = byte;
@@ -443,6 +448,22 @@ void UartLineChanged(int uart) {
 
 void UartTick(int uart) {
   UartLineChanged(uart);
+}
+
+void UartReceiveArrivedWhileStopped(int uart) {
+  if (uart < 0 || uart >= UartCount()) return;
+  Uart& u = *uarts[uart];
+  u.arrivingOneByOne = true;
+  uint8_t byte = 0;
+  while (u.line.receive(u.line.context, byte)) {
+    if (u.lsr & kLsrDataReady) u.lsr |= kLsrOverrun;
+    u.rbr = byte;
+    u.lsr |= kLsrDataReady;
+    UpdateInterrupt(u);
+    SafePoint();  // the interrupt handler's turn
+  }
+  u.arrivingOneByOne = false;
+  NoteActivity();
 }
 
 int UartCount() {
