@@ -37,5 +37,5 @@ int main(int argc, char** argv) {
   if (argc > 1 && editor::IsSysopToolCommand(argv[1]))
     return editor::RunSysopTool(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                                 std::cerr);
-  return pc::RunProgram(editor::RunEditor, argc, argv);
+  return pc::RunProgram(editor::RunEditor, argc, argv, pc::ProgramKind::SysopOnly);
 }
