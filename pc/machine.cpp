@@ -243,9 +243,6 @@ int RunProgram(int (*programMain)(const std::string& commandTail), int argc, cha
     settings.kind = kind;
     Boot(settings);
     machine.commandTail = tail;
-    // Nothing it does before its first key (a store created) is done blind.
-    if (kind == ProgramKind::SysopOnly && TerminalInputEnded() && BiosScriptKeysLeft() == 0)
-      EndForWantOfKeys();
     code = programMain(machine.commandTail);
     machine.exitCode = code;
     // A return from the main routine ends through DOS as well.

@@ -60,9 +60,6 @@ void MessageAfterExit(const std::string& text);
 // ORDER.INF"; exit code 1), runs the exit chain, writes PC_SCREEN_DUMP,
 // restores the terminal and gives the exit code. Shutdown is also
 // registered with std::atexit, for a program that calls std::exit.
-// A program for the sysop alone that has no terminal to take keys from and
-// no PC_KEYS says so on standard error and ends with exit 1 before its
-// main routine runs.
 int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv,
                ProgramKind kind = ProgramKind::Door);
 
