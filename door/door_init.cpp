@@ -231,6 +231,9 @@ void DoorInit(const std::string& commandTail) {
   s.currentWindow = kMainWindow;
 
   const StartupCommand command = ParseCommandTail(commandTail);
+  // Known at once, so that a start-up message reaches the caller there.
+  s.nodeOption = command.node;
+  s.comOption = command.comLine;
   if (!command.error.empty()) {
     StartupMessage(command.error, 12);
     StartupFailed(kExitBadSetup);
@@ -268,8 +271,6 @@ void DoorInit(const std::string& commandTail) {
 
   // The board's own drop file for this node, as the board wrote its name.
   if (command.dropFileGiven) s.dropFilePath = command.dropFilePath;
-  s.nodeOption = command.node;
-  s.comOption = command.comLine;
   s.dropFileType = DropFileTypeFor(s.dropFilePath);
   if (!command.irqOption.empty()) s.irqOption = command.irqOption;
   if (!command.addrOption.empty()) s.addrOption = command.addrOption;
