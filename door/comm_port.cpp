@@ -14,6 +14,7 @@
 #include "pc/com_settings.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
+#include "pc/sysop_log.h"
 #include "serial/com_driver.h"
 #include "serial/com_state.h"
 #include "text/number_text.h"
@@ -140,6 +141,7 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
                14);
   }
   doorSession.portOpen = true;
+  pc::SetLogStderrIsCallers(pc::StandardErrorIsCallerLine());
 }
 
 int OpenPortForMessages() {

@@ -9,6 +9,7 @@
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/drop_file_writers.h"
+#include "door/session_log.h"
 #include "pc/dos.h"
 #include "serial/com_driver.h"
 
@@ -43,6 +44,7 @@ void CloseDoor(int exitCode) {
   if (doorSession.networkMode) SetShareRetry(3, 1);
   // After a lost carrier the port is left to the driver's own clean-up.
   if (callerRecord.connectSpeed != 1) ComClose(callerRecord.comPort);
+  LogSessionEnd(exitCode);
   pc::Exit(exitCode);
 }
 

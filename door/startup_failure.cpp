@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
@@ -18,6 +19,7 @@
 #include "pc/dos.h"
 #include "pc/idle.h"
 #include "pc/machine.h"
+#include "pc/sysop_log.h"
 #include "serial/com_driver.h"
 
 namespace door {
@@ -55,7 +57,8 @@ void ToStandardError(const std::string& text) {
 }
 
 // Every start-up message passes here: the caller's line when it is known,
-// the local screen, and standard error unless that is the caller's line.
+// the local screen, standard error unless that is the caller's line, and
+// the sysop's log.
 void TellStartup(const std::string& text, int fg) {
   if (doorSession.portOpen) {
     PrintLine(text, 0, 1, fg);
@@ -65,6 +68,7 @@ void TellStartup(const std::string& text, int fg) {
     if (doorSession.messagePort) SendForMessages(text + "\r\n");
   }
   if (!pc::StandardErrorIsCallerLine()) ToStandardError(text);
+  pc::LogEvent("Start-up: " + text);
 }
 
 // A caller who has been told waits for a key (his or the sysop's), a
@@ -93,6 +97,7 @@ void StartupMessage(const std::string& text, int fg) {
   if (!doorSession.portOpen && !doorSession.messagePortSought) {
     doorSession.messagePortSought = true;
     doorSession.messagePort = OpenPortForMessages();
+    pc::SetLogStderrIsCallers(pc::StandardErrorIsCallerLine());
   }
   TellStartup(text, fg);
 }
@@ -107,6 +112,7 @@ void StartupFailed(int exitCode) {
     AwaitReading(doorSession.messagePort);
     ComClose(doorSession.messagePort);
   }
+  pc::LogEvent("Start-up failed, exit code " + std::to_string(exitCode));
   pc::Exit(exitCode);
 }
 

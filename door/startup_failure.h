@@ -14,10 +14,10 @@ constexpr int kExitNoPort = 4;      // the caller's port or line cannot be opene
 // One line of a start-up message, colour `fg` on black: to the caller
 // when his line is known (the session's port, else the line -COM, the
 // DOOR32.SYS handle or standard input and output give, opened for the
-// messages at the first one), on the local screen, and on standard error
+// messages at the first one), on the local screen, on standard error
 // unless that is the caller's line (at once when there is no local screen,
 // else once the program has ended and the terminal shows its own screen
-// again).
+// again), and in the sysop's log.
 void StartupMessage(const std::string& text, int fg);
 
 // Ends the program with `exitCode`. A caller who was told gets a key or

@@ -23,6 +23,7 @@
 #include "pc/pic.h"
 #include "pc/ports.h"
 #include "pc/speaker.h"
+#include "pc/sysop_log.h"
 
 namespace pc {
 
@@ -75,6 +76,7 @@ void WriteBiosDataArea() {
 }
 
 void Message(const std::string& text) {
+  LogEvent(text);
   std::fprintf(stderr, "%s\n", text.c_str());
   // The sysop's screen shows it too, on a line of its own.
   BiosTeletype('\r');
@@ -156,6 +158,7 @@ void BootMachine(const Settings& settings, bool testClock) {
   KeyboardBoot(settings);
   DisplayBoot(settings, com);
   FilesReset();
+  SysopLogBoot();
   WireComPorts(com);
   // A test machine takes no line it was not given.
   SetCallerLineFromStdin(!testClock);
