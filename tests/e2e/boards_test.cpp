@@ -371,8 +371,13 @@ TEST_F(Boards, StartupFailureIsToldOnATcpLineBeforeTheDoorEnds) {
     caller_.ReadToEnd();
     EXPECT_EQ(DoorEnds(), c.exitCode);
     EXPECT_EQ(caller_.received, c.message) << "nothing else, and no NUL";
-    EXPECT_EQ(Errors(), c.message.substr(0, c.message.size() - 2) + "\n")
-        << "standard error is not the caller's line";
+    const std::string text = c.message.substr(0, c.message.size() - 2);
+    EXPECT_EQ(Errors(), text + "\n") << "standard error is not the caller's line";
+    const std::string log = ReadWhole(shop_ / "SHOPWICK.LOG");
+    EXPECT_NE(log.find("shopwick: Start-up: " + text + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Start-up failed, exit code " + std::to_string(c.exitCode)),
+              std::string::npos)
+        << log;
     close(caller_.fd);
     caller_ = Caller{};
   }
