@@ -50,5 +50,5 @@ int main(int argc, char** argv) {
     return editor::RunSysopTool(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                                 std::cerr);
   if (RefuseOption(argc, argv)) return 2;
-  return pc::RunProgram(editor::RunEditor, argc, argv);
+  return pc::RunProgram(editor::RunEditor, argc, argv, pc::ProgramKind::SysopOnly);
 }

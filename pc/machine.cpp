@@ -24,6 +24,7 @@
 #include "pc/ports.h"
 #include "pc/speaker.h"
 #include "pc/sysop_log.h"
+#include "pc/terminal.h"
 
 namespace pc {
 
@@ -42,6 +43,7 @@ struct MachineState {
   bool shutDown = false;
   int exitCode = 0;
   std::string messagesAfterExit;
+  std::string programName = "the program";  // for its messages: argv[0]'s last part
 };
 
 MachineState machine;
@@ -133,8 +135,10 @@ void BootMachine(const Settings& settings, bool testClock) {
   machine.shutDown = false;
   machine.exitCode = 0;
   machine.messagesAfterExit.clear();
-  // Parsed once: the display and the wiring both read them.
-  const ComSettings com = ParseComSettings(settings);
+  // Parsed once: the display and the wiring both read them. A program
+  // with no caller has no line, whatever PC_COMn says.
+  const ComSettings com =
+      settings.kind == ProgramKind::SysopOnly ? ComSettings{} : ParseComSettings(settings);
 
   MemoryReset();
   InterruptsReset();
@@ -216,7 +220,24 @@ void Shutdown() {
   machine.messagesAfterExit.clear();
 }
 
-int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv) {
+void EndForWantOfKeys() {
+  if (machine.settings.kind != ProgramKind::SysopOnly) Exit(255);
+  const std::string& name = machine.programName;
+  if (BiosScriptKeysLeft() == 0 && !machine.settings.keys.empty())
+    MessageAfterExit(name + ": the keys of PC_KEYS ran out, and no terminal can type more");
+  else if (TerminalPresent())
+    MessageAfterExit(name + ": no keys come from the terminal");
+  else
+    MessageAfterExit(name + ": no terminal to run on (start it on one; over ssh, use ssh -t)");
+  Exit(1);
+}
+
+int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv,
+               ProgramKind kind) {
+  if (argc > 0 && argv[0]) {
+    const std::string path = argv[0];
+    machine.programName = path.substr(path.find_last_of('/') + 1);
+  }
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
@@ -230,7 +251,9 @@ int RunProgram(int (*programMain)(const std::string& commandTail), int argc, cha
 
   int code = 0;
   try {
-    Boot(SettingsFromEnvironment());
+    Settings settings = SettingsFromEnvironment();
+    settings.kind = kind;
+    Boot(settings);
     machine.commandTail = tail;
     code = programMain(machine.commandTail);
     machine.exitCode = code;
