@@ -22,6 +22,7 @@ struct DoorSession {
   std::string addrOption;  // the word beginning "ADDR=&H", or empty
   bool networkMode = false;
   bool portOpen = false;    // the caller's port is open (start-up messages reach him)
+  bool droppedFileWritten = false;  // the drop file is written back: once a session
   int nodeOption = 0;       // -N: the node when the drop file gives none; 0 none
   std::string comOption;    // -COM: the caller's line (a PC_COMn value), or empty
   int lineHandle = -1;      // the descriptor a DOOR32.SYS names, or -1

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/com_wiring.h"
 #include "pc/dos.h"
@@ -412,25 +413,80 @@ TEST(LineWiring, ValuesTakenApart) {
 
 // A loop that never looks at the carrier (here: reading a register for
 // ever) still ends after the board's signal, through DOS, so the program's
-// end hooks run.
+// end hooks run. The grace is real time: a machine clock that stands still
+// (the test machine's) does not put the end off.
 TEST_F(Line, BoardSignalEndsABusyLoop) {
   for (int signal : {SIGTERM, SIGHUP}) {
     Wire();
     raise(signal);
+    const uint64_t start = pc::HostNanos();
     int code = -1;
-    long reads = 0;
     try {
-      for (; reads < 100000; ++reads) {
-        pc::AdvanceClock(0.001);  // 1 ms of device time a read
+      for (;;) {
         pc::inp(kIir);
+        usleep(1000);  // a loop that keeps to itself, without the CPU
       }
     } catch (const pc::ProgramEnd& end) {
       code = end.code;
     }
     EXPECT_EQ(code, 1) << signal;
-    EXPECT_GE(reads, 1999) << "the program had two seconds to end by itself";
-    EXPECT_LE(reads, 2100);
+    EXPECT_GE(pc::HostNanos() - start, 2'000'000'000u) << "the program had two seconds to end";
     EXPECT_TRUE(pc::ProgramHasEnded());
+    EXPECT_TRUE(pc::EndedAfterHangUp());
+    close(peer_);
+    close(door_);
+    peer_ = door_ = -1;
+  }
+}
+
+// The board's signal landing after the machine's last look, just as it is
+// about to wait, ends the wait at once: the clock is stepped with no step
+// to run on to, so a wait that slept through the signal would wait for ever
+// (here: until the watchdog's step, after which the test fails).
+namespace {
+int watchdogPipe[2] = {-1, -1};
+int signalAtWaitEntry = 0;
+volatile sig_atomic_t watchdogFired = 0;
+}  // namespace
+
+TEST_F(Line, BoardSignalJustBeforeTheIdleWaitEndsIt) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    door_ = fds[0];
+    peer_ = fds[1];
+    ASSERT_EQ(pipe(watchdogPipe), 0);
+    pc::Settings settings;
+    settings.com[0] = "fd:" + std::to_string(door_);
+    settings.clock = "12:00:00@fd:" + std::to_string(watchdogPipe[0]);
+    pc::BootForTest(settings);
+    Pump();
+    const uint64_t clockBefore = pc::ClockNanos();
+    signalAtWaitEntry = signal;
+    pc::SetWaitEntryHookForTest([] {
+      if (signalAtWaitEntry) raise(signalAtWaitEntry);
+      signalAtWaitEntry = 0;
+    });
+    struct sigaction watchdog {};
+    watchdog.sa_handler = [](int) {
+      watchdogFired = 1;
+      if (write(watchdogPipe[1], "1\n", 2) < 0) {
+      }
+    };
+    sigaction(SIGALRM, &watchdog, nullptr);
+    watchdogFired = 0;
+    alarm(10);
+    pc::Idle();  // nothing changed since the pump: it waits
+    alarm(0);
+    pc::SetWaitEntryHookForTest(nullptr);
+    EXPECT_FALSE(watchdogFired) << "the wait slept through the signal";
+    EXPECT_EQ(pc::ClockNanos(), clockBefore) << "no step came: the clock stood still";
+    EXPECT_EQ(pc::inp(kMsr) & 0x88, 0x08) << "the carrier is lost";
+    ::signal(SIGALRM, SIG_DFL);
+    pc::BootForTest();
+    close(watchdogPipe[0]);
+    close(watchdogPipe[1]);
     close(peer_);
     close(door_);
     peer_ = door_ = -1;
