@@ -4,6 +4,9 @@
 #include "door/session_end.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -12,6 +15,8 @@
 #include "door/door_state.h"
 #include "door_test_session.h"
 #include "pc/interrupts.h"
+#include "pc/machine.h"
+#include "pc/ports.h"
 
 using namespace door;
 
@@ -116,6 +121,39 @@ TEST_F(SessionEnd, AfterALostCarrierTheFarewellIsLocalAndTheDropFileIsStillWritt
   std::string written = Read("DOOR.SYS");
   EXPECT_EQ(written.substr(0, 7), "COM1:\r\n");
   EXPECT_NE(written.find("\r\nJOHN SMITH\r\n"), std::string::npos);
+}
+
+// The board's hang-up while the door is in a loop that never looks at the
+// carrier: two real seconds later the machine ends the program, and the
+// program's end still writes the drop file back, with the lost carrier on
+// the sysop's screen.
+TEST_F(SessionEnd, AProgramEndedAfterTheBoardsHangUpStillWritesTheDropFileBack) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  pc::Settings settings;
+  settings.com[0] = "fd:" + std::to_string(fds[0]);
+  Boot(settings);
+  WriteFile("DOOR.SYS", "COM1:\r\n2400\r\n8\r\n1\r\nN\r\n");
+  doorSession.dropFilePath = "DOOR.SYS";
+  doorSession.dropFileType = "DOORSYS";
+  MakeRemote();
+  raise(SIGHUP);
+  EXPECT_EQ(ExitCodeOf([] {
+              for (;;) {
+                pc::inp(0x3FA);
+                usleep(1000);
+              }
+            }),
+            1);
+  pc::Shutdown();  // the program's end, its exit chain with it
+  bool shown = false;
+  for (int row = 1; row <= 25; ++row) shown = shown || Row(row) == "Carrier Dropped...";
+  EXPECT_TRUE(shown);
+  const std::string written = Read("DOOR.SYS");
+  EXPECT_EQ(written.substr(0, 7), "COM1:\r\n");
+  EXPECT_NE(written.find("\r\nJOHN SMITH\r\n"), std::string::npos) << written;
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace
