@@ -347,6 +347,7 @@ void ClockBoot(const std::string& timeSetting, const std::string& dateSetting) {
       std::fprintf(stderr, "PC_CLOCK=%s: descriptor %d is not open; the real clock runs\n",
                    timeSetting.c_str(), clock.stepFd);
       clock.stepFd = -1;
+      clock.fixedStart = false;
     } else {
       fcntl(clock.stepFd, F_SETFD, flags | FD_CLOEXEC);  // not the sysop's shell's
       clock.stepSource = AddPollSource({clock.stepFd, POLLIN, StepsReady, nullptr});

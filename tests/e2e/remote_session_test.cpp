@@ -144,18 +144,13 @@ class RemoteSession : public ::testing::Test {
   // The door handed a socket listening on a loopback port the kernel
   // chose; the test connects to it (at once: the socket listens already).
   void StartListening(const std::string& modifiers = "") {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
+    sockaddr_in address;
+    const int listener = testsupport::LoopbackSocket(address, true);
+    ASSERT_GE(listener, 0);
     StartDoor("fd:3" + modifiers, listener);
     close(listener);
-    caller_.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(connect(caller_.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    caller_.fd = testsupport::ConnectTo(address);
+    ASSERT_GE(caller_.fd, 0);
   }
   // The door's exit code, once it has ended (-1 if it does not in time).
   int DoorEnds() { return e2e::DoorExitCode(pid_); }

@@ -67,9 +67,11 @@ TEST_F(Shopwick, StartupFailures) {
   WriteFile("OTHER.CFG", "/bbs/node1/exitinfo.bbs\r\nLantern BBS\r\nAda\r\nLovelace\r\n");
   WriteFile("DOOR.CFG", "DOOR.SYS\r\nLantern BBS\r\nAda\r\nLovelace\r\n");
   WriteFile("DOOR.SYS", "COM1:\r\n2400\r\n8\r\n1\r\n");
-  // A loopback port nobody listens on (it was free a moment ago).
-  const std::string refused =
-      "127.0.0.1:" + std::to_string(ntohs(testsupport::FreeLoopbackAddress().sin_port));
+  // A loopback port held by a socket that does not listen: refused.
+  sockaddr_in held;
+  const int holder = testsupport::LoopbackSocket(held, false);
+  ASSERT_GE(holder, 0);
+  const std::string refused = "127.0.0.1:" + std::to_string(ntohs(held.sin_port));
   struct Case {
     std::string arguments;
     int exitCode;
@@ -108,6 +110,7 @@ TEST_F(Shopwick, StartupFailures) {
     EXPECT_EQ(outcome.screen.substr(0, shown), c.message.substr(0, shown))
         << "the local screen shows it too";
   }
+  close(holder);
 }
 
 TEST_F(Shopwick, HelpAndVersionAnswerOnStandardOutput) {

@@ -26,6 +26,7 @@
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/uart.h"
+#include "tests/remote_caller.h"
 
 namespace {
 
@@ -256,19 +257,12 @@ TEST_F(Line, BiosKnowsOnlyUartsAtTheirStandardAddress) {
 }
 
 TEST_F(Line, TcpConnectsAndTcpListenWaitsForTheFirstCaller) {
-  // A port the kernel says is free.
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ASSERT_EQ(listen(probe, 1), 0);
-  std::string port = std::to_string(ntohs(address.sin_port));
-
+  // A server the door connects to, listening before the door starts.
+  sockaddr_in address;
+  int probe = testsupport::LoopbackSocket(address, true);
+  ASSERT_GE(probe, 0);
   pc::Settings settings;
-  settings.com[0] = "tcp:127.0.0.1:" + port;
+  settings.com[0] = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
   pc::BootForTest(settings);
   peer_ = accept(probe, nullptr, nullptr);
   ASSERT_GE(peer_, 0);
@@ -278,29 +272,46 @@ TEST_F(Line, TcpConnectsAndTcpListenWaitsForTheFirstCaller) {
   close(peer_);
   peer_ = -1;
 
-  // A second free port for the listener.
-  probe = socket(AF_INET, SOCK_STREAM, 0);
-  address.sin_port = 0;
-  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  port = std::to_string(ntohs(address.sin_port));
+  // A listener on a port the kernel picks (port 0): the caller finds it
+  // among this process's descriptors once it listens, and connects.
   std::thread caller([&] {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      int fd = socket(AF_INET, SOCK_STREAM, 0);
-      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        peer_ = fd;
+    for (;;) {
+      for (int fd = 3; fd < 1024; ++fd) {
+        int listening = 0;
+        socklen_t length = sizeof listening;
+        sockaddr_in where{};
+        socklen_t size = sizeof where;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size) != 0 ||
+            where.sin_family != AF_INET)
+          continue;
+        peer_ = testsupport::ConnectTo(where);
         return;
       }
-      close(fd);
-      usleep(10000);
+      sched_yield();
     }
   });
-  settings.com[0] = "tcp-listen:127.0.0.1:" + port;
+  settings.com[0] = "tcp-listen:127.0.0.1:0";
   pc::BootForTest(settings);
   caller.join();
   ASSERT_GE(peer_, 0);
   EXPECT_EQ(PeerReads(), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03") << "telnet by default";
+  close(peer_);
+  peer_ = -1;
+
+  // A listening socket handed over (fd:N): its first caller, who may have
+  // connected before the door looked.
+  const int listener = testsupport::LoopbackSocket(address, true);
+  ASSERT_GE(listener, 0);
+  peer_ = testsupport::ConnectTo(address);
+  ASSERT_GE(peer_, 0);
+  settings.com[0] = "fd:" + std::to_string(listener);
+  pc::BootForTest(settings);
+  Send("in");
+  EXPECT_EQ(PeerReads(), "in");
+  PeerWrites("up");
+  EXPECT_EQ(Received(), "up");
+  close(listener);
 }
 
 TEST_F(Line, TtyTakesTheProgrammedSettingsAndFollowsTheOtherEnd) {
