@@ -450,6 +450,42 @@ TEST_F(Line, BoardSignalEndsABusyLoop) {
   }
 }
 
+// A device's interrupt handled as a wait ends (here the modem status
+// interrupt of the board's hang-up, which a driver keeps the carrier from)
+// is a change: the next wait only looks, so the program sees the lost
+// carrier before the machine sleeps through ticks.
+namespace {
+int modemInterrupts = 0;
+bool raiseAtWaitEntry = false;
+}  // namespace
+
+TEST_F(Line, AnInterruptHandledAsAWaitEndsGivesTheProgramItsLook) {
+  Wire();
+  modemInterrupts = 0;
+  pc::SetVector(0x0C, pc::RegisterEntry([](pc::Registers&) {
+                  ++modemInterrupts;
+                  pc::inp(kMsr);
+                  pc::outp(0x20, 0x20);  // end of interrupt
+                }));
+  pc::outp(kIer, 0x08);                   // modem status changes
+  pc::outp(0x3FC, 0x08);                  // OUT2: the UART's IRQ reaches the PIC
+  pc::outp(0x21, pc::inp(0x21) & ~0x10);  // IRQ 4 unmasked
+  pc::inp(kMsr);
+  Pump();
+  raiseAtWaitEntry = true;
+  pc::SetWaitEntryHookForTest([] {
+    if (raiseAtWaitEntry) raise(SIGHUP);
+    raiseAtWaitEntry = false;
+  });
+  pc::Idle();  // the signal ends this wait
+  pc::Idle();  // the line drops its carrier; the handler runs as the look ends
+  pc::SetWaitEntryHookForTest(nullptr);
+  ASSERT_EQ(modemInterrupts, 1);
+  const int blocks = pc::IdleBlocksForTest();
+  pc::NotePollWithNothing();
+  EXPECT_EQ(pc::IdleBlocksForTest(), blocks) << "the handler's change is looked at first";
+}
+
 // The board's signal landing after the machine's last look, just as it is
 // about to wait, ends the wait at once: the clock is stepped with no step
 // to run on to, so a wait that slept through the signal would wait for ever
