@@ -59,10 +59,37 @@ void MakeShop(const fs::path& shop) {
       << "DOOR.SYS\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n"
       << demo.substr(line5);
   std::ofstream dropFile(shop / "DOOR.SYS", std::ios::binary);
-  for (const char* item :
-       {"COM1:", "2400", "8", "1", "N", "-1", "-1", "-1", "-1", "JANE TESTER", "SPRINGFIELD, IL",
-        "555-123-4567", "555-765-4321", "PW", "10", "5", "12/21/26", kBoardsSeconds, "60", "GR",
-        "0", "Y", "", "0", "", "0", "", "0", "0", "0", "1000"})
+  for (const char* item : {"COM1:",
+                           "2400",
+                           "8",
+                           "1",
+                           "N",
+                           "-1",
+                           "-1",
+                           "-1",
+                           "-1",
+                           "JANE TESTER",
+                           "SPRINGFIELD, IL",
+                           "555-123-4567",
+                           "555-765-4321",
+                           "PW",
+                           "10",
+                           "5",
+                           "12/21/26",
+                           kBoardsSeconds,
+                           "60",
+                           "GR",
+                           "0",
+                           "Y",
+                           "",
+                           "0",
+                           "",
+                           "0",
+                           "",
+                           "0",
+                           "0",
+                           "0",
+                           "1000"})
     dropFile << item << "\r\n";
 }
 
@@ -76,9 +103,8 @@ struct Outcome {
 // One door: started, driven to the prompt, signalled, waited for.
 Outcome RunOne(const std::string& door, int index, int signal) {
   Outcome outcome;
-  const fs::path shop =
-      fs::temp_directory_path() /
-      ("shopwick-hangup-" + std::to_string(getpid()) + "-" + std::to_string(index));
+  const fs::path shop = fs::temp_directory_path() / ("shopwick-hangup-" + std::to_string(getpid()) +
+                                                     "-" + std::to_string(index));
   MakeShop(shop);
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return outcome;
@@ -119,8 +145,8 @@ Outcome RunOne(const std::string& door, int index, int signal) {
   outcome.seconds = std::chrono::duration<double>(Clock::now() - sent).count();
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   const std::string after = ReadWhole(shop / "DOOR.SYS");
-  outcome.writtenBack =
-      !after.empty() && after.find(std::string("\r\n") + kBoardsSeconds + "\r\n") == std::string::npos;
+  outcome.writtenBack = !after.empty() && after.find(std::string("\r\n") + kBoardsSeconds +
+                                                     "\r\n") == std::string::npos;
   caller.HangUp();
   fs::remove_all(shop);
   return outcome;
@@ -145,8 +171,7 @@ int main(int argc, char** argv) {
   for (int first = 0; first < kDoors; first += kAtOnce) {
     std::vector<std::thread> batch;
     for (int i = first; i < first + kAtOnce && i < kDoors; ++i)
-      batch.emplace_back(
-          [&, i] { outcomes[i] = RunOne(door, i, i % 2 == 0 ? SIGHUP : SIGTERM); });
+      batch.emplace_back([&, i] { outcomes[i] = RunOne(door, i, i % 2 == 0 ? SIGHUP : SIGTERM); });
     for (std::thread& t : batch) t.join();
   }
   for (pid_t hog : hogs) kill(hog, SIGKILL);

@@ -1,8 +1,8 @@
 // A remote door at a prompt, over loopback TCP: the built shopwick handed a
 // listening loopback socket (PC_COM1=fd:3,telnet, as tcp-listen would
-// listen) and a DOOR.SYS caller, the benchmark as the caller. BM_KeyToEcho: from a key sent to its echo received
-// (target: median under 1 ms). BM_IdleAtRemotePrompt: the door's CPU time
-// over the wall time while it waits at the prompt (target: under 1%).
+// listen) and a DOOR.SYS caller, the benchmark as the caller. BM_KeyToEcho: from a key sent to its
+// echo received (target: median under 1 ms). BM_IdleAtRemotePrompt: the door's CPU time over the
+// wall time while it waits at the prompt (target: under 1%).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/tcp.h>

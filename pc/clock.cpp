@@ -209,7 +209,6 @@ void StepsReady(void*, short) {
   if (clock.stepLine.size() > sizeof bytes) clock.stepLine.clear();  // no line, only noise
 }
 
-
 bool ParseDate(const std::string& text, long& days) {
   int y, m, d, used = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &used) != 3 ||

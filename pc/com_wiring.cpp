@@ -159,26 +159,28 @@ bool HangUpSignalled() {
 
 int PollLettingHangUpIn(pollfd* fds, size_t count, const timespec* timeout) {
   if (!signalsInstalled) return ppoll(fds, count, timeout, nullptr);
+  // A look that does not wait has no window to close.
+  const bool waits = !timeout || timeout->tv_sec > 0 || timeout->tv_nsec > 0;
   // Held back from here until ppoll lets them in: one that comes after the
   // check below ends the wait at once instead of waiting in the kernel
   // for the wait to end by itself.
   const sigset_t hangUps = HangUpSignals();
   sigset_t open;
-  sigprocmask(SIG_BLOCK, &hangUps, &open);
+  if (waits) sigprocmask(SIG_BLOCK, &hangUps, &open);
   int ready = -1;
   int error = EINTR;
   if (hangUpSignal == hangUpsWaitedOn) {
-    ready = ppoll(fds, count, timeout, &open);
+    ready = ppoll(fds, count, timeout, waits ? &open : nullptr);
     error = errno;
-    // One let in just as the wait ended (ready on a time-out or a
-    // descriptor) is still news to the program.
-    if (ready == 0 && hangUpSignal != hangUpsWaitedOn) {
-      ready = -1;
-      error = EINTR;
-    }
   }
-  hangUpsWaitedOn = hangUpSignal;
-  sigprocmask(SIG_SETMASK, &open, nullptr);
+  // Read once: one that comes after this is the next wait's news.
+  const sig_atomic_t now = hangUpSignal;
+  if (ready == 0 && now != hangUpsWaitedOn) {
+    ready = -1;  // let in just as the wait ended: still news to the program
+    error = EINTR;
+  }
+  hangUpsWaitedOn = now;
+  if (waits) sigprocmask(SIG_SETMASK, &open, nullptr);
   errno = error;
   return ready;
 }

@@ -1,7 +1,7 @@
 // Socket lines: fd:N (a connected descriptor the board hands over, or a
 // listening socket: its first caller), tcp:HOST:PORT (the door connects)
-// and tcp-listen:HOST:PORT (the first caller to connect). Every descriptor is close-on-exec, so the sysop's
-// shell never gets the caller's line.
+// and tcp-listen:HOST:PORT (the first caller to connect). Every descriptor is close-on-exec, so the
+// sysop's shell never gets the caller's line.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>

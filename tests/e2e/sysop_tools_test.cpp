@@ -43,8 +43,8 @@ class SysopToolsProgram : public ::testing::Test {
   // The door with these keys, its screen dump and output named by `tag`;
   // the command to run it, for running two at once.
   std::string DoorCommand(const std::string& keys, const std::string& tag) {
-    return "PC_DISPLAY=none PC_CLOCK=10:00:00@fd:9 PC_DATE=2026-12-22 PC_SCREEN_DUMP=screen-" + tag +
-           ".txt PC_KEYS='" + keys +
+    return "PC_DISPLAY=none PC_CLOCK=10:00:00@fd:9 PC_DATE=2026-12-22 PC_SCREEN_DUMP=screen-" +
+           tag + ".txt PC_KEYS='" + keys +
            "' '" SHOPWICK_BINARY_DIR "/shop/shopwick' DEMO.CFG LOCAL 9</dev/null > out-" + tag +
            ".txt 2> err-" + tag + ".txt";
   }

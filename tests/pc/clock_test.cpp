@@ -161,9 +161,9 @@ TEST(ClockSettings, StartTimeRateAndDate) {
 }
 
 TEST(ClockSettings, UnreadableSettingsLeaveTheRealClock) {
-  const char* times[] = {"8:30:00",        "24:00:00",       "12:60:00",      "12:00:00@",
-                         "12:00:00@0",     "12:00:00@-2",    "12:00:00x",     "noon",
-                         "12:00:00@fd:",   "12:00:00@fd:x",  "12:00:00@fd:-1", "12:00:00@fd:3x",
+  const char* times[] = {"8:30:00",        "24:00:00",      "12:60:00",       "12:00:00@",
+                         "12:00:00@0",     "12:00:00@-2",   "12:00:00x",      "noon",
+                         "12:00:00@fd:",   "12:00:00@fd:x", "12:00:00@fd:-1", "12:00:00@fd:3x",
                          "12:00:00@fd:999" /* not open */};
   const char* dates[] = {"2026-2-28", "2026-02-30", "2026-13-01", "26-02-28", "2026-02-28x"};
   timespec now;
