@@ -21,13 +21,15 @@ struct DoorSession {
   std::string irqOption;   // the word beginning "IRQ=", or empty
   std::string addrOption;  // the word beginning "ADDR=&H", or empty
   bool networkMode = false;
-  bool portOpen = false;            // the caller's port is open (start-up messages reach him)
-  bool droppedFileWritten = false;  // the drop file is written back: once a session
-  int nodeOption = 0;               // -N: the node when the drop file gives none; 0 none
-  std::string comOption;            // -COM: the caller's line (a PC_COMn value), or empty
-  int lineHandle = -1;              // the descriptor a DOOR32.SYS names, or -1
-  bool lineTelnet = false;          // ...a telnet socket (comm type 2)
-  int32_t portRate = 0;             // the rate the port opens at when not connectSpeed, or 0
+  bool portOpen = false;    // the caller's port is open (start-up messages reach him)
+  int nodeOption = 0;       // -N: the node when the drop file gives none; 0 none
+  std::string comOption;    // -COM: the caller's line (a PC_COMn value), or empty
+  int lineHandle = -1;      // the descriptor a DOOR32.SYS names, or -1
+  bool lineTelnet = false;  // ...a telnet socket (comm type 2)
+  int32_t portRate = 0;     // the rate the port opens at when not connectSpeed, or 0
+  // The drop file is written back (by CloseDoor, or at the program's end
+  // after the board's hang-up): once a session.
+  bool droppedFileWritten = false;
 
   uint16_t videoSegment = 0xB800;
   int currentWindow = 1;
