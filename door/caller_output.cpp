@@ -144,6 +144,18 @@ TextPiece ReadTextPiece(const std::string& text, size_t position) {
   return piece;
 }
 
+std::string CallerText(const std::string& text) {
+  std::string spliced;
+  spliced.reserve(text.size());
+  for (char c : text) {
+    if (c == '@')
+      spliced += kCallerAt;
+    else
+      spliced += c;
+  }
+  return spliced;
+}
+
 void PrintCodes(const std::string& text) {
   ShowStatusLine();
   for (size_t position = 0; position < text.size();) {
@@ -315,6 +327,20 @@ int KeyPressed(std::string& key) {
   char scan = static_cast<char>(keystroke >> 8);
   key = ascii == '\0' ? std::string{'\0', scan} : std::string(1, ascii);
   return 1;
+}
+
+void GraphicsOff() {
+  if (!outputState.graphicsAside) {
+    outputState.asideGraphics = callerRecord.graphics;
+    outputState.graphicsAside = true;
+  }
+  callerRecord.graphics = 0;
+}
+
+void GraphicsBack() {
+  if (!outputState.graphicsAside) return;
+  callerRecord.graphics = outputState.asideGraphics;
+  outputState.graphicsAside = false;
 }
 
 void Pause(int seconds) {

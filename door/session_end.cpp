@@ -27,6 +27,7 @@ int FarewellColour(int colour, int fallback) {
 }
 
 void WriteDropFileBack() {
+  GraphicsBack();  // the caller's own, also when the session ends in a capture
   const std::string& type = doorSession.dropFileType;
   if (type == "PCB14") WritePcbSys14();
   if (type == "PCB121" || type == "PCB122") WritePcbSys12();

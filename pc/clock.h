@@ -7,8 +7,7 @@
 // interval and the keyboard decoder's Esc wait. Every deadline handed to
 // WakeAt is in the same time. (Only waits at the host's edges that no
 // program sees are in real time, HostNanos: a slow terminal's write, a tcp:
-// connect, FileAppendWhole's pause while another process holds the file's
-// lock, and the grace a program has to end after the board's hang-up.)
+// connect, and the grace a program has to end after the board's hang-up.)
 // The clock runs in one of three ways:
 // - real: real time since boot, times PC_CLOCK's rate (@R), starting at
 //   PC_CLOCK's time of day (or the real one);

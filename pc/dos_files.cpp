@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,10 +86,6 @@ constexpr size_t kTextChunk = 16384;
 constexpr char kCtrlZ = '\x1A';
 constexpr uint8_t kAttrHidden = 0x02;
 constexpr uint8_t kAttrDirectory = 0x10;
-constexpr int kDosLockViolation = 33;
-// FileAppendWhole waits this long, in all, for a lock held elsewhere.
-constexpr int kAppendLockTries = 300;
-constexpr long kAppendLockPauseNanos = 10000000;  // 10 ms
 
 struct OpenFile {
   bool open = false;
@@ -857,7 +852,35 @@ void FileWriteWhole(const std::string& name, const std::string& bytes) {
   FlushDirectory(target.directory, name);
 }
 
-void FileAppendWhole(const std::string& name, const std::string& bytes) {
+namespace {
+
+// An exclusive record lock on the whole file: an open-file-description lock
+// (a second descriptor, even of the same process, conflicts; closing some
+// other descriptor of the file keeps it), or a classic POSIX one where the
+// file system has no such locks. Both are the locks NFS carries between
+// machines. False when `wait` is off and another holds the file.
+bool LockWholeFile(int fd, bool wait, const std::string& name) {
+  bool ofd = true;
+  for (;;) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;  // from 0 to the end, however far it grows
+    int command = ofd ? (wait ? F_OFD_SETLKW : F_OFD_SETLK) : (wait ? F_SETLKW : F_SETLK);
+    if (fcntl(fd, command, &lock) == 0) return true;
+    int error = errno;
+    if (error == EINTR) continue;
+    if (error == EINVAL && ofd) {
+      ofd = false;
+      continue;
+    }
+    if (!wait && (error == EAGAIN || error == EACCES)) return false;
+    ThrowErrno(error, name, Doing::Writing);
+  }
+}
+
+// The appending shared by both forms; false when the lock was held and
+// `wait` is off.
+bool AppendWhole(const std::string& name, const std::string& bytes, bool wait) {
   if (SplitDosName(name).parts.empty()) throw DosError(kDosFileNotFound, name);
   Resolved target = Resolve(name);
   if (target.missing == kDosPathNotFound) throw DosError(kDosPathNotFound, name);
@@ -867,17 +890,15 @@ void FileAppendWhole(const std::string& name, const std::string& bytes) {
   CheckFault(FileFault::Open, name);
   int fd = open(target.host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) ThrowErrno(errno, name);
-  // The lock goes with the descriptor when it is closed.
-  for (int tries = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
-    int error = errno;
-    if (error == EINTR) continue;
-    if (error != EWOULDBLOCK || tries >= kAppendLockTries) {
+  try {
+    // The lock goes with the descriptor when it is closed.
+    if (!LockWholeFile(fd, wait, name)) {
       close(fd);
-      if (error == EWOULDBLOCK) throw DosError(kDosLockViolation, name);
-      ThrowErrno(error, name, Doing::Writing);
+      return false;
     }
-    timespec pause{0, kAppendLockPauseNanos};
-    nanosleep(&pause, nullptr);
+  } catch (...) {
+    close(fd);
+    throw;
   }
   struct stat st;
   off_t oldLength = fstat(fd, &st) == 0 ? st.st_size : -1;
@@ -901,6 +922,17 @@ void FileAppendWhole(const std::string& name, const std::string& bytes) {
     throw;
   }
   if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, name, Doing::Writing);
+  return true;
+}
+
+}  // namespace
+
+void FileAppendWhole(const std::string& name, const std::string& bytes) {
+  AppendWhole(name, bytes, true);
+}
+
+bool FileTryAppendWhole(const std::string& name, const std::string& bytes) {
+  return AppendWhole(name, bytes, false);
 }
 
 std::string HostPath(const std::string& name) {

@@ -92,11 +92,14 @@ std::string FileReadWhole(const std::string& name);
 // plain file (a device, a pipe) is written straight to instead.
 void FileWriteWhole(const std::string& name, const std::string& bytes);
 // Adds `bytes` at the end of a file (created when missing) as one piece:
-// under an exclusive lock on the file, so that other programs adding the
-// same way never come in between, and flushed. On any failure the file is
-// left as it was. A lock held elsewhere for more than about 3 seconds is
-// a lock violation (DOS error 33).
+// under an exclusive record lock on the whole file (fcntl, which NFS carries
+// between machines), so that other programs adding the same way, on this
+// machine or another, never come in between, and flushed. On any failure
+// the file is left as it was. Waits as long as another holds the lock.
 void FileAppendWhole(const std::string& name, const std::string& bytes);
+// The same without waiting: false, and nothing written, while another
+// holds the file's lock. For a program that waits at its own idle point.
+bool FileTryAppendWhole(const std::string& name, const std::string& bytes);
 
 // The host path a DOS name refers to (the existing file when one matches
 // without regard to case, else the name as spelled).

@@ -124,17 +124,18 @@ TEST_F(SysopToolsProgram, TwoDoorsReceivingAtOnceKeepEveryOrderWhole) {
   EXPECT_EQ(john, kTimes);
 }
 
-TEST_F(SysopToolsProgram, AnOrdersFileThatCannotBeWrittenLeavesTheSessionGoing) {
+TEST_F(SysopToolsProgram, OrdersTheOrdersFileCannotTakeGoToOrdersNotAndTheSessionGoesOn) {
   AddOrdersLine();
   fs::create_directory(shop_ / "ORDERS.TXT");
   ASSERT_EQ(
       Shell("cd '" + shop_.string() + "' && " + DoorCommand(OrderKeys("Jane Tester", 2), "a")), 0);
-  EXPECT_EQ(
-      ReadWhole(shop_ / "err-a.txt"),
-      std::string("Order not kept in the orders file ORDERS.TXT: Access denied (DOS error 5): "
-                  "ORDERS.TXT\n") +
-          "Order not kept in the orders file ORDERS.TXT: Access denied (DOS error 5): "
-          "ORDERS.TXT\n");
+  const std::string told =
+      "Order kept in ORDERS.NOT, not in the orders file ORDERS.TXT: Access denied (DOS error 5): "
+      "ORDERS.TXT\n";
+  EXPECT_EQ(ReadWhole(shop_ / "err-a.txt"), told + told);
+  const std::string aside = ReadWhole(shop_ / "ORDERS.NOT");
+  EXPECT_EQ(aside.find("Order received "), 0u) << aside;
+  EXPECT_NE(aside.find("Order received ", 1), std::string::npos) << "both orders kept";
   const std::string screen = ReadWhole(shop_ / "screen-a.txt");
   EXPECT_NE(screen.find("Exiting the Shopwick System..."), std::string::npos) << screen;
 
