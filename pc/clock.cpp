@@ -67,6 +67,7 @@ struct Clock {
   int stepFd = -1;
   int stepSource = -1;
   std::string stepLine;
+  int waitsToTheirEnd = 0;  // real waits that nothing ended before their time
 };
 
 Clock clock;
@@ -291,8 +292,15 @@ int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNan
   if (clock.manual) {
     const uint64_t limit = clock.runOnLimit;
     // A stepped clock with no step left: nothing is due until something
-    // comes (input, a step, a signal), however long that takes.
-    if (until > now && limit <= now) return PollLettingHangUpIn(fds, count, nullptr);
+    // comes (input, a step, a signal). The loop still looks again now and
+    // then (another program's lock is no input), with the clock standing.
+    if (until > now && limit <= now) {
+      const timespec longest{time_t(longestRealNanos / 1000000000),
+                             long(longestRealNanos % 1000000000)};
+      const int ready = PollLettingHangUpIn(fds, count, &longest);
+      if (ready == 0) ++clock.waitsToTheirEnd;
+      return ready;
+    }
     const timespec look{0, 0};
     const int ready = PollLettingHangUpIn(fds, count, &look);
     if (ready == 0 && until != UINT64_MAX && until > now) {
@@ -307,7 +315,13 @@ int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNan
     wait = real >= double(longestRealNanos) ? longestRealNanos : uint64_t(real);
   }
   const timespec timeout{time_t(wait / 1000000000), long(wait % 1000000000)};
-  return PollLettingHangUpIn(fds, count, &timeout);
+  const int ready = PollLettingHangUpIn(fds, count, &timeout);
+  if (ready == 0 && wait > 0) ++clock.waitsToTheirEnd;
+  return ready;
+}
+
+int ClockWaitsToTheirEndForTest() {
+  return clock.waitsToTheirEnd;
 }
 
 void SetRealClock() {

@@ -18,9 +18,10 @@
 // - stepped (PC_CLOCK=HH:MM:SS@fd:N): manual, but an idle machine runs on
 //   only as far as the steps read from descriptor N allow (each line a
 //   number of seconds; end of file: as far as it likes). With nothing left
-//   to run on to, an idle machine waits for input, a step or a signal, for
-//   as long as that takes: whoever writes the steps decides when the
-//   program's time passes, as a test steps QEMU's virtual clock.
+//   to run on to, an idle machine waits for input, a step or a signal, its
+//   clock standing still however long that takes: whoever writes the steps
+//   decides when the program's time passes, as a test steps QEMU's virtual
+//   clock.
 // The BIOS tick (vector 08h, which counts 0040:006C and calls vector 1Ch) is
 // due 18.2065 times per second of the clock; the tick count follows the time
 // of day, so TIMER-style reads and the tick count agree.
@@ -71,7 +72,8 @@ bool ClockIsManual();
 // it blocks for the real time that is, at most `longestRealNanos`; on the
 // manual clock it never blocks: it looks, and when nothing is ready it moves
 // the clock to `until` (on a stepped clock, no further than the steps
-// allow; with no step left it blocks until something is ready). Gives
+// allow; with no step left it blocks until something is ready, at most
+// `longestRealNanos`, the clock standing still). Gives
 // poll()'s result (-1 with EINTR when a signal ended the wait: the board's
 // hang-up is let in only here, PollLettingHangUpIn).
 int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNanos);
@@ -86,5 +88,8 @@ void ClockBoot(const std::string& timeSetting, const std::string& dateSetting);
 bool ClockTakeDueTick();
 // The machine time the next tick falls due (now when one is owed).
 uint64_t NextTickNanos();
+// How many of ClockPoll's real waits have lasted to their end, nothing
+// (input, a signal) ending them sooner.
+int ClockWaitsToTheirEndForTest();
 
 }  // namespace pc

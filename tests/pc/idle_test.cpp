@@ -67,8 +67,8 @@ class Idling : public ::testing::Test {
 };
 
 TEST_F(Idling, BlocksWhenNothingChangedUntilASourceIsReadable) {
-  // A stepped clock with no step: no tick, no time-out, nothing but the
-  // byte can end the block.
+  // A stepped clock with no step: no tick, no time-out, only the byte can
+  // bring anything (a block that lasts to its end looks again).
   Pipe steps;
   pc::ClockBoot("12:00:00@fd:" + std::to_string(steps.fds[0]), "");
   pc::Idle();  // takes in the change of adding the step source
@@ -76,13 +76,14 @@ TEST_F(Idling, BlocksWhenNothingChangedUntilASourceIsReadable) {
   const uint64_t clockBefore = pc::ClockNanos();
   std::thread writer([this] { EXPECT_EQ(write(pipe_.fds[1], "k", 1), 1); });
   const double cpuStart = CpuNow();
-  pc::Idle();
+  int idles = 0;
+  for (; received.empty(); ++idles) pc::Idle();
   const double cpu = CpuNow() - cpuStart;
   writer.join();
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + 1);
   EXPECT_EQ(received, "k");
+  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + idles) << "each Idle blocked";
   EXPECT_EQ(pc::ClockNanos(), clockBefore) << "no step: the clock stood still";
-  EXPECT_LT(cpu, 0.02);
+  EXPECT_LT(cpu, 0.02 * idles);
 }
 
 TEST_F(Idling, ReturnsAtOnceForInputAlreadyThere) {

@@ -488,54 +488,40 @@ TEST_F(Line, AnInterruptHandledAsAWaitEndsGivesTheProgramItsLook) {
 
 // The board's signal landing after the machine's last look, just as it is
 // about to wait, ends the wait at once: the clock is stepped with no step
-// to run on to, so a wait that slept through the signal would wait for ever
-// (here: until the watchdog's step, after which the test fails).
+// to run on to, so a wait that slept through the signal would last to its
+// end (a second, the longest block).
 namespace {
-int watchdogPipe[2] = {-1, -1};
 int signalAtWaitEntry = 0;
-volatile sig_atomic_t watchdogFired = 0;
 }  // namespace
 
 TEST_F(Line, BoardSignalJustBeforeTheIdleWaitEndsIt) {
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
-    int fds[2];
+    int fds[2], steps[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ASSERT_EQ(pipe(steps), 0);
     door_ = fds[0];
     peer_ = fds[1];
-    ASSERT_EQ(pipe(watchdogPipe), 0);
     pc::Settings settings;
     settings.com[0] = "fd:" + std::to_string(door_);
-    settings.clock = "12:00:00@fd:" + std::to_string(watchdogPipe[0]);
+    settings.clock = "12:00:00@fd:" + std::to_string(steps[0]);
     pc::BootForTest(settings);
     Pump();
     const uint64_t clockBefore = pc::ClockNanos();
+    const int waitsToTheirEnd = pc::ClockWaitsToTheirEndForTest();
     signalAtWaitEntry = signal;
     pc::SetWaitEntryHookForTest([] {
       if (signalAtWaitEntry) raise(signalAtWaitEntry);
       signalAtWaitEntry = 0;
     });
-    struct sigaction watchdog {};
-    watchdog.sa_handler = [](int) {
-      watchdogFired = 1;
-      if (write(watchdogPipe[1], "1\n", 2) < 0) {
-      }
-    };
-    sigaction(SIGALRM, &watchdog, nullptr);
-    watchdogFired = 0;
-    alarm(10);
     pc::Idle();  // nothing changed since the pump: it waits
-    alarm(0);
     pc::SetWaitEntryHookForTest(nullptr);
-    EXPECT_FALSE(watchdogFired) << "the wait slept through the signal";
+    EXPECT_EQ(pc::ClockWaitsToTheirEndForTest(), waitsToTheirEnd)
+        << "the wait slept through the signal";
     EXPECT_EQ(pc::ClockNanos(), clockBefore) << "no step came: the clock stood still";
     EXPECT_EQ(pc::inp(kMsr) & 0x88, 0x08) << "the carrier is lost";
-    ::signal(SIGALRM, SIG_DFL);
     pc::BootForTest();
-    close(watchdogPipe[0]);
-    close(watchdogPipe[1]);
-    close(peer_);
-    close(door_);
+    for (int fd : {steps[0], steps[1], peer_, door_}) close(fd);
     peer_ = door_ = -1;
   }
 }
