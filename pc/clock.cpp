@@ -3,9 +3,9 @@
 //
 // Machine time is the host's monotonic time times the rate (real clock) or
 // a count that only steps move (manual and stepped clock); switching
-// between them keeps it running on from where it stood. The time of day is a base (a time of
-// day on a date, at a machine instant) plus the machine seconds elapsed
-// since. Timer ticks are numbered from the base so that the BIOS tick count
+// between them keeps it running on from where it stood. The time of day is
+// a base (a time of day on a date, at a machine instant) plus the machine
+// seconds elapsed since. Timer ticks are numbered from the base so that the BIOS tick count
 // is always floor(seconds since midnight x 18.2065), wrapping at 1800B0h at
 // midnight as the BIOS count does.
 #include "pc/clock.h"

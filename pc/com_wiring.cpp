@@ -56,6 +56,7 @@ sigset_t HangUpSignals() {
   sigaddset(&set, SIGTERM);
   return set;
 }
+
 // Writing to a caller who closed the pipe gives EPIPE instead of ending
 // the door. A handler, not SIG_IGN, so the sysop's shell gets the default.
 void OnBrokenPipe(int) {}
