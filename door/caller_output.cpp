@@ -358,6 +358,7 @@ void CarrierLost() {
   LocalPrint("", 1);
   LocalPrint("Carrier Dropped...", 1);
   callerRecord.connectSpeed = 1;  // nothing more goes to the port
+  doorSession.sessionEnd = "the carrier dropped";
   CloseDoor();
 }
 

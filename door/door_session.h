@@ -52,6 +52,10 @@ struct DoorSession {
 
   // The last time warning given: 0, then 5, 3, 1; 99 once time-up has begun.
   int lastWarning = 0;
+
+  // How the session is ending, for the sysop's log ("the caller quit");
+  // set just before CloseDoor.
+  std::string sessionEnd;
 };
 
 }  // namespace door

@@ -52,10 +52,24 @@ void MarkLocal() {
   callerRecord.comPort = 0;
 }
 
-// The first 128 bytes of a PCBOARD.SYS; a shorter file reads as zeros
-// beyond its end.
-std::string ReadPcbRecord(const std::string& path) {
+// The bytes a PCBOARD.SYS must hold: up to the last field the door reads
+// (PCBoard 14's port at offset 125, PCBoard 12's seconds at 76-79).
+constexpr long kPcb14Length = 126;
+constexpr long kPcb12Length = 80;
+
+// The first 128 bytes of a PCBOARD.SYS; a file of `needed` bytes or more
+// but shorter than a record reads as zeros beyond its end. A shorter one
+// is no board's file: refused, and left as it is.
+std::string ReadPcbRecord(const std::string& path, long needed, const char* board) {
   int handle = pc::FileOpen(path, pc::FileMode::Random, kPcbRecordLength);
+  const long length = pc::FileLength(handle);
+  if (length < needed) {
+    pc::FileClose(handle);
+    StartupMessage("Could not read ( " + path + " ): too short (" + std::to_string(length) +
+                       " bytes; " + board + " needs " + std::to_string(needed) + ")",
+                   12);
+    StartupFailed(kExitNoDropFile);
+  }
   std::string record = pc::FileReadRecord(handle, 1);
   pc::FileClose(handle);
   record.resize(kPcbRecordLength, '\0');
@@ -138,7 +152,7 @@ void ReadDropFile(const std::string& irqOption, const std::string& addrOption,
 
 void ReadPcb14Format(const std::string& path) {
   CallerRecord& c = callerRecord;
-  std::string record = ReadPcbRecord(path);
+  std::string record = ReadPcbRecord(path, kPcb14Length, "PCBoard 14");
   ReadSwitches(record);
   ReadSysopRequest(record[8]);
   c.graphics = 0;
@@ -159,7 +173,7 @@ void ReadPcb14Format(const std::string& path) {
 
 void ReadPcb12Format(const std::string& path) {
   CallerRecord& c = callerRecord;
-  std::string record = ReadPcbRecord(path);
+  std::string record = ReadPcbRecord(path, kPcb12Length, "PCBoard 12");
   ReadSwitches(record);
   // Offsets 8 and 56 are two-character fields: their first character holds
   // the switch.

@@ -137,6 +137,7 @@ void KeepTime(long deadline) {
   if (callerRecord.minutesLeft < 7) CheckTimeWarnings(callerRecord.minutesLeft);
   if (KeyboardTimeExpired(deadline)) {
     PrintLine("Sorry, but your keyboard time has expired!", 1, 1, 12);
+    doorSession.sessionEnd = "the keyboard time-out";
     CloseDoor();
   }
 }

@@ -11,6 +11,7 @@
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/drop_file_writers.h"
+#include "door/session_log.h"
 #include "pc/caller_line.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
@@ -54,6 +55,8 @@ void CloseDoorAfterHangUp() {
   LocalPrint("Carrier Dropped...", 1);
   callerRecord.connectSpeed = 1;
   WriteBackForBoard();
+  doorSession.sessionEnd = "ended by the machine 2 seconds after the board's hang-up";
+  LogSessionEnd(1);
 }
 
 }  // namespace
@@ -70,6 +73,7 @@ void CloseDoor(int exitCode) {
   WriteBackForBoard();
   // After a lost carrier the port is left to the driver's own clean-up.
   if (callerRecord.connectSpeed != 1) ComClose(callerRecord.comPort);
+  LogSessionEnd(exitCode);
   pc::Exit(exitCode);
 }
 

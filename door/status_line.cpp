@@ -179,6 +179,7 @@ void CheckTimeWarnings(int minutes) {
     outputState.skipTimeCheck.assign(1, 'N');
     doorSession.lastWarning = 99;
     PrintLine("Sorry, but your time is up!", 1, 1, 12);
+    doorSession.sessionEnd = "the caller's time ran out";
     CloseDoor();
   }
 }

@@ -25,6 +25,7 @@
 #include "editor/screen_text.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "store/product_rules.h"
 
 namespace editor {
 

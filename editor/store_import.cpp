@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "editor/field_input.h"
-#include "editor/product_editing.h"
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "store/product_rules.h"
+#include "store/store_check.h"
 #include "text/number_text.h"
 #include "text/trim.h"
 
@@ -55,6 +55,8 @@ std::string CodePointText(char32_t cp) {
 }
 
 // A text field: converted, trailing blanks dropped, at most `width` long.
+// A field of blanks is a text of one blank (as the editor takes a typed
+// blank), told from an empty field, which is no text.
 bool TextField(const std::string& value, const char* what, size_t width, bool required,
                std::string& text, std::vector<std::string>& reasons) {
   std::string reason;
@@ -63,6 +65,7 @@ bool TextField(const std::string& value, const char* what, size_t width, bool re
     return false;
   }
   text = text::TrimRight(text);
+  if (text.empty() && !value.empty()) text = " ";
   if (required && text.empty()) {
     reasons.push_back(std::string("no ") + what);
     return false;
@@ -193,7 +196,7 @@ bool TextToCp437(const std::string& utf8, bool lineEnds, std::string& cp437, std
       cp437 += '\n';
       continue;
     }
-    if (cp < 0x20 || cp == 0x7F) {
+    if (cp < 0x80 && !IsTextByte(static_cast<char>(cp))) {
       reason = "a control character (" + CodePointText(cp) + ")";
       return false;
     }
@@ -205,24 +208,6 @@ bool TextToCp437(const std::string& utf8, bool lineEnds, std::string& cp437, std
     cp437 += static_cast<char>(c);
   }
   return true;
-}
-
-std::vector<std::string> WrapDescription(const std::string& text) {
-  std::vector<std::string> lines(1);
-  for (char c : text) {
-    if (c == '\n') {
-      lines.emplace_back();
-    } else if (lines.back().size() < static_cast<size_t>(kDataRecordLength)) {
-      lines.back() += c;
-    } else {
-      WrappedLine wrapped = WrapOverflow(lines.back() + c);
-      lines.back() = wrapped.kept;
-      lines.push_back(wrapped.moved);
-    }
-  }
-  for (std::string& line : lines) line = text::TrimRight(line);
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
 }
 
 bool ReadImportHeader(const std::vector<std::string>& names, ImportColumns& columns,
@@ -289,15 +274,15 @@ bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, Imported
     product.record.referenceId = text;
   }
   const std::string price = TrimBlanks(row.fields[columns.price]);
-  std::optional<float> value = PriceFieldValue(price, 0, kHighestPrice, kPriceDigits);
+  std::optional<float> value = PriceValue(price, 0, kHighestPrice);
   if (value)
     product.record.price = *value;
   else if (price.empty())
     reasons.push_back("no price");
   else
     reasons.push_back("price " + Quoted(price) +
-                      " is not one the price field takes (digits with at most one point, " +
-                      std::to_string(kPriceDigits + 3) + " characters, from 0 to " +
+                      " is not one the price field takes (digits with at most one point, "
+                      "from 0 to " +
                       text::NumberTextTrimmed(kHighestPrice) + ")");
   if (TextField(row.fields[columns.shortDescription], "short description", kShortDescriptionLength,
                 true, text, reasons))
@@ -385,16 +370,21 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
   NewStore store;
   long existingProducts = 0, existingLines = 0;
   try {
-    if (options.append && (pc::FileFound(name + ".IDX") || pc::FileFound(name + ".DAT"))) {
-      store.index = pc::FileFound(name + ".IDX") ? pc::FileReadWhole(name + ".IDX") : "";
-      store.data = pc::FileFound(name + ".DAT") ? pc::FileReadWhole(name + ".DAT") : "";
-      if (store.index.size() % kIndexRecordLength != 0 ||
-          store.data.size() % kDataRecordLength != 0) {
-        report.failure = "the store " + name +
-                         " is damaged (a file length is not a whole number of records); "
-                         "nothing appended";
+    StoreBytes old;
+    if (options.append) old = ReadStoreBytes(name);
+    if (old.indexThere || old.dataThere) {
+      // Added to only when the store check calls it sound: a new product
+      // must not share lines with an old one, nor sit beside damage.
+      StoreCheckReport check = CheckStoreBytes(name, old);
+      if (!check.sound) {
+        const size_t more = check.damage.size() - 1;
+        report.failure = "the store " + name + " is damaged (" + check.damage[0].finding +
+                         (more ? " and " + std::to_string(more) + " more" : "") +
+                         "); nothing appended; shopedit -check " + name + " tells more";
         return report;
       }
+      store.index = old.index;
+      store.data = old.data;
       existingProducts = static_cast<long>(store.index.size()) / kIndexRecordLength;
       existingLines = static_cast<long>(store.data.size()) / kDataRecordLength;
     }

@@ -24,7 +24,8 @@ bool ReadImportHeader(const std::vector<std::string>& names, ImportColumns& colu
                       std::string& reason);
 
 // A product ready to be written: its record (line numbers still 0) and
-// its seven description lines in code page 437 ("" for an empty line).
+// its seven description lines in code page 437 ("" for no line, " " for a
+// line of blanks).
 struct ImportedProduct {
   store::StoreIndexRecord record;
   std::string lines[store::kDescriptionLines];
@@ -33,12 +34,6 @@ struct ImportedProduct {
 // would not take it.
 bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, ImportedProduct& product,
                     std::string& reason);
-
-// A description typed into the editor's new product lines: each line end
-// starts the next line, and a key that does not fit a full line wraps as
-// the editor wraps it. Lines without trailing blanks; trailing empty
-// lines dropped. May give more than seven lines.
-std::vector<std::string> WrapDescription(const std::string& text);
 
 // UTF-8 into code page 437; false, with the reason, for bytes that are not
 // UTF-8, a character the code page lacks, or a control character (a line

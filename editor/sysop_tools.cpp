@@ -4,12 +4,12 @@
 //   shopedit -check STORE
 #include "editor/sysop_tools.h"
 
-#include "editor/store_check.h"
 #include "editor/store_export.h"
 #include "editor/store_import.h"
 #include "editor/store_selection.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "store/store_check.h"
 #include "text/upper_case.h"
 
 namespace editor {
@@ -49,12 +49,20 @@ int Export(const std::vector<std::string>& names, std::ostream& out, std::ostrea
   if (names.empty() || names.size() > 2) return Usage(err, "-export takes STORE [FILE]");
   std::string store;
   if (!StoreNameArgument(names[0], store)) return Usage(err, kBadStoreName);
+  // No FILE, or "-": standard output.
+  const bool toOutput = names.size() == 1 || names[1] == "-";
   try {
+    for (const char* extension : {".IDX", ".DAT"}) {
+      if (toOutput || !pc::SameFile(names[1], store + extension)) continue;
+      err << "shopedit: " << names[1] << " is " << store << extension << ", a file of the store "
+          << "itself; nothing written\n";
+      return 1;
+    }
     std::vector<std::string> problems;
     std::string csv = ExportStore(store, problems);
     for (const std::string& problem : problems)
       err << "shopedit: " << store << " " << problem << "\n";
-    if (names.size() == 1) {
+    if (toOutput) {
       out << csv;
       out.flush();
       if (!out) {

@@ -241,4 +241,11 @@ void ShutdownComPorts() {
   for (auto& line : lines) LineClose(*line);
 }
 
+void ComLinesAfterChild() {
+  for (auto& line : lines) {
+    do UartReceiveArrivedWhileStopped(line->uart);
+    while (LineReadNow(*line));
+  }
+}
+
 }  // namespace pc

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -793,6 +794,62 @@ std::string FileReadWhole(const std::string& name) {
   return bytes;
 }
 
+namespace {
+
+constexpr int kMostLinks = 40;  // as the kernel follows them
+
+std::string DirectoryOfHost(const std::string& host) {
+  size_t slash = host.find_last_of('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+// Where a host path leads through its symbolic links: the last of them
+// followed to a target that may not exist yet. `descriptor` is set when
+// the way passes through /proc (/dev/stdout, /dev/fd/N): such a link is
+// a program's open file, not a name to follow.
+std::string FollowLinks(const std::string& host, bool& descriptor) {
+  std::string path = host;
+  descriptor = false;
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    if (path.rfind("/proc/", 0) == 0) {
+      descriptor = true;
+      return path;
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0) return path;
+    target.resize(static_cast<size_t>(length));
+    path = target[0] == '/' ? target : JoinHost(DirectoryOfHost(path), target);
+  }
+  return path;  // a loop: the write fails on it as the kernel's would
+}
+
+// Writes all bytes to a file that is not replaced: a device, a pipe, or a
+// program's open file.
+void WriteStraight(const std::string& host, const std::string& name, const std::string& bytes,
+                   int flags) {
+  CheckFault(FileFault::Open, name);
+  int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
+  if (fd < 0) ThrowErrno(errno, name);
+  CheckFault(FileFault::Write, name);
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      int error = written < 0 ? errno : ENOSPC;
+      close(fd);
+      ThrowErrno(error, name, Doing::Writing);
+    }
+    done += written;
+  }
+  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, name, Doing::Writing);
+}
+
+}  // namespace
+
 void FileWriteWhole(const std::string& name, const std::string& bytes) {
   SplitName split = SplitDosName(name);
   if (split.parts.empty()) throw DosError(kDosFileNotFound, name);
@@ -801,33 +858,30 @@ void FileWriteWhole(const std::string& name, const std::string& bytes) {
   if (target.missing == 0 && (IsDirectory(target.host) || IsReadOnly(target.host))) {
     throw DosError(kDosAccessDenied, name);
   }
-  struct stat st;
-  if (target.missing == 0 && stat(target.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    // A device or a pipe: a file put in its place would never reach it.
-    CheckFault(FileFault::Open, name);
-    int fd = open(target.host.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) ThrowErrno(errno, name);
-    CheckFault(FileFault::Write, name);
-    for (size_t done = 0; done < bytes.size();) {
-      ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        int error = written < 0 ? errno : ENOSPC;
-        close(fd);
-        ThrowErrno(error, name, Doing::Writing);
-      }
-      done += written;
-    }
-    if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, name, Doing::Writing);
+  // A link is written through: its target is the file put in place.
+  bool descriptor = false;
+  const std::string host = target.missing == 0 ? FollowLinks(target.host, descriptor) : target.host;
+  const std::string directory = host == target.host ? target.directory : DirectoryOfHost(host);
+  if (descriptor) {
+    // At its end, as the program that opened it left it (a "> file"
+    // is empty, a ">> file" keeps what it held).
+    WriteStraight(host, name, bytes, O_APPEND);
     return;
   }
-  std::string base = target.host.substr(target.host.find_last_of('/') + 1);
-  std::string beside = JoinHost(target.directory, "." + base + ".new~");
+  struct stat st;
+  const bool exists = stat(host.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe: a file put in its place would never reach it.
+    WriteStraight(host, name, bytes, 0);
+    return;
+  }
+  std::string base = host.substr(host.find_last_of('/') + 1);
+  std::string beside = JoinHost(directory, "." + base + ".new~");
 
   CheckFault(FileFault::Open, name);
   int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) ThrowErrno(errno, name);
-  if (target.missing == 0 && stat(target.host.c_str(), &st) == 0) {
+  if (exists) {
     int ignored = fchmod(fd, st.st_mode & 07777);  // keeping the mode is a courtesy
     (void)ignored;
   }
@@ -843,13 +897,13 @@ void FileWriteWhole(const std::string& name, const std::string& bytes) {
     fd = -1;
     if (closed != 0 && errno != EINTR) ThrowErrno(errno, name, Doing::Writing);
     CheckFault(FileFault::Rename, name);
-    if (rename(beside.c_str(), target.host.c_str()) != 0) ThrowErrno(errno, name);
+    if (rename(beside.c_str(), host.c_str()) != 0) ThrowErrno(errno, name);
   } catch (...) {
     if (fd >= 0) close(fd);
     unlink(beside.c_str());
     throw;
   }
-  FlushDirectory(target.directory, name);
+  FlushDirectory(directory, name);
 }
 
 namespace {
@@ -937,6 +991,14 @@ bool FileTryAppendWhole(const std::string& name, const std::string& bytes) {
 
 std::string HostPath(const std::string& name) {
   return Resolve(name).host;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  Resolved first = Resolve(a), second = Resolve(b);
+  if (first.missing != 0 || second.missing != 0) return false;
+  struct stat one, other;
+  return stat(first.host.c_str(), &one) == 0 && stat(second.host.c_str(), &other) == 0 &&
+         one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 // ---------------------------------------------------------------------------

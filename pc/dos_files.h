@@ -88,8 +88,11 @@ void FileReplace(const std::string& source, const std::string& target);
 std::string FileReadWhole(const std::string& name);
 // Writes a whole file crash-safe: beside it (a hidden "." name in the same
 // directory), flushed, then renamed over it; on any failure the old file is
-// untouched and nothing is left beside it. A name that is there but is no
-// plain file (a device, a pipe) is written straight to instead.
+// untouched and nothing is left beside it. A symbolic link stands for its
+// target, which is the file replaced (or made), the link staying as it
+// is. A name that is there but is no plain file (a device, a pipe) is
+// written straight to instead, and so is one that leads to a program's
+// open file (/dev/stdout, /dev/fd/N), at its end.
 void FileWriteWhole(const std::string& name, const std::string& bytes);
 // Adds `bytes` at the end of a file (created when missing) as one piece:
 // under an exclusive record lock on the whole file (fcntl, which NFS carries
@@ -104,6 +107,9 @@ bool FileTryAppendWhole(const std::string& name, const std::string& bytes);
 // The host path a DOS name refers to (the existing file when one matches
 // without regard to case, else the name as spelled).
 std::string HostPath(const std::string& name);
+// Whether two names reach one and the same existing file (names matched
+// without regard to case, links followed, hard links seen as one).
+bool SameFile(const std::string& a, const std::string& b);
 
 // Fault injection for tests: the next operation of the kind fails with the
 // DOS error given (after `skip` successful ones), once, before it changes

@@ -183,18 +183,25 @@ void TakeInput(Line& l, const uint8_t* bytes, size_t count) {
   }
 }
 
-void InputReady(void* context, short) {
-  Line& l = *static_cast<Line*>(context);
-  if (!l.carrier) return;
+// One read of what the descriptor has; true when it gave bytes.
+bool ReadInput(Line& l) {
+  if (!l.carrier) return false;
   uint8_t buffer[16384];
   ssize_t n = l.socket ? recv(l.inFd, buffer, sizeof buffer, MSG_DONTWAIT)
                        : read(l.inFd, buffer, sizeof buffer);
   if (n > 0) {
     TakeInput(l, buffer, static_cast<size_t>(n));
-    if (PendingInput(l) >= kLineInputLimit) WatchInput(l, false);
-  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-    LineLoseCarrier(l);  // end of file, hang-up or reset
+    return true;
   }
+  if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+    LineLoseCarrier(l);  // end of file, hang-up or reset
+  return false;
+}
+
+void InputReady(void* context, short) {
+  Line& l = *static_cast<Line*>(context);
+  if (!l.carrier) return;
+  if (ReadInput(l) && PendingInput(l) >= kLineInputLimit) WatchInput(l, false);
   NoteActivity();
   UartLineChanged(l.uart);
 }
@@ -340,6 +347,12 @@ void WriteOutput(Line& l) {
 void LineFlush(Line& l) {
   WriteOutput(l);
   NoteOutput(l);
+}
+
+bool LineReadNow(Line& l) {
+  const bool read = ReadInput(l);
+  if (read) NoteActivity();
+  return read;
 }
 
 void LineIdle(Line& l) {

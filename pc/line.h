@@ -83,6 +83,9 @@ void LineConnect(Line& line);
 void LineLoseCarrier(Line& line);
 // Writes what it can without blocking.
 void LineFlush(Line& line);
+// Reads what the descriptor holds now, without waiting and past the input
+// limit (the caller takes it all in at once); true when it read some.
+bool LineReadNow(Line& line);
 // Idle work: flush, the hang-up limit, the device's modem lines.
 void LineIdle(Line& line);
 // Program end: writes what is left (while the caller takes it), restores
@@ -103,9 +106,12 @@ bool OpenFdLine(Line& line, const LineWiring& wiring, std::string& error);
 bool OpenTcpLine(Line& line, const std::string& hostPort, std::string& error);
 bool OpenListenLine(Line& line, const std::string& hostPort, std::string& error);
 bool OpenTtyLine(Line& line, const std::string& path, std::string& error);
-// A tty line's settings and modem lines. TtyTermiosFor turns the divisor
-// and LCR into the device's speed, character size, parity and stop bits.
-void TtyTermiosFor(struct termios& t, uint16_t divisor, uint8_t lcr);
+// A tty line's settings and modem lines. TtyRateFor gives the bit rate a
+// divisor makes (115200 / divisor, rounded). TtyTermiosFor turns the
+// divisor and LCR into the device's character size, parity, stop bits and
+// speed; false when the rate has no speed code (TtySetRate sets it).
+unsigned TtyRateFor(uint16_t divisor);
+bool TtyTermiosFor(struct termios& t, uint16_t divisor, uint8_t lcr);
 void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr);
 void TtyModemOutputs(void* context, bool dtr, bool rts);
 uint8_t TtyReadModemInputs(Line& line);

@@ -18,6 +18,7 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "pc/idle.h"
+#include "shop/order_command.h"
 #include "shop/shop_settings.h"
 #include "shop/shop_state.h"
 #include "shop/shop_text.h"
@@ -106,11 +107,10 @@ void NoteOrderKeptAside(const std::string& file, const std::string& why) {
 
 }  // namespace
 
-void KeepReceivedOrder(const std::vector<std::string>& formLines) {
-  const std::string& file = shopSettings.ordersFile;
-  if (file.empty()) return;
-  std::string record = OrderRecord(pc::ClockDateText(), pc::ClockTimeText(),
-                                   callerRecord.nodeNumber, callerRecord.callerName, formLines);
+namespace {
+
+// In the orders file, else in ORDERS.NOT, else told as lost.
+void KeepInFiles(const std::string& file, const std::string& record) {
   std::string why = AppendWhenFree(file, record, true);
   if (why.empty()) return;
   // Beside the door, whatever became of the caller: the order is never lost
@@ -122,6 +122,16 @@ void KeepReceivedOrder(const std::vector<std::string>& formLines) {
   }
   TellSysop("Order lost: the orders file " + file + ": " + why + "; " + kOrdersAside + ": " +
             asideWhy);
+}
+
+}  // namespace
+
+void KeepReceivedOrder(const std::vector<std::string>& formLines) {
+  const std::string& file = shopSettings.ordersFile;
+  std::string record = OrderRecord(pc::ClockDateText(), pc::ClockTimeText(),
+                                   callerRecord.nodeNumber, callerRecord.callerName, formLines);
+  if (!file.empty()) KeepInFiles(file, record);
+  RunOrderCommand(record);
 }
 
 }  // namespace shop

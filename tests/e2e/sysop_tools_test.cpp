@@ -90,6 +90,38 @@ TEST_F(SysopToolsProgram, ExportImportExportGivesTheSameFiles) {
   EXPECT_EQ(Shopedit("-import", shop_), 2);
 }
 
+// /dev/stdout is a link to the program's own standard output: the export
+// lands where the shell sent it, after what is there already.
+TEST_F(SysopToolsProgram, AnExportToDevStdoutReachesTheRedirectedFile) {
+  ASSERT_EQ(Shopedit("-export teas -", shop_), 0) << ReadWhole(shop_ / "err.txt");
+  const std::string csv = ReadWhole(shop_ / "out.txt");
+  ASSERT_NE(csv.find("Reference,Price,"), std::string::npos);
+  const std::string shopedit = "'" SHOPWICK_BINARY_DIR "/editor/shopedit'";
+  ASSERT_EQ(
+      Shell("cd '" + shop_.string() + "' && " + shopedit + " -export teas /dev/stdout > f.csv && " +
+            shopedit + " -export teas /dev/stdout >> f.csv"),
+      0);
+  EXPECT_EQ(ReadWhole(shop_ / "f.csv"), csv + csv);
+  EXPECT_FALSE(fs::exists(shop_ / "-"));
+}
+
+// A word beginning with "-" that the editor does not know is no store name.
+TEST_F(SysopToolsProgram, TheEditorRefusesAnUnknownOption) {
+  for (const char* words : {"-exprot TEAS", "TEAS -x", "-", "--helpme", "--help TEAS"}) {
+    EXPECT_EQ(Shell("cd '" + shop_.string() +
+                    "' && PC_DISPLAY=none PC_KEYS=yQ '" SHOPWICK_BINARY_DIR "/editor/shopedit' " +
+                    words + " > out.txt 2> err.txt < /dev/null"),
+              2)
+        << words;
+    const std::string err = ReadWhole(shop_ / "err.txt");
+    EXPECT_EQ(err.find("shopedit: unknown option -"), 0u) << words << ": " << err;
+    EXPECT_NE(err.find("Usage: shopedit [STORE]"), std::string::npos) << err;
+    EXPECT_EQ(ReadWhole(shop_ / "out.txt"), "") << words;
+  }
+  for (const auto& entry : fs::directory_iterator(shop_))
+    EXPECT_EQ(entry.path().filename().string().find('-'), std::string::npos) << entry.path();
+}
+
 TEST_F(SysopToolsProgram, TwoDoorsReceivingAtOnceKeepEveryOrderWhole) {
   AddOrdersLine();
   constexpr int kTimes = 4;

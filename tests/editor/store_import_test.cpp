@@ -12,6 +12,7 @@
 #include "editor_test_support.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "store/product_rules.h"
 
 using namespace editor;
 
@@ -56,7 +57,7 @@ TEST_F(StoreImport, DescriptionsWrapAsTheEditorWrapsTypedLines) {
       text += word + (random() % 9 == 0 ? "  " : " ");
       if (random() % 17 == 0 && text.back() == ' ') text.back() = '\n';
     }
-    std::vector<std::string> wrapped = editor::WrapDescription(text);
+    std::vector<std::string> wrapped = store::WrapDescription(text);
     if (wrapped.size() > 6) continue;  // the editor's seventh line does not wrap
     ++compared;
     std::string keys;
@@ -75,9 +76,9 @@ TEST_F(StoreImport, DescriptionsWrapAsTheEditorWrapsTypedLines) {
   }
   EXPECT_GE(compared, 8);
   // Line ends start lines, empty lines keep their places, trailing ones go.
-  EXPECT_EQ(editor::WrapDescription("one\n\nthree  \n\n"),
+  EXPECT_EQ(store::WrapDescription("one\n\nthree  \n\n"),
             (std::vector<std::string>{"one", "", "three"}));
-  EXPECT_EQ(editor::WrapDescription(std::string(80, 'x')),
+  EXPECT_EQ(store::WrapDescription(std::string(80, 'x')),
             (std::vector<std::string>{std::string(72, 'x'), std::string(8, 'x')}));
 }
 
@@ -164,7 +165,7 @@ TEST_F(StoreImport, BadRowsAreReportedByLineAndTheOldStoreStays) {
       {"A,$5,x,,,", "price \"$5\" is not one"},
       {"A,-1,x,,,", "price \"-1\" is not one"},
       {"A,300002,x,,,", "price \"300002\" is not one"},
-      {"A,12345.678,x,,,", "price \"12345.678\" is not one"},
+      {"A,300001.01,x,,,", "price \"300001.01\" is not one"},
       {"A,1.2.3,x,,,", "price \"1.2.3\" is not one"},
       {"A,,x,,,", "no price"},
       {"A,1,,,,", "no short description"},

@@ -75,6 +75,14 @@ TEST_F(OrdersFile, LineThirteenIsReadWhenItIsThere) {
   lines.push_back("  C:\\SHOP\\ORDERS.TXT ");
   ReadConfig(lines);
   EXPECT_EQ(shopSettings.ordersFile, "C:\\SHOP\\ORDERS.TXT");
+  EXPECT_EQ(shopSettings.orderCommand, "");
+  lines.push_back(" mail -s \"Shopwick order\" sysop ");
+  ReadConfig(lines);
+  EXPECT_EQ(shopSettings.orderCommand, "mail -s \"Shopwick order\" sysop");
+  lines[8] = "";  // an order command without an orders file
+  ReadConfig(lines);
+  EXPECT_EQ(shopSettings.ordersFile, "");
+  EXPECT_EQ(shopSettings.orderCommand, "mail -s \"Shopwick order\" sysop");
 }
 
 TEST_F(OrdersFile, EachReceivedFormIsKeptAsTheCallerReceivedIt) {
@@ -261,6 +269,54 @@ TEST_F(OrdersFile, AnOrderWaitsOutALockHeldLongAndIsNeverLost) {
       EXPECT_EQ(told, waiting);
     }
   }
+}
+
+// The log's events once one of them is `last` (the order command's watcher
+// writes them after the door has gone on; a minute at most).
+std::vector<std::string> LogEventsUpTo(const std::string& last) {
+  for (int i = 0; i < 6000; ++i) {
+    std::vector<std::string> events = testsupport::SysopLogEvents();
+    if (std::find(events.begin(), events.end(), last) != events.end()) return events;
+    usleep(10000);
+  }
+  ADD_FAILURE() << "no \"" << last << "\" in the log";
+  return {};
+}
+
+// Line 14's command gets the order's text, the same as the orders file
+// keeps, wherever the order was kept and without an orders file too.
+TEST_F(OrdersFile, TheOrderCommandReceivesTheOrdersText) {
+  shopSettings.orderCommand = "cat > GOT.TMP && mv GOT.TMP GOT.TXT && echo handed on";
+  std::string kept;
+  for (const char* file : {"ORDERS.TXT", "", "NO-SUCH-DIR/ORDERS.TXT"}) {
+    SCOPED_TRACE(file);
+    shopSettings.ordersFile = file;
+    std::filesystem::remove("GOT.TXT");
+    std::filesystem::remove("SHOPWICK.LOG");
+    pc::SetManualClock(12 * 3600);  // the same heading each time
+    Type("xy");
+    testing::internal::CaptureStderr();
+    ReceiveOrderForm();
+    testing::internal::GetCapturedStderr();
+    LogEventsUpTo("Order command: handed on");
+    const std::string got = testsupport::ReadFile("GOT.TXT");
+    if (std::string(file) == "ORDERS.TXT") kept = testsupport::ReadFile("ORDERS.TXT");
+    EXPECT_EQ(got, kept) << "as the orders file has it";
+  }
+}
+
+// A failing command is in the sysop's log; the order is kept all the same,
+// and the caller notices nothing.
+TEST_F(OrdersFile, AFailingOrderCommandIsLoggedAndTheOrderKept) {
+  shopSettings.ordersFile = "ORDERS.TXT";
+  shopSettings.orderCommand = "echo mail is down >&2; exit 75";
+  Type("xy");
+  ReceiveOrderForm();
+  EXPECT_EQ(LogEventsUpTo("Order command failed: exit status 75"),
+            (std::vector<std::string>{"Order command: mail is down",
+                                      "Order command failed: exit status 75"}));
+  EXPECT_EQ(testsupport::ReadFile("ORDERS.TXT").rfind("Order received 12-22-2026 12:00:", 0), 0u);
+  EXPECT_FALSE(Contains(Sent(), "mail is down"));
 }
 
 TEST(PlainText, DropsColourCodesAndExpandsMacros) {
