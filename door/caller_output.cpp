@@ -292,8 +292,9 @@ void ClearScreen() {
   SetColor(outputState.currentFg, outputState.currentBg);  // local attribute only
   WinClear(kMainWindow);
   // A BBS terminal clears on the form feed; an xterm-like one takes it as a
-  // line feed, so an ANSI caller also gets the erase and the cursor home.
-  if (!LocalSession()) RemoteSend(callerRecord.graphics == 1 ? "\f\x1b[2J\x1b[H" : "\f");
+  // line feed, so a caller who gets ANSI colour (any graphics value but 0,
+  // as a DORINFO's 2 is) also gets the erase and the cursor home.
+  if (!LocalSession()) RemoteSend(callerRecord.graphics != 0 ? "\f\x1b[2J\x1b[H" : "\f");
   ShowStatusLine();
 }
 

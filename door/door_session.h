@@ -30,6 +30,10 @@ struct DoorSession {
   // The drop file is written back (by CloseDoor, or at the program's end
   // after the board's hang-up): once a session.
   bool droppedFileWritten = false;
+  // The caller's port opened for start-up messages alone, while portOpen
+  // is not: 0 none; looked for once, at the first message.
+  int messagePort = 0;
+  bool messagePortSought = false;
 
   uint16_t videoSegment = 0xB800;
   int currentWindow = 1;

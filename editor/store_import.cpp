@@ -1,11 +1,9 @@
 // A store built from CSV.
 //
 // Nothing touches the store until every row has been read and checked and
-// both new files are complete: the new data file and the new index file
-// are written beside the store and flushed, then take the old files'
-// places one after the other. Should the second replacement fail, the old
-// data file is put back, so a failing file service at any step leaves the
-// old store as it was.
+// both new files are complete; then the store's two files are replaced as
+// one change (store_replace.h), holding the store's writer lock from before
+// the old store is read (for -append) until the new one is in place.
 #include "editor/store_import.h"
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "pc/dos_files.h"
 #include "store/product_rules.h"
 #include "store/store_check.h"
+#include "store/store_replace.h"
 #include "text/number_text.h"
 #include "text/trim.h"
 
@@ -86,70 +85,30 @@ bool BlankRow(const CsvRecord& row) {
   });
 }
 
-void WriteTemporary(const std::string& name, const std::string& bytes) {
-  int handle = pc::FileOpen(name, pc::FileMode::Output);
-  try {
-    if (!bytes.empty()) pc::FileWrite(handle, bytes);
-    pc::FileFlush(handle);
-  } catch (...) {
-    pc::FileClose(handle);
-    throw;
-  }
-  pc::FileClose(handle);
-}
-
-void RemoveQuietly(const std::string& name) {
-  try {
-    if (pc::FileFound(name)) pc::FileDelete(name);
-  } catch (const pc::DosError&) {
-    // Left over; the next import empties it before use.
-  }
-}
-
 // The new store's two files.
 struct NewStore {
   std::string index;
   std::string data;
 };
 
-// Writes both files beside the store, then puts them in place: data first,
-// index last. On a failure the temporaries go and, when the data file was
-// already replaced, the old one comes back (or goes again, when there was
-// none). Gives the failure's text, or "" when the store is in place.
-std::string InstallStore(const std::string& name, const NewStore& store, bool& storeWhole) {
-  const std::string dataName = name + ".DAT", indexName = name + ".IDX";
-  const std::string temporaryData = ImportTemporaryData(name);
-  const std::string temporaryIndex = ImportTemporaryIndex(name);
-  bool dataExisted = false, dataReplaced = false;
-  std::string oldData;
+// Puts the new store in place of the old one as one change. Gives the
+// failure's text, or "" when the store is replaced (`unfinished` says why
+// when the next open of the store finishes putting it in place).
+std::string InstallStore(const StoreWriter& writer, const NewStore& store,
+                         std::string& unfinished) {
   try {
-    dataExisted = pc::FileFound(dataName);
-    if (dataExisted) oldData = pc::FileReadWhole(dataName);
-    WriteTemporary(temporaryData, store.data);
-    WriteTemporary(temporaryIndex, store.index);
-    pc::FileReplace(temporaryData, dataName);
-    dataReplaced = true;
-    pc::FileReplace(temporaryIndex, indexName);
+    unfinished = StoreReplace(writer, store.index, store.data);
     return "";
   } catch (const pc::DosError& error) {
-    RemoveQuietly(temporaryData);
-    RemoveQuietly(temporaryIndex);
-    if (dataReplaced) {
-      try {
-        if (dataExisted)
-          pc::FileWriteWhole(dataName, oldData);
-        else
-          pc::FileDelete(dataName);
-      } catch (const pc::DosError& again) {
-        storeWhole = false;
-        return pc::DosErrorMessage(error) + "; and the old " + dataName +
-               " could not be put back (" + pc::DosErrorMessage(again) + "): " + indexName +
-               " no longer fits " + dataName;
-      }
-    }
     return pc::DosErrorMessage(error);
   }
 }
+
+// The store's writer lock, held while the import reads and replaces it.
+struct WriterHold {
+  StoreWriter writer;
+  ~WriterHold() { StoreWriterEnd(writer); }
+};
 
 // The products' lines appended after `firstLine` - 1 existing data
 // records; false when the numbers would pass what 16 bits hold.
@@ -317,13 +276,6 @@ bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, Imported
   return false;
 }
 
-std::string ImportTemporaryIndex(const std::string& name) {
-  return name + ".IX$";
-}
-std::string ImportTemporaryData(const std::string& name) {
-  return name + ".DA$";
-}
-
 ImportReport ImportStore(const std::string& name, const std::string& csv,
                          const ImportOptions& options) {
   ImportReport report;
@@ -367,6 +319,18 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
     return report;
   }
 
+  WriterHold hold;
+  try {
+    std::string holder;
+    if (!StoreWriterBegin(name, options.append ? "shopedit -import -append" : "shopedit -import",
+                          hold.writer, holder)) {
+      report.failure = "the store " + name + " is in use by " + holder;
+      return report;
+    }
+  } catch (const pc::DosError& error) {
+    report.failure = pc::DosErrorMessage(error);
+    return report;
+  }
   NewStore store;
   long existingProducts = 0, existingLines = 0;
   try {
@@ -396,7 +360,7 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
     report.failure = reason;
     return report;
   }
-  report.failure = InstallStore(name, store, report.storeWhole);
+  report.failure = InstallStore(hold.writer, store, report.unfinished);
   if (!report.failure.empty()) return report;
   report.written = true;
   report.imported = static_cast<long>(products.size());

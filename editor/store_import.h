@@ -53,9 +53,11 @@ struct ImportReport {
   long imported = 0;  // products written
   long kept = 0;      // products of the old store kept (append)
   std::vector<RowProblem> problems;
-  bool written = false;    // the store was replaced
-  std::string failure;     // why nothing was written, when that is so
-  bool storeWhole = true;  // false only when a failed write could not be undone
+  bool written = false;  // the store was replaced
+  std::string failure;   // why nothing was written, when that is so
+  // The store is replaced, but a step after the change was committed
+  // failed (why): the next open of the store finishes putting it in place.
+  std::string unfinished;
 };
 
 // Builds store `name` from the CSV text.
@@ -64,9 +66,5 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
 // The same with the CSV read from a file.
 ImportReport ImportStoreFile(const std::string& name, const std::string& csvFile,
                              const ImportOptions& options);
-
-// The temporary files the new store is built in, beside the store.
-std::string ImportTemporaryIndex(const std::string& name);
-std::string ImportTemporaryData(const std::string& name);
 
 }  // namespace editor

@@ -92,11 +92,6 @@ int Import(const std::vector<std::string>& names, const ImportOptions& options, 
   ImportReport report = ImportStoreFile(store, file, options);
   for (const RowProblem& problem : report.problems)
     err << file << " line " << problem.line << ": " << problem.reason << "\n";
-  if (!report.storeWhole) {
-    err << "shopedit: " << store << " may be damaged: " << report.failure << "\n"
-        << "shopedit: shopedit -check " << store << " tells\n";
-    return 1;
-  }
   if (!report.written) {
     err << "shopedit: " << store << " not changed: " << report.failure << "\n";
     return 1;
@@ -108,6 +103,9 @@ int Import(const std::vector<std::string>& names, const ImportOptions& options, 
     out << ", " << report.problems.size() << " bad row" << (report.problems.size() == 1 ? "" : "s")
         << " left out";
   out << "\n";
+  if (!report.unfinished.empty())
+    err << "shopedit: " << store << ": " << report.unfinished
+        << "; the next open of the store finishes putting it in place\n";
   return report.problems.empty() ? 0 : 1;
 }
 

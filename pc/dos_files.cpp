@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -107,6 +108,7 @@ struct OpenFile {
 
 struct InjectedFault {
   bool armed = false;
+  bool kill = false;  // end the program instead of failing
   int dosError = 0;
   int skip = 0;
 };
@@ -114,7 +116,7 @@ struct InjectedFault {
 // Handle n is openFiles[n - 1].
 struct FileTable {
   std::vector<OpenFile> openFiles;
-  InjectedFault faults[6];
+  InjectedFault faults[7];
 };
 
 FileTable fileTable;
@@ -174,6 +176,7 @@ void CheckFault(FileFault kind, const std::string& name) {
     return;
   }
   fault.armed = false;
+  if (fault.kill) raise(SIGKILL);
   throw DosError(fault.dosError, name);
 }
 
@@ -1002,13 +1005,69 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 // ---------------------------------------------------------------------------
+// Identity, rename and directory flush
+
+int FileHostDescriptor(int handle) {
+  return FileFor(handle).fd;
+}
+
+std::string FileHandleName(int handle) {
+  return FileFor(handle).name;
+}
+
+FileIdentity FileIdentityOf(int handle) {
+  OpenFile& file = FileFor(handle);
+  struct stat st;
+  if (fstat(file.fd, &st) != 0) ThrowErrno(errno, file.name, Doing::Reading);
+  return {static_cast<uint64_t>(st.st_ino), static_cast<long>(st.st_size)};
+}
+
+bool FileIdentityAt(const std::string& name, FileIdentity& identity) {
+  Resolved resolved = Resolve(name);
+  if (resolved.missing != 0) return false;
+  // Opened, not only looked up: an NFS client then asks the server which
+  // file the name holds now instead of answering from its cache.
+  struct stat st;
+  int fd = open(resolved.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int result = fd >= 0 ? fstat(fd, &st) : stat(resolved.host.c_str(), &st);
+  if (fd >= 0) close(fd);
+  if (result != 0 || !S_ISREG(st.st_mode)) return false;
+  identity = {static_cast<uint64_t>(st.st_ino), static_cast<long>(st.st_size)};
+  return true;
+}
+
+void FileRename(const std::string& source, const std::string& target) {
+  CheckFault(FileFault::Rename, target);
+  Resolved from = Resolve(source);
+  if (from.missing != 0) throw DosError(from.missing, source);
+  Resolved to = Resolve(target);
+  if (to.missing == kDosPathNotFound) throw DosError(kDosPathNotFound, target);
+  if (to.host == from.host) return;
+  if (IsDirectory(to.host)) throw DosError(kDosAccessDenied, target);
+  if (rename(from.host.c_str(), to.host.c_str()) != 0) ThrowErrno(errno, target);
+}
+
+void DirectoryFlush(const std::string& name) {
+  CheckFault(FileFault::DirectoryFlush, name);
+  Resolved resolved = Resolve(name);
+  if (resolved.missing == kDosPathNotFound) throw DosError(kDosPathNotFound, name);
+  FlushDirectory(resolved.directory, name);
+}
+
+// ---------------------------------------------------------------------------
 // Fault injection
 
 void InjectFileFault(FileFault kind, int dosError, int skip) {
   InjectedFault& fault = fileTable.faults[static_cast<int>(kind)];
+  fault = InjectedFault{};
   fault.armed = true;
   fault.dosError = dosError;
   fault.skip = skip < 0 ? 0 : skip;
+}
+
+void InjectFileKill(FileFault kind, int skip) {
+  InjectFileFault(kind, 0, skip);
+  fileTable.faults[static_cast<int>(kind)].kill = true;
 }
 
 void ClearFileFaults() {

@@ -111,15 +111,36 @@ std::string HostPath(const std::string& name);
 // without regard to case, links followed, hard links seen as one).
 bool SameFile(const std::string& a, const std::string& b);
 
+// A file's identity: its inode number (the same under every name it is
+// renamed to, and from every machine sharing the folder) and its length as
+// the file system gives it now.
+struct FileIdentity {
+  uint64_t inode = 0;
+  long length = 0;
+};
+FileIdentity FileIdentityOf(int handle);
+// The file a name refers to now; false when there is none.
+bool FileIdentityAt(const std::string& name, FileIdentity& identity);
+// Renames `source` to `target` in one step, over an existing target (which
+// keeps its spelling). Nothing is flushed: see DirectoryFlush.
+void FileRename(const std::string& source, const std::string& target);
+// Flushes the directory that holds `name`, so that the renames, new files
+// and deletions made in it survive a crash.
+void DirectoryFlush(const std::string& name);
+
 // Fault injection for tests: the next operation of the kind fails with the
 // DOS error given (after `skip` successful ones), once, before it changes
 // anything. Each service call counts once: Open (FileOpen and the file
 // FileWriteWhole creates), Read (each line, record or ReadAt), Write (each
 // write service and FileWriteWhole's write), Flush (FileFlush and the
 // flushes of FileReplace, FileWriteWhole and FileAppendWhole), Rename (the
-// renames of FileReplace and FileWriteWhole), Delete (FileDelete).
-enum class FileFault { Open, Read, Write, Flush, Rename, Delete };
+// renames of FileReplace, FileWriteWhole and FileRename), Delete
+// (FileDelete), DirectoryFlush (DirectoryFlush).
+enum class FileFault { Open, Read, Write, Flush, Rename, Delete, DirectoryFlush };
 void InjectFileFault(FileFault kind, int dosError, int skip = 0);
+// Instead of failing, the operation ends the program there and then with
+// SIGKILL, as kill -9 or a power cut would stop it: nothing after it runs.
+void InjectFileKill(FileFault kind, int skip = 0);
 void ClearFileFaults();
 
 }  // namespace pc

@@ -31,6 +31,13 @@ constexpr uint64_t kLineStallNanos = 300ull * 1000000000ull;
 // At program end, a caller that takes none of the last output for this
 // long (machine time too) is given up.
 constexpr uint64_t kLineCloseGiveUpNanos = 10ull * 1000000000ull;
+// Then, on a socket, pipe or terminal, the door waits this long at most
+// (machine time) for the far side to take what was written, so that a
+// board which stops relaying once the door's process has ended still
+// passes the last words on. A pty cannot tell (Linux keeps its bytes on
+// the board's side, where the door cannot count them): there the line is
+// held this long after its last write.
+constexpr uint64_t kLineTakenNanos = 2ull * 1000000000ull;
 
 struct Line {
   LineKind kind = LineKind::Stdio;
@@ -56,6 +63,7 @@ struct Line {
   uint16_t plainBelow = 0;
   size_t fastEnd = 0;
   bool holding = false;       // the UART's transmitter waits for room
+  uint64_t lastWriteAt = 0;   // ClockNanos of the last write that moved bytes
   uint64_t stalledSince = 0;  // ClockNanos when output last could not be written; 0 flowing
 
   TelnetState telnetState;
@@ -88,8 +96,9 @@ void LineFlush(Line& line);
 bool LineReadNow(Line& line);
 // Idle work: flush, the hang-up limit, the device's modem lines.
 void LineIdle(Line& line);
-// Program end: writes what is left (while the caller takes it), restores
-// the terminal, closes our descriptors.
+// Program end: writes what is left (while the caller takes it), waits for
+// the far side to take it (kLineTakenNanos), restores the terminal, closes
+// our descriptors.
 void LineClose(Line& line);
 // Puts a terminal descriptor in raw mode, remembering how it was.
 bool LineMakeRaw(Line& line, int fd);

@@ -95,6 +95,17 @@ std::string RunTimeErrorText(const DosError& error) {
   return text;
 }
 
+// An argument as a word of the command tail. One with blanks in it (a drop
+// file's path), an empty one (a board's variable with no value) and one
+// with a double quote in it go in double quotes, a quote inside doubled, so
+// that each stays one word as written.
+std::string TailWord(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \"") == std::string::npos) return argument;
+  std::string word = "\"";
+  for (char c : argument) word += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return word + '"';
+}
+
 }  // namespace
 
 Settings SettingsFromEnvironment() {
@@ -230,9 +241,7 @@ int RunProgram(int (*programMain)(const std::string& commandTail), int argc, cha
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
-    // An argument with blanks in it (a drop file's path) stays one word.
-    const std::string argument = argv[i];
-    tail += argument.find(' ') == std::string::npos ? argument : '"' + argument + '"';
+    tail += TailWord(argv[i]);
   }
   static bool registered = false;
   if (!registered) {

@@ -69,7 +69,8 @@ int RunProgram(int (*programMain)(const std::string& commandTail), int argc, cha
 [[noreturn]] void EndForWantOfKeys();
 
 // The command tail as DOS passes it: the arguments joined by blanks (one
-// that holds a blank in double quotes).
+// that is empty or holds a blank or a double quote in double quotes, with
+// a quote inside doubled).
 const std::string& CommandTail();
 
 // Ends the program through int 21h 4Ch if it has not ended through DOS yet

@@ -10,6 +10,7 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "store/product_rules.h"
+#include "store/store_replace.h"
 #include "text/trim.h"
 
 namespace store {
@@ -60,8 +61,12 @@ StoreBytes ReadStoreBytes(const std::string& name) {
   StoreBytes bytes;
   bytes.indexThere = pc::FileFound(name + ".IDX");
   bytes.dataThere = pc::FileFound(name + ".DAT");
-  if (bytes.indexThere) bytes.index = pc::FileReadWhole(name + ".IDX");
-  if (bytes.dataThere) bytes.data = pc::FileReadWhole(name + ".DAT");
+  if (bytes.indexThere && bytes.dataThere)
+    StoreReadWhole(name, bytes.index, bytes.data);  // the pair an open sees, even mid-replace
+  else if (bytes.indexThere)
+    bytes.index = pc::FileReadWhole(name + ".IDX");
+  else if (bytes.dataThere)
+    bytes.data = pc::FileReadWhole(name + ".DAT");
   return bytes;
 }
 

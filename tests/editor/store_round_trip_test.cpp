@@ -179,7 +179,7 @@ class StoreRoundTrip : public EditorTest {
     Boot();
     OpenInEditor(name);
     SortAndPackStore(editorState.currentProduct);
-    StoreClose(editorState.files);
+    editor::ResetState();  // the editor left, and the store with it
   }
   std::string Bytes(const std::string& name) {
     return ReadFile(name + ".IDX") + "|" + ReadFile(name + ".DAT");

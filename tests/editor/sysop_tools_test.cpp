@@ -46,20 +46,38 @@ TEST_F(SysopTools, CommandLinesNotUnderstoodGiveUsage) {
   EXPECT_FALSE(FileThere("TOOLONGNAME.IDX"));
 }
 
-TEST_F(SysopTools, AnImportThatCouldNotPutTheOldDataBackSaysTheStoreMayBeDamaged) {
+TEST_F(SysopTools, AnImportStoppedAfterItsCommitSaysTheNextOpenFinishesIt) {
   FixtureStore store;
   store.products = {Product("A1", "Lamp", 12.5f, {1})};
   store.lines = {"A brass lamp."};
   WriteStore("SHOP", store);
   WriteFile("in.csv", "Reference,Price,Short Description,Line 1\r\nB2,1,Rug,Red\r\n");
-  // The index's replacement fails, then so does writing the old data back.
-  pc::InjectFileFault(pc::FileFault::Rename, pc::kDosAccessDenied, 1);
-  pc::InjectFileFault(pc::FileFault::Write, pc::kDosDiskFull, 2);
-  EXPECT_EQ(Run({"-import", "shop", "in.csv"}), 1);
+  // The commit record's rename and the data file's go; the index's fails.
+  pc::InjectFileFault(pc::FileFault::Rename, pc::kDosAccessDenied, 2);
+  EXPECT_EQ(Run({"-import", "shop", "in.csv"}), 0);
   pc::ClearFileFaults();
-  EXPECT_NE(err.str().find("shopedit: SHOP may be damaged: "), std::string::npos) << err.str();
-  EXPECT_NE(err.str().find("shopedit -check SHOP tells"), std::string::npos) << err.str();
-  EXPECT_EQ(err.str().find("not changed"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("shopedit: SHOP: Access denied (DOS error 5): SHOP.IDX; the next open "
+                           "of the store finishes putting it in place"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(Run({"-export", "shop"}), 0);
+  EXPECT_NE(out.str().find("B2,1.00,Rug,Red"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("A1"), std::string::npos) << out.str();
+}
+
+TEST_F(SysopTools, AnImportIntoAStoreTheEditorHasOpenIsRefusedNamingTheEditor) {
+  FixtureStore store;
+  store.products = {Product("A1", "Lamp", 12.5f, {1})};
+  store.lines = {"A brass lamp."};
+  WriteStore("SHOP", store);
+  WriteFile("in.csv", "Reference,Price,Short Description,Line 1\r\nB2,1,Rug,Red\r\n");
+  OpenInEditor("SHOP");
+  EXPECT_EQ(Run({"-import", "shop", "in.csv"}), 1);
+  EXPECT_NE(
+      err.str().find("shopedit: SHOP not changed: the store SHOP is in use by shopedit (pid " +
+                     std::to_string(getpid())),
+      std::string::npos)
+      << err.str();
 }
 
 // Every kind of damage: -check calls the store damaged, -append refuses
