@@ -20,9 +20,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "pc/bios_services.h"
-#include "pc/idle.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 
@@ -62,11 +62,13 @@ struct Clock {
   double startRate = 1.0;
   bool fixedDate = false;
   long startDays = 0;
-  // PC_CLOCK's @fd:N: the descriptor steps are read from (-1: none), its
-  // poll source and a line not yet ended.
+  // PC_CLOCK's @fd:N: the descriptor steps are read from (-1: none),
+  // whether they still come (no end of file yet), a line not yet ended, and
+  // ClockPoll's list with the descriptor added.
   int stepFd = -1;
-  int stepSource = -1;
+  bool stepsComing = false;
   std::string stepLine;
+  std::vector<pollfd> withSteps;
   int waitsToTheirEnd = 0;  // real waits that nothing ended before their time
 };
 
@@ -184,7 +186,7 @@ void AllowRunOn(double seconds) {
 
 // The step descriptor is readable: whole lines are steps, each a number of
 // seconds (others are left out); end of file lets the clock run on freely.
-void StepsReady(void*, short) {
+void ReadSteps() {
   char bytes[512];
   ssize_t n;
   do n = read(clock.stepFd, bytes, sizeof bytes);
@@ -192,8 +194,7 @@ void StepsReady(void*, short) {
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
   if (n <= 0) {
     // The stepper is gone: no program waits for ever on a clock no one moves.
-    RemovePollSource(clock.stepSource);
-    clock.stepSource = -1;
+    clock.stepsComing = false;
     clock.runOnLimit = UINT64_MAX;
     return;
   }
@@ -270,7 +271,7 @@ void SetManualClock(double secondsSinceMidnight, Date date) {
   if (!(seconds >= 0)) seconds = 0;
   Rebase(seconds, DaysFromCivil(date.year, date.month, date.day), 1.0, true);
   // A stepped clock stays stepped: it still runs on only as its steps say.
-  if (clock.stepSource < 0) clock.runOnLimit = UINT64_MAX;
+  if (!clock.stepsComing) clock.runOnLimit = UINT64_MAX;
 }
 
 void AdvanceClock(double seconds) {
@@ -287,24 +288,48 @@ void AdvanceClock(double seconds) {
   SafePoint();
 }
 
+namespace {
+
+// ClockPoll on a stepped clock whose steps still come: every wait watches
+// the step descriptor too, whatever else it waits for, and a step that ends
+// a wait lets the clock run on at once.
+int SteppedPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNanos) {
+  std::vector<pollfd>& all = clock.withSteps;
+  all.assign(fds, fds + count);
+  all.push_back({clock.stepFd, POLLIN, 0});
+  const uint64_t now = clock.manualNanos;
+  const bool stepLeft = clock.runOnLimit > now;
+  const timespec look{0, 0};
+  const timespec longest{time_t(longestRealNanos / 1000000000),
+                         long(longestRealNanos % 1000000000)};
+  // With no step left nothing is due until something comes (input, a
+  // step, a signal). The wait still ends now and then, the clock standing
+  // still (another program's lock is no input).
+  const bool waits = until > now && !stepLeft;
+  int ready = PollLettingHangUpIn(all.data(), all.size(), waits ? &longest : &look);
+  if (ready > 0 && all.back().revents) {
+    ReadSteps();
+    --ready;
+  }
+  for (size_t i = 0; i < count; ++i) fds[i].revents = all[i].revents;
+  if (ready == 0 && waits && !all.back().revents) ++clock.waitsToTheirEnd;
+  if (ready == 0 && until != UINT64_MAX && until > now && clock.runOnLimit > now) {
+    clock.manualNanos = until < clock.runOnLimit ? until : clock.runOnLimit;
+    clock.noTickBefore = 0;
+  }
+  return ready;
+}
+
+}  // namespace
+
 int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNanos) {
   const uint64_t now = ClockNanos();
+  if (clock.manual && clock.stepsComing) return SteppedPoll(fds, count, until, longestRealNanos);
   if (clock.manual) {
-    const uint64_t limit = clock.runOnLimit;
-    // A stepped clock with no step left: nothing is due until something
-    // comes (input, a step, a signal). The loop still looks again now and
-    // then (another program's lock is no input), with the clock standing.
-    if (until > now && limit <= now) {
-      const timespec longest{time_t(longestRealNanos / 1000000000),
-                             long(longestRealNanos % 1000000000)};
-      const int ready = PollLettingHangUpIn(fds, count, &longest);
-      if (ready == 0) ++clock.waitsToTheirEnd;
-      return ready;
-    }
     const timespec look{0, 0};
     const int ready = PollLettingHangUpIn(fds, count, &look);
     if (ready == 0 && until != UINT64_MAX && until > now) {
-      clock.manualNanos = until < limit ? until : limit;
+      clock.manualNanos = until;
       clock.noTickBefore = 0;
     }
     return ready;
@@ -337,14 +362,13 @@ void SetRealClock() {
          clock.fixedDate ? clock.startDays : today, clock.fixedStart ? clock.startRate : 1.0,
          stepped);
   // A stepped clock keeps its steps so far (none left: it waits for more).
-  if (!stepped || clock.stepSource < 0) clock.runOnLimit = UINT64_MAX;
+  if (!stepped || !clock.stepsComing) clock.runOnLimit = UINT64_MAX;
 }
 
 void ClockBoot(const std::string& timeSetting, const std::string& dateSetting) {
   clock.fixedStart = false;
   clock.fixedDate = false;
-  if (clock.stepSource >= 0) RemovePollSource(clock.stepSource);
-  clock.stepSource = -1;
+  clock.stepsComing = false;
   clock.stepFd = -1;
   clock.stepLine.clear();
   if (!timeSetting.empty()) {
@@ -363,7 +387,7 @@ void ClockBoot(const std::string& timeSetting, const std::string& dateSetting) {
       clock.fixedStart = false;
     } else {
       fcntl(clock.stepFd, F_SETFD, flags | FD_CLOEXEC);  // not the sysop's shell's
-      clock.stepSource = AddPollSource({clock.stepFd, POLLIN, StepsReady, nullptr});
+      clock.stepsComing = true;
       clock.runOnLimit = 0;  // no step yet
     }
   }

@@ -81,8 +81,8 @@ int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNan
 // --- For the machine --------------------------------------------------------
 // Boot: PC_CLOCK ("HH:MM:SS", "HH:MM:SS@R", "HH:MM:SS@fd:N") and PC_DATE
 // ("YYYY-MM-DD"); empty or unreadable ones leave the real time or date.
-// Sets the BIOS tick count. A stepped clock's descriptor becomes one of
-// Idle's poll sources (after IdleReset).
+// Sets the BIOS tick count. A stepped clock's descriptor is watched by
+// every ClockPoll, whatever else the wait is for.
 void ClockBoot(const std::string& timeSetting, const std::string& dateSetting);
 // Takes one timer tick that has fallen due and not been delivered yet.
 bool ClockTakeDueTick();

@@ -75,6 +75,13 @@ class Caller : public testsupport::RemoteCaller {
     if (clock >= 0) close(clock);
     clock = -1;
   }
+  // Everything until the door hangs up. The door's clock runs on from
+  // here: the door is ending, and what it waits for at its end in door time
+  // (on a pty, some seconds after its last write) passes at once.
+  void ReadToEnd() {
+    LetTheClockRun();
+    RemoteCaller::ReadToEnd();
+  }
 };
 
 // The exit code of the door `pid`, once it has ended (-1 if it does not in
