@@ -68,7 +68,6 @@ const Step kScript[] = {
     {"Quit   :", "Q\r"},          {"Command or Store Name:", "quit\r"},
     {"Come back soon!", nullptr},
 };
-constexpr size_t kSteps = sizeof kScript / sizeof kScript[0];
 constexpr size_t kPrompt = 1;
 
 // Drops ESC [ ... final and two-byte ESC sequences from a stream that may
