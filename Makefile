@@ -55,7 +55,10 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # A Debian package of the same files, under /usr, in $(BUILD).
-package: build
+# MAINTAINER='Name <address>' sets its maintainer (kept for later builds).
+package: configure
+	$(if $(MAINTAINER),cmake -S . -B $(BUILD) '-DSHOPWICK_MAINTAINER=$(MAINTAINER)')
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
 
 format:

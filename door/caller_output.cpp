@@ -144,6 +144,18 @@ TextPiece ReadTextPiece(const std::string& text, size_t position) {
   return piece;
 }
 
+std::string CallerText(const std::string& text) {
+  std::string spliced;
+  spliced.reserve(text.size());
+  for (char c : text) {
+    if (c == '@')
+      spliced += kCallerAt;
+    else
+      spliced += c;
+  }
+  return spliced;
+}
+
 void PrintCodes(const std::string& text) {
   ShowStatusLine();
   for (size_t position = 0; position < text.size();) {
@@ -280,8 +292,9 @@ void ClearScreen() {
   SetColor(outputState.currentFg, outputState.currentBg);  // local attribute only
   WinClear(kMainWindow);
   // A BBS terminal clears on the form feed; an xterm-like one takes it as a
-  // line feed, so an ANSI caller also gets the erase and the cursor home.
-  if (!LocalSession()) RemoteSend(callerRecord.graphics == 1 ? "\f\x1b[2J\x1b[H" : "\f");
+  // line feed, so a caller who gets ANSI colour (any graphics value but 0,
+  // as a DORINFO's 2 is) also gets the erase and the cursor home.
+  if (!LocalSession()) RemoteSend(callerRecord.graphics != 0 ? "\f\x1b[2J\x1b[H" : "\f");
   ShowStatusLine();
 }
 
@@ -317,6 +330,20 @@ int KeyPressed(std::string& key) {
   return 1;
 }
 
+void GraphicsOff() {
+  if (!outputState.graphicsAside) {
+    outputState.asideGraphics = callerRecord.graphics;
+    outputState.graphicsAside = true;
+  }
+  callerRecord.graphics = 0;
+}
+
+void GraphicsBack() {
+  if (!outputState.graphicsAside) return;
+  callerRecord.graphics = outputState.asideGraphics;
+  outputState.graphicsAside = false;
+}
+
 void Pause(int seconds) {
   long start = CurrentSecondOfDay();
   for (;;) {
@@ -332,6 +359,7 @@ void CarrierLost() {
   LocalPrint("", 1);
   LocalPrint("Carrier Dropped...", 1);
   callerRecord.connectSpeed = 1;  // nothing more goes to the port
+  doorSession.sessionEnd = "the carrier dropped";
   CloseDoor();
 }
 

@@ -1,6 +1,7 @@
 // Output to the caller and the local screen, with colour codes and macros.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace door {
@@ -13,6 +14,9 @@ struct OutputState {
   int lineCount = 0;
   int centreIndent = 0;
   std::string skipTimeCheck;  // "N": the next PrintLine skips its time check
+  // The caller's own graphics value while GraphicsOff holds it aside.
+  bool graphicsAside = false;
+  int16_t asideGraphics = 0;
 };
 
 // --- Printing to both sides -------------------------------------------------
@@ -38,6 +42,14 @@ void LocateCursor(int row, int column);
 void PadToColumn(int column);
 int KeyPressed(std::string& key);  // an extended key comes as 0 + scan code
 
+// --- Colour off for a while ------------------------------------------------
+// GraphicsOff puts the caller's graphics value aside and sends no colour
+// until GraphicsBack puts it back (the order form's capture). The session
+// end puts it back too, so the drop file gets the caller's own value
+// however the session ends.
+void GraphicsOff();
+void GraphicsBack();
+
 // --- Waiting and the lost carrier -------------------------------------------
 void Pause(int seconds);
 [[noreturn]] void CarrierLost();
@@ -59,6 +71,14 @@ struct TextPiece {
   char attributeCode{};  // LocalAttribute: 'b', 'i' or 'n'
 };
 TextPiece ReadTextPiece(const std::string& text, size_t position);
+
+// A caller's text (what a caller typed, a name from the drop file) made
+// fit to splice into a door text: it prints, measures and reads as plain
+// text exactly as it is, never as colour codes or macros. Each of its "@"
+// becomes kCallerAt, a macro whose value is "@" (a macro's value is never
+// read again).
+std::string CallerText(const std::string& text);
+constexpr const char* kCallerAt = "@\x01@";
 
 // Longest text handed to the transmit queue at once; longer texts go in
 // pieces, each of which the queue (8192 bytes) can take whole.

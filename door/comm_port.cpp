@@ -14,6 +14,7 @@
 #include "pc/com_settings.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
+#include "pc/sysop_log.h"
 #include "serial/com_driver.h"
 #include "serial/com_state.h"
 #include "text/number_text.h"
@@ -50,22 +51,41 @@ long OptionValue(const std::string& option, size_t skip) {
   StartupFailed(kExitNoPort);
 }
 
-// The caller's line for a port that PC_COMn leaves unwired: the one -COM
-// names, else the handle the drop file names (DOOR32.SYS), else standard
-// input and output when they are not the sysop's own terminal.
+// The caller's line for a port that PC_COMn leaves unwired, as a PC_COMn
+// value: the one -COM names, else the handle the drop file names
+// (DOOR32.SYS), else standard input and output when they are not the
+// sysop's own terminal; empty when none is known.
+std::string KnownCallerLine() {
+  if (!doorSession.comOption.empty()) return doorSession.comOption;
+  if (pc::DescriptorOpen(doorSession.lineHandle)) {
+    // A telnet socket the board has negotiated on already.
+    return "fd:" + std::to_string(doorSession.lineHandle) +
+           (doorSession.lineTelnet ? ",settled" : "");
+  }
+  return pc::CallerLineOnStdin();
+}
+
 void WireCallerLine(int port) {
   if (pc::ComPortWired(port)) return;
-  std::string line = doorSession.comOption;
-  if (line.empty() && pc::DescriptorOpen(doorSession.lineHandle)) {
-    // A telnet socket the board has negotiated on already.
-    line =
-        "fd:" + std::to_string(doorSession.lineHandle) + (doorSession.lineTelnet ? ",settled" : "");
-  }
-  if (line.empty()) line = pc::CallerLineOnStdin();
+  const std::string line = KnownCallerLine();
   if (line.empty()) return;  // the open below finds no UART and says so
   std::string error;
   if (!pc::WireComPort(port, line, error))
     OpenFailed("COM" + std::to_string(port) + " on " + line + ": " + error, 12);
+}
+
+// The driver's line settings for the drop file's data bits: 7 with even
+// parity, or 8 with none; anything else leaves them 0 (the open fails).
+void LineSettings(int dataBitsWanted, int& dataBits, int& parity, int& stopBits) {
+  dataBits = parity = stopBits = 0;
+  if (dataBitsWanted == 7) {
+    dataBits = 7;
+    parity = 2;  // even
+    stopBits = 1;
+  } else if (dataBitsWanted == 8) {
+    dataBits = 8;
+    stopBits = 1;
+  }
 }
 
 std::string HexAddress(long address) {
@@ -92,21 +112,19 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
   const bool standardPlace =
       port >= 1 && port <= 4 &&
       (!setPort || (address == pc::kStandardBase[port - 1] && irq == pc::kStandardIrq[port - 1]));
-  if (standardPlace) WireCallerLine(port);
+  if (standardPlace) {
+    // A line PC_COMn names that could not be connected is no caller's line.
+    if (pc::ComPortWired(port) && !pc::ComLineError(port).empty())
+      OpenFailed("PC_COM" + std::to_string(port) + ": " + pc::ComLineError(port), 12);
+    WireCallerLine(port);
+  }
   if (setPort) {
     int16_t result = ComSetPort(port, static_cast<uint16_t>(address), static_cast<int>(irq));
     if (result != kComOk) OpenFailed("Not able to set new IRQ and Address", 7);
   }
 
   int dataBits = 0, parity = 0, stopBits = 0;
-  if (callerRecord.dataBits == 7) {
-    dataBits = 7;
-    parity = 2;  // even
-    stopBits = 1;
-  } else if (callerRecord.dataBits == 8) {
-    dataBits = 8;
-    stopBits = 1;
-  }
+  LineSettings(callerRecord.dataBits, dataBits, parity, stopBits);
   const int32_t rate = doorSession.portRate != 0 ? doorSession.portRate : callerRecord.connectSpeed;
   int16_t result = ComOpen(port, RateCode(rate), parity, stopBits, dataBits);
   if (result != kComOk) {
@@ -123,6 +141,30 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
                14);
   }
   doorSession.portOpen = true;
+  pc::SetLogStderrIsCallers(pc::StandardErrorIsCallerLine());
+}
+
+int OpenPortForMessages() {
+  const int port =
+      callerRecord.comPort >= 1 && callerRecord.comPort <= 4 ? callerRecord.comPort : 1;
+  if (pc::ComPortWired(port)) {
+    if (!pc::ComLineError(port).empty()) return 0;
+  } else {
+    const std::string line = KnownCallerLine();
+    std::string error;
+    if (line.empty() || !pc::WireComPort(port, line, error)) return 0;
+  }
+  int32_t rate = doorSession.portRate != 0 ? doorSession.portRate : callerRecord.connectSpeed;
+  if (!RateKnown(rate)) rate = 38400;
+  int dataBits = 0, parity = 0, stopBits = 0;
+  LineSettings(callerRecord.dataBits == 7 ? 7 : 8, dataBits, parity, stopBits);
+  if (ComOpen(port, RateCode(rate), parity, stopBits, dataBits) != kComOk) return 0;
+  ModemStatus status{};
+  if (ComModemStatus(port, status) != kComOk || !status.dcd) {
+    ComClose(port);
+    return 0;
+  }
+  return port;
 }
 
 bool CarrierPresent() {

@@ -9,6 +9,12 @@ namespace door {
 bool RateKnown(int32_t rate);
 // Opens the port at doorSession.portRate, else the caller's connectSpeed.
 void OpenCommPort(const std::string& irqOption, const std::string& addrOption);
+// For a start-up message while the session's port is not open: opens the
+// drop file's port (COM1 before the file is read) on its line, or on the
+// line -COM, the DOOR32.SYS handle or standard input and output give, at
+// the session's rate (38400 when it has none the driver knows). The port,
+// or 0 when no caller's line is known or it has no carrier.
+int OpenPortForMessages();
 bool CarrierPresent();
 void ComDrain();
 

@@ -47,6 +47,7 @@ std::string Number(int value) {
 // the drop file had no such item (no reader fills @EXPDATE@ or @LASTTIMEON@).
 std::string MacroText(const std::string& token, bool act) {
   const CallerRecord& c = callerRecord;
+  if (token == kCallerAt) return "@";  // a caller's own "@" (CallerText)
   if (token == "@BYTESLEFT@") return Number(c.bytesLeft);
   if (token == "@BYTELIMIT@") return Number(c.byteLimit);
   if (token == "@CITY@") return FixedText(c.city, 24);

@@ -33,6 +33,8 @@ namespace door {
 using namespace serial;
 using namespace text;
 
+const char kDoorUsage[] = "Usage: shopwick CONFIG [-D DROPFILE] [-N NODE] [-COM LINE] [KEYWORD...]";
+
 namespace {
 
 // The DESQview signature in CX and DX of its presence test.
@@ -95,8 +97,8 @@ void ReadConfigurationLine(int file, const std::string& name, std::string& line)
   StartupFailed(kExitBadSetup);
 }
 
-// The words of a command tail: blank-separated, a word in double quotes
-// may hold blanks.
+// The words of a command tail: blank-separated; a word in double quotes
+// may hold blanks, and a doubled quote in it stands for one.
 std::vector<std::string> TailWords(const std::string& tail) {
   std::vector<std::string> words;
   size_t p = 0;
@@ -104,10 +106,20 @@ std::vector<std::string> TailWords(const std::string& tail) {
     p = tail.find_first_not_of(' ', p);
     if (p == std::string::npos) return words;
     if (tail[p] == '"') {
-      const size_t close = tail.find('"', p + 1);
-      const size_t end = close == std::string::npos ? tail.size() : close;
-      words.push_back(tail.substr(p + 1, end - p - 1));
-      p = end + 1;
+      std::string word;
+      size_t i = p + 1;
+      for (; i < tail.size(); ++i) {
+        if (tail[i] != '"') {
+          word += tail[i];
+        } else if (i + 1 < tail.size() && tail[i + 1] == '"') {
+          word += '"';  // a doubled quote stands for one
+          ++i;
+        } else {
+          break;
+        }
+      }
+      words.push_back(word);
+      p = i + 1;
     } else {
       const size_t end = std::min(tail.find(' ', p), tail.size());
       words.push_back(tail.substr(p, end - p));
@@ -119,7 +131,9 @@ std::vector<std::string> TailWords(const std::string& tail) {
 // Takes the options a Linux board's menu entry passes (-D / -DROPFILE
 // PATH, -N / -NODE NUMBER, -COM LINE; in any case) out of the tail, their
 // values exactly as written, and gives the other words (a quoted one
-// without its quotes: the program's loader quotes a word that holds blanks).
+// without its quotes: the program's loader quotes a word that holds blanks
+// or quotes, or is empty). Another word that begins with "-" is an option
+// the door does not know.
 std::vector<std::string> CutDashOptions(const std::string& commandTail, StartupCommand& command) {
   const std::vector<std::string> words = TailWords(commandTail);
   std::vector<std::string> rest;
@@ -129,11 +143,14 @@ std::vector<std::string> CutDashOptions(const std::string& commandTail, StartupC
     const bool node = option == "-N" || option == "-NODE";
     const bool com = option == "-COM";
     if (!drop && !node && !com) {
+      if (words[i].size() > 1 && words[i][0] == '-' && command.unknownOption.empty())
+        command.unknownOption = words[i];
       rest.push_back(words[i]);
       continue;
     }
-    if (i + 1 >= words.size()) {
+    if (i + 1 >= words.size() || words[i + 1].empty()) {
       command.error = words[i] + " needs a value";
+      ++i;
       continue;
     }
     const std::string& value = words[++i];
@@ -143,7 +160,7 @@ std::vector<std::string> CutDashOptions(const std::string& commandTail, StartupC
     } else if (node) {
       char* end = nullptr;
       const long number = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end || number < 1 || number > 32767)
+      if (*end || number < 1 || number > 32767)
         command.error =
             words[i - 1] + " needs a node number from 1 to 32767, not \"" + value + "\"";
       else
@@ -214,8 +231,16 @@ void DoorInit(const std::string& commandTail) {
   s.currentWindow = kMainWindow;
 
   const StartupCommand command = ParseCommandTail(commandTail);
+  // Known at once, so that a start-up message reaches the caller there.
+  s.nodeOption = command.node;
+  s.comOption = command.comLine;
   if (!command.error.empty()) {
     StartupMessage(command.error, 12);
+    StartupFailed(kExitBadSetup);
+  }
+  if (!command.unknownOption.empty()) {
+    StartupMessage("Unknown option " + command.unknownOption, 12);
+    StartupMessage(kDoorUsage, 14);
     StartupFailed(kExitBadSetup);
   }
   if (command.configName.empty()) UsageAndEnd("No configuration file given!");
@@ -227,17 +252,25 @@ void DoorInit(const std::string& commandTail) {
     StartupFailed(kExitBadSetup);
   }
 
-  const int file = pc::FileOpen(command.configName, pc::FileMode::Input);
-  s.configFile = file;
-  ReadConfigurationLine(file, command.configName, s.dropFilePath);
-  ReadConfigurationLine(file, command.configName, s.boardName);
-  ReadConfigurationLine(file, command.configName, s.sysopFirstName);
-  ReadConfigurationLine(file, command.configName, s.sysopLastName);
+  // A folder or a file the door may not read is a bad configuration too.
+  try {
+    const int file = pc::FileOpen(command.configName, pc::FileMode::Input);
+    s.configFile = file;
+    ReadConfigurationLine(file, command.configName, s.dropFilePath);
+    ReadConfigurationLine(file, command.configName, s.boardName);
+    ReadConfigurationLine(file, command.configName, s.sysopFirstName);
+    ReadConfigurationLine(file, command.configName, s.sysopLastName);
+  } catch (const pc::DosError& error) {
+    if (s.configFile) pc::FileClose(s.configFile);
+    s.configFile = 0;
+    StartupMessage("Could not read configuration file ( " + command.configName +
+                       " ): " + pc::DosErrorMessage(pc::DosError(error.code, "")),
+                   12);
+    StartupFailed(kExitBadSetup);
+  }
 
   // The board's own drop file for this node, as the board wrote its name.
   if (command.dropFileGiven) s.dropFilePath = command.dropFilePath;
-  s.nodeOption = command.node;
-  s.comOption = command.comLine;
   s.dropFileType = DropFileTypeFor(s.dropFilePath);
   if (!command.irqOption.empty()) s.irqOption = command.irqOption;
   if (!command.addrOption.empty()) s.addrOption = command.addrOption;
@@ -302,7 +335,7 @@ void LocalLogon() {
   c.callerAlarm = -1;
   c.displayFlag = 0;
   c.printerFlag = 0;
-  c.nodeNumber = 1;
+  c.nodeNumber = doorSession.nodeOption > 0 ? static_cast<int16_t>(doorSession.nodeOption) : 1;
 
   outputState.currentFg = 7;
 }

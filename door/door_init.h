@@ -7,6 +7,10 @@
 
 namespace door {
 
+// The command line's shape, as the door tells a sysop who gives an option
+// it does not know.
+extern const char kDoorUsage[];
+
 // Reads the command tail (as DOS passes it) and starts the session. Ends
 // the program when start-up fails, with the codes of startup_failure.h.
 void DoorInit(const std::string& commandTail);
@@ -16,16 +20,17 @@ void LocalLogon();
 // board's menu entry are taken out with their values, as written: -D or
 // -DROPFILE PATH (the drop file, over configuration line 1), -N or -NODE
 // NUMBER (the node when the drop file gives none), -COM LINE (the caller's
-// line, as a PC_COMn value). Then, leading blanks removed and a-z
+// line, as a PC_COMn value); an empty value is none. Then, leading blanks removed and a-z
 // upper-cased, the first word is the configuration file and the keywords
 // are each cut out of the rest as found (a keyword inside a longer word
 // counts).
 struct StartupCommand {
   bool dropFileGiven = false;
   std::string dropFilePath;
-  int node = 0;         // 0: none given
-  std::string comLine;  // empty: none given
-  std::string error;    // what is wrong with those options, if anything
+  int node = 0;               // 0: none given
+  std::string comLine;        // empty: none given
+  std::string error;          // what is wrong with those options, if anything
+  std::string unknownOption;  // the first other word that begins with "-", if any
   std::string configName;
   std::string irqOption;   // the word from "IRQ=" to the next blank
   std::string addrOption;  // the word from "ADDR=&H" to the next blank

@@ -27,6 +27,10 @@ struct DoorSession {
   int lineHandle = -1;      // the descriptor a DOOR32.SYS names, or -1
   bool lineTelnet = false;  // ...a telnet socket (comm type 2)
   int32_t portRate = 0;     // the rate the port opens at when not connectSpeed, or 0
+  // The caller's port opened for start-up messages alone, while portOpen
+  // is not: 0 none; looked for once, at the first message.
+  int messagePort = 0;
+  bool messagePortSought = false;
 
   uint16_t videoSegment = 0xB800;
   int currentWindow = 1;
@@ -49,6 +53,10 @@ struct DoorSession {
 
   // The last time warning given: 0, then 5, 3, 1; 99 once time-up has begun.
   int lastWarning = 0;
+
+  // How the session is ending, for the sysop's log ("the caller quit");
+  // set just before CloseDoor.
+  std::string sessionEnd;
 };
 
 }  // namespace door

@@ -15,6 +15,7 @@
 #include "door/door_state.h"
 #include "door/drop_file_items.h"
 #include "door/startup_failure.h"
+#include "pc/caller_line.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "text/number_text.h"
@@ -52,10 +53,24 @@ void MarkLocal() {
   callerRecord.comPort = 0;
 }
 
-// The first 128 bytes of a PCBOARD.SYS; a shorter file reads as zeros
-// beyond its end.
-std::string ReadPcbRecord(const std::string& path) {
+// The bytes a PCBOARD.SYS must hold: up to the last field the door reads
+// (PCBoard 14's port at offset 125, PCBoard 12's seconds at 76-79).
+constexpr long kPcb14Length = 126;
+constexpr long kPcb12Length = 80;
+
+// The first 128 bytes of a PCBOARD.SYS; a file of `needed` bytes or more
+// but shorter than a record reads as zeros beyond its end. A shorter one
+// is no board's file: refused, and left as it is.
+std::string ReadPcbRecord(const std::string& path, long needed, const char* board) {
   int handle = pc::FileOpen(path, pc::FileMode::Random, kPcbRecordLength);
+  const long length = pc::FileLength(handle);
+  if (length < needed) {
+    pc::FileClose(handle);
+    StartupMessage("Could not read ( " + path + " ): too short (" + std::to_string(length) +
+                       " bytes; " + board + " needs " + std::to_string(needed) + ")",
+                   12);
+    StartupFailed(kExitNoDropFile);
+  }
   std::string record = pc::FileReadRecord(handle, 1);
   pc::FileClose(handle);
   record.resize(kPcbRecordLength, '\0');
@@ -122,6 +137,11 @@ void ReadDropFile(const std::string& irqOption, const std::string& addrOption,
     StartupFailed(kExitNoDropFile);
   }
   if (fullName) SplitCallerName();
+  // An explicit -COM is the caller's line whatever the file says.
+  if (c.connectSpeed == 1 && !doorSession.comOption.empty()) {
+    if (c.comPort < 1) c.comPort = 1;
+    c.connectSpeed = 38400;
+  }
   // The node from the command line, where the file gives none.
   const int fileNode = boardKeepsNoSwitches ? 0 : c.nodeNumber;
   if (c.connectSpeed != 1) OpenCommPort(irqOption, addrOption);
@@ -138,7 +158,7 @@ void ReadDropFile(const std::string& irqOption, const std::string& addrOption,
 
 void ReadPcb14Format(const std::string& path) {
   CallerRecord& c = callerRecord;
-  std::string record = ReadPcbRecord(path);
+  std::string record = ReadPcbRecord(path, kPcb14Length, "PCBoard 14");
   ReadSwitches(record);
   ReadSysopRequest(record[8]);
   c.graphics = 0;
@@ -159,7 +179,7 @@ void ReadPcb14Format(const std::string& path) {
 
 void ReadPcb12Format(const std::string& path) {
   CallerRecord& c = callerRecord;
-  std::string record = ReadPcbRecord(path);
+  std::string record = ReadPcbRecord(path, kPcb12Length, "PCBoard 12");
   ReadSwitches(record);
   // Offsets 8 and 56 are two-character fields: their first character holds
   // the switch.
@@ -219,7 +239,7 @@ void ReadDoorSysFormat(const std::string& path) {
 // DOOR32.SYS, 11 lines: comm type (0 local, 1 serial, 2 telnet), the comm
 // or socket handle, the rate, the board's name, the user's record number,
 // real name, alias, security, minutes left, emulation, node. The handle is
-// a descriptor the door inherited; the port is COM1 on that line.
+// a descriptor the door inherited (comm types 1 and 2); the port is COM1.
 void ReadDoor32Format(const std::string& path) {
   CallerRecord& c = callerRecord;
   DropFileItems items = LoadDropFileItems(path);
@@ -241,7 +261,10 @@ void ReadDoor32Format(const std::string& path) {
   doorSession.lineHandle = -1;
   doorSession.lineTelnet = false;
   doorSession.portRate = 0;
-  if (commType == 0) {
+  // Local means the sysop's own terminal. Boards that serve every caller
+  // through a pty or a relay of their own write 0 too: a line -COM gives,
+  // or standard I/O that is a board's line, is the caller's.
+  if (commType == 0 && doorSession.comOption.empty() && pc::CallerLineOnStdin().empty()) {
     MarkLocal();
     return;
   }
@@ -254,7 +277,7 @@ void ReadDoor32Format(const std::string& path) {
   if (commType == 2 || !RateKnown(rate)) doorSession.portRate = 38400;
   const bool digits =
       !handle.empty() && handle.find_first_not_of("0123456789") == std::string::npos;
-  if (digits && handle.size() <= 5) {
+  if (commType != 0 && digits && handle.size() <= 5) {
     doorSession.lineHandle = std::stoi(handle);
     doorSession.lineTelnet = commType != 1;
   }

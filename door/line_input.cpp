@@ -8,6 +8,7 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
+#include "door/display_files.h"
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/local_windows.h"
@@ -77,11 +78,13 @@ void StartChat(Chat& chat, int& limit) {
   NewLines(3);
   PrintLine("Sysop started chat at " + ClockHhMm(), 0, 1, 15);
   NewLines(1);
-  std::string greeting =
-      "Hello, " + callerRecord.callerName + ". This is " + doorSession.sysopFullName + ". ";
+  // The caller's name shows as it is; the sysop's is the door's own text.
+  std::string greeting = "Hello, " + CallerText(callerRecord.callerName) + ". This is " +
+                         doorSession.sysopFullName + ". ";
   PrintLine(greeting, 0, 0, 10);
   chat.savedText = inputState.inputText;
-  inputState.inputText = greeting;  // the chat line so far, for the word wrap
+  // The chat line so far, as shown, for the word wrap.
+  inputState.inputText = VisibleText(greeting);
   chat.savedLimit = limit;
   limit = 0;
   chat.savedAllowed = inputState.allowedChars;
@@ -134,6 +137,7 @@ void KeepTime(long deadline) {
   if (callerRecord.minutesLeft < 7) CheckTimeWarnings(callerRecord.minutesLeft);
   if (KeyboardTimeExpired(deadline)) {
     PrintLine("Sorry, but your keyboard time has expired!", 1, 1, 12);
+    doorSession.sessionEnd = "the keyboard time-out";
     CloseDoor();
   }
 }

@@ -424,12 +424,17 @@ int16_t WinSetVideoSegment(int window, uint16_t segment) {
   return kWinOk;
 }
 
-int16_t WinWrite(int window, const std::string& text) {
+int16_t WinWrite(int window, const std::string& text, WinControls controls) {
   FirstUse();
   WindowRecord* w = Lookup(window);
   if (!w) return kWinBadWindow;
   if (!Defined(*w)) return kWinUndefined;
   if (text.empty()) return kWinOk;
+  if (controls == WinControls::Show) {
+    for (char c : text) StoreCharacter(*w, static_cast<uint8_t>(c));
+    MoveBiosCursor(*w);
+    return kWinOk;
+  }
   for (size_t i = 0; i < text.size(); ++i) {
     const uint8_t c = static_cast<uint8_t>(text[i]);
     if (w->statusPort == 0 && w->cursorColumn < w->right && OnlyTakesCell(*w, c)) {

@@ -61,7 +61,12 @@ struct LocalWindows {
 int16_t WinDefine(int window, int page, int top, int left, int bottom, int right);
 int16_t WinAnsiOn(int window);
 int16_t WinSetVideoSegment(int window, uint16_t segment);
-int16_t WinWrite(int window, const std::string& text);
+// How WinWrite takes the control characters and escape sequences in a
+// text: acted on (line ends, bell, tab, form feed, and ANSI sequences in an
+// ANSI window), or each shown in its cell as its character, as a text from
+// outside (a caller's name) is shown.
+enum class WinControls { Act, Show };
+int16_t WinWrite(int window, const std::string& text, WinControls controls = WinControls::Act);
 int16_t WinGetCursor(int window, int& row, int& column);
 int16_t WinSetCursor(int window, int row, int column);
 int16_t WinClear(int window);

@@ -9,6 +9,7 @@
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/drop_file_writers.h"
+#include "door/session_log.h"
 #include "pc/dos.h"
 #include "serial/com_driver.h"
 
@@ -23,6 +24,7 @@ int FarewellColour(int colour, int fallback) {
 }
 
 void WriteDropFileBack() {
+  GraphicsBack();  // the caller's own, also when the session ends in a capture
   const std::string& type = doorSession.dropFileType;
   if (type == "PCB14") WritePcbSys14();
   if (type == "PCB121" || type == "PCB122") WritePcbSys12();
@@ -42,6 +44,7 @@ void CloseDoor(int exitCode) {
   if (doorSession.networkMode) SetShareRetry(3, 1);
   // After a lost carrier the port is left to the driver's own clean-up.
   if (callerRecord.connectSpeed != 1) ComClose(callerRecord.comPort);
+  LogSessionEnd(exitCode);
   pc::Exit(exitCode);
 }
 

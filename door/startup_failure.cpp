@@ -1,26 +1,51 @@
-// Start-up failures: each message on the local screen, on standard error
-// and, with the port open, to the caller; the program's end with its code.
+// Start-up failures: each message where the sysop and the caller see it,
+// a moment for the caller to read it, and the program's end with its code.
 #include "door/startup_failure.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "door/caller_output.h"
+#include "door/caller_record.h"
+#include "door/comm_port.h"
 #include "door/door_state.h"
 #include "door/local_windows.h"
 #include "door/session_end.h"
+#include "pc/bios.h"
+#include "pc/caller_line.h"
+#include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/dos.h"
+#include "pc/idle.h"
 #include "pc/machine.h"
+#include "pc/sysop_log.h"
+#include "serial/com_driver.h"
 
 namespace door {
 
-void StartupMessage(const std::string& text, int fg) {
-  if (doorSession.portOpen) {
-    PrintLine(text, 0, 1, fg);
-  } else {
-    WinSetAttribute(kMainWindow, ColorAttribute(fg, 0));
-    WinWrite(kMainWindow, text + "\r\n");
+using namespace serial;
+
+namespace {
+
+constexpr uint64_t kReadingNanos = 10'000'000'000;  // for the caller to read them
+
+// Door time, so a test steps it.
+uint64_t Now() {
+  return pc::ClockNanos();
+}
+
+void SendForMessages(const std::string& bytes) {
+  const int port = doorSession.messagePort;
+  if (ComWrite(port, bytes) != kComOk) return;
+  for (;;) {
+    int sent = 0, queued = 0;
+    if (ComOutStatus(port, sent, queued) != kComOk || queued == 0) return;
+    pc::Idle();
   }
+}
+
+void ToStandardError(const std::string& text) {
   if (!pc::DisplayPresent()) {
     std::fputs((text + "\n").c_str(), stderr);
     std::fflush(stderr);
@@ -31,8 +56,63 @@ void StartupMessage(const std::string& text, int fg) {
   pc::MessageAfterExit(text);
 }
 
+// Every start-up message passes here: the caller's line when it is known,
+// the local screen, standard error unless that is the caller's line, and
+// the sysop's log.
+void TellStartup(const std::string& text, int fg) {
+  if (doorSession.portOpen) {
+    PrintLine(text, 0, 1, fg);
+  } else {
+    WinSetAttribute(kMainWindow, ColorAttribute(fg, 0));
+    WinWrite(kMainWindow, text + "\r\n");
+    if (doorSession.messagePort) SendForMessages(text + "\r\n");
+  }
+  if (!pc::StandardErrorIsCallerLine()) ToStandardError(text);
+  pc::LogEvent("Start-up: " + text);
+}
+
+// A caller who has been told waits for a key (his or the sysop's), a
+// hang-up or kReadingNanos, so the board does not take the words away
+// before he has read them.
+void AwaitReading(int port) {
+  const uint64_t until = Now() + kReadingNanos;
+  for (;;) {
+    if (pc::BiosKeyWaiting()) {
+      pc::BiosReadKey();
+      return;
+    }
+    int count = 0;
+    if (ComInCount(port, count) != kComOk || count > 0) return;
+    ModemStatus status{};
+    if (ComModemStatus(port, status) != kComOk || !status.dcd) return;
+    if (Now() >= until) return;
+    pc::WakeAt(until);
+    pc::Idle();
+  }
+}
+
+}  // namespace
+
+void StartupMessage(const std::string& text, int fg) {
+  if (!doorSession.portOpen && !doorSession.messagePortSought) {
+    doorSession.messagePortSought = true;
+    doorSession.messagePort = OpenPortForMessages();
+    pc::SetLogStderrIsCallers(pc::StandardErrorIsCallerLine());
+  }
+  TellStartup(text, fg);
+}
+
 void StartupFailed(int exitCode) {
-  if (doorSession.portOpen) CloseDoor(exitCode);
+  if (doorSession.portOpen) {
+    AwaitReading(callerRecord.comPort);
+    if (!CarrierPresent()) callerRecord.connectSpeed = 1;  // the port is the driver's to restore
+    CloseDoor(exitCode);
+  }
+  if (doorSession.messagePort) {
+    AwaitReading(doorSession.messagePort);
+    ComClose(doorSession.messagePort);
+  }
+  pc::LogEvent("Start-up failed, exit code " + std::to_string(exitCode));
   pc::Exit(exitCode);
 }
 

@@ -1,6 +1,5 @@
-// Start-up failures: the message where the sysop sees it (and the caller,
-// once the line is open), and an exit code that tells the board's log what
-// went wrong.
+// Start-up failures: the message where the sysop and the caller see it,
+// and an exit code that tells the board's log what went wrong.
 #pragma once
 #include <string>
 
@@ -12,14 +11,19 @@ constexpr int kExitBadSetup = 2;    // the command line or the configuration fil
 constexpr int kExitNoDropFile = 3;  // drop file missing, unreadable, or of no kind the door reads
 constexpr int kExitNoPort = 4;      // the caller's port or line cannot be opened
 
-// One line of a start-up message, colour `fg` on black: on the local
-// screen; on standard error (at once when there is no local screen, else
-// once the program has ended and the terminal shows its own screen again);
-// and to the caller when the port is open.
+// One line of a start-up message, colour `fg` on black: to the caller
+// when his line is known (the session's port, else the line -COM, the
+// DOOR32.SYS handle or standard input and output give, opened for the
+// messages at the first one), on the local screen, on standard error
+// unless that is the caller's line (at once when there is no local screen,
+// else once the program has ended and the terminal shows its own screen
+// again), and in the sysop's log.
 void StartupMessage(const std::string& text, int fg);
 
-// Ends the program with `exitCode`: in order (farewell, drop file written
-// back, port closed) when the port is open, else at once.
+// Ends the program with `exitCode`. A caller who was told gets a key or
+// 10 seconds of door time to read it first; then the end is in order
+// (farewell, drop file written back, port closed) when the session's port
+// is open, else at once.
 [[noreturn]] void StartupFailed(int exitCode);
 
 }  // namespace door

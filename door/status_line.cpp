@@ -37,11 +37,14 @@ std::string SignedNumber(int value) {
   return text;
 }
 
-// Colour, then blanks up to the column, then the text.
-void Piece(int column, int fg, int bg, const std::string& text) {
+// Colour, then blanks up to the column, then the text; `caller` after it,
+// shown as it is (its control characters as their characters, no escape
+// sequence acted on).
+void Piece(int column, int fg, int bg, const std::string& text, const std::string& caller = "") {
   SetLocalColor(fg, bg);
   PadToColumn(column);
   LocalPrint(text, 0);
+  WinWrite(kStatusWindow, caller, WinControls::Show);
 }
 
 void DrawRow24() {
@@ -55,7 +58,7 @@ void DrawRow24() {
   }
   std::string speed =
       callerRecord.connectSpeed == 1 ? "Local" : std::to_string(callerRecord.connectSpeed);
-  Piece(3, 0, 7, " (" + speed + ") " + callerRecord.callerName);
+  Piece(3, 0, 7, " (" + speed + ") ", callerRecord.callerName);
 
   std::string switches = "(";
   if (On(callerRecord.printerFlag)) switches += "P";
@@ -126,8 +129,8 @@ void NoteShown(long minute) {
   WinReadCells(kStatusWindow, shown.cells);
   // A text holding an escape leaves the window's ANSI reader mid-sequence,
   // so the next drawing would differ: such rows are always drawn again.
-  shown.drawn = (shown.callerName + shown.programName + shown.programVersion + shown.startTime)
-                    .find('\x1b') == std::string::npos;
+  shown.drawn = (shown.programName + shown.programVersion + shown.startTime).find('\x1b') ==
+                std::string::npos;
 }
 
 void Warn(int level, const char* text) {
@@ -176,6 +179,7 @@ void CheckTimeWarnings(int minutes) {
     outputState.skipTimeCheck.assign(1, 'N');
     doorSession.lastWarning = 99;
     PrintLine("Sorry, but your time is up!", 1, 1, 12);
+    doorSession.sessionEnd = "the caller's time ran out";
     CloseDoor();
   }
 }

@@ -56,6 +56,7 @@ void ToggleRequest(int16_t& request, int16_t& other) {
 [[noreturn]] void ReturnToBoard() {
   NewLines(3);
   PrintLine("Sysop requested you return to PCBoard...", 1, 1, 12);
+  doorSession.sessionEnd = "the sysop sent the caller back";
   CloseDoor();
 }
 

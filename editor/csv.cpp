@@ -1,9 +1,11 @@
 // Comma-separated values: a small reader and writer of RFC 4180 files.
 //
-// The reader walks the text once with three states (between fields, in a
-// plain field, in a quoted field). It is strict where a spreadsheet would
-// never write something (a quote inside an unquoted field, text after a
-// closing quote) so that a damaged file is reported, not misread.
+// The reader walks the text once with four states (between fields, in a
+// plain field, in a quoted field, just after its closing quote). A quote
+// inside a field that does not begin with one is a quote like any other
+// character (12" steel ruler), as spreadsheets and Python's csv module read
+// it; text after a closing quote, which no spreadsheet writes, is reported,
+// not guessed at.
 #include "editor/csv.h"
 
 namespace editor {
@@ -79,10 +81,6 @@ bool CsvSplit(const std::string& text, std::vector<CsvRecord>& records, CsvFault
         }
         break;
       case Place::Plain:
-        if (c == '"') {
-          fault = {line, "a quote inside a field that does not begin with one"};
-          return false;
-        }
         break;
     }
     if (c == ',') {

@@ -1,6 +1,6 @@
 // Comma-separated values as spreadsheets exchange them (RFC 4180): fields
 // split by commas, records by line ends, a field in double quotes may hold
-// commas, line ends and doubled quotes.
+// commas, line ends and doubled quotes; a quote elsewhere is a character.
 #pragma once
 #include <string>
 #include <vector>
@@ -20,10 +20,10 @@ struct CsvFault {
 };
 
 // Splits `text` into records. CR LF, a lone LF or a lone CR ends a record;
-// inside quotes each of them is kept as one LF. Records that are wholly
-// empty (blank lines) are skipped. False, with the first fault, when a
-// quote is left open or stray text follows a closing quote or a quote
-// stands inside an unquoted field.
+// inside quotes each of them is kept as one LF. A quote inside a field
+// that does not begin with one is kept as it stands. Records that are
+// wholly empty (blank lines) are skipped. False, with the first fault,
+// when a quote is left open or stray text follows a closing quote.
 bool CsvSplit(const std::string& text, std::vector<CsvRecord>& records, CsvFault& fault);
 
 // One record as a line of the file: fields quoted when they hold a comma,

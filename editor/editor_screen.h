@@ -5,6 +5,7 @@
 #include <string>
 
 #include "store/store_files.h"
+#include "store/store_replace.h"
 
 namespace editor {
 
@@ -16,6 +17,7 @@ struct EditorState {
   long totalProducts = 0;                 // index records of the open store
   int16_t currentProduct = 0;             // the product shown; 0: none
   store::StoreFiles files;                // both closed while no store is open
+  store::StoreWriter writer;              // the store's writer lock, while it is open
   store::StoreIndexRecord productBuffer;  // every product read and written passes here
   std::string descriptionLines[store::kDescriptionLines];
 };

@@ -6,19 +6,18 @@
 // are edited and in yellow on black once they are finished.
 #include "editor/field_input.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "editor/screen_text.h"
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/ports.h"
+#include "store/product_rules.h"
 #include "text/number_text.h"
 #include "text/trim.h"
 
 namespace editor {
 
+using namespace store;
 using namespace text;
 
 namespace {
@@ -89,6 +88,15 @@ void CloseField(int row, int column, int maximum, const std::string& text) {
   EditorPrintBlanks(maximum - static_cast<int>(text.size()));
   EditorLocate(row, column);
   EditorPrint(text);
+}
+
+// The stored price as the field starts with it: the shortest text that
+// gives it back when the field has room for it, else the general number
+// format (which writes .0009851 as 9.851001E-04, a text the field refuses).
+std::string InitialPriceText(float price, int length) {
+  std::string shortest = ShortestPriceText(price);
+  if (static_cast<int>(shortest.size()) <= length) return shortest;
+  return NumberTextTrimmed(price);
 }
 
 // Waits `seconds` of the machine's clock, across midnight too, idling the
@@ -187,41 +195,13 @@ DescriptionLineEnd InputDescriptionLine(int row, int column, int maximum, std::s
   }
 }
 
-std::string PriceText(double value, int digits) {
-  int width = digits + digits / 3 + 3;
-  bool negative = value < 0;
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.0f", std::floor(std::fabs(value) * 100 + 0.5));
-  std::string cents = buffer;
-  if (cents.size() < 2) cents.insert(0, 2 - cents.size(), '0');
-  std::string whole = cents.substr(0, cents.size() - 2);
-  std::string grouped;
-  for (size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
-    grouped += whole[i];
-  }
-  std::string text = (negative ? "-" : "") + grouped + "." + cents.substr(cents.size() - 2);
-  if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
-std::optional<float> PriceFieldValue(const std::string& text, float lowest, float highest,
-                                     int digits) {
-  if (text.empty() || static_cast<int>(text.size()) > digits + 3) return std::nullopt;
-  if (text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
-  if (text.find('.') != text.rfind('.')) return std::nullopt;
-  double typed = NumberValue(text);
-  if (typed < lowest || typed > highest) return std::nullopt;
-  return static_cast<float>(typed);
-}
-
 float InputPrice(int row, int column, float lowest, float highest, int digits, float initial) {
   int length = digits + 3;
   EditorLocate(row, column);
   EditorPrintBlanks(digits + 6);
   EditorNewLine();
   for (;;) {
-    std::string text = initial > 0 ? NumberTextTrimmed(initial) : std::string();
+    std::string text = initial > 0 ? InitialPriceText(initial, length) : std::string();
     OpenField(row, column, length, text);
     for (;;) {
       char c = ReadCharacter();

@@ -3,7 +3,6 @@
 // overflow signals, the price field with its number picture, the short tone
 // and the timed pause after messages.
 #pragma once
-#include <optional>
 #include <string>
 
 namespace editor {
@@ -28,25 +27,10 @@ enum class DescriptionLineEnd {
 // product is entered.
 DescriptionLineEnd InputDescriptionLine(int row, int column, int maximum, std::string& line,
                                         int newProductLine = 0);
-// The product panel's price field: digits before the point (the field
-// takes digits + 3 characters) and the highest price Edit takes (Add
-// takes only to kHighestAddedPrice).
-constexpr int kPriceDigits = 5;
-constexpr float kHighestPrice = 300001;
-constexpr float kHighestAddedPrice = 30001;
 // A value from `lowest` to `highest`, typed with up to digits + 3
-// characters and shown through the number picture.
+// characters (the price field's rules) and shown through the number
+// picture.
 float InputPrice(int row, int column, float lowest, float highest, int digits, float initial);
-// A price text as the price field takes it: 1 to digits + 3 characters of
-// digits with at most one ".", read as a number from `lowest` to `highest`;
-// nullopt when the field would refuse it.
-std::optional<float> PriceFieldValue(const std::string& text, float lowest, float highest,
-                                     int digits);
-// The value as the price picture shows it: `digits` places before the
-// point with a comma between groups of three, two decimals, right-aligned
-// in the picture's width. A value too wide for the picture is shown in
-// full, wider than the picture.
-std::string PriceText(double value, int digits);
 // Waits 1.5 seconds for n of 1 or less, else (2n + 1) half-seconds. Keys
 // typed meanwhile stay in the keyboard buffer.
 void MessageWait(int n);

@@ -12,6 +12,7 @@
 #include "editor/screen_text.h"
 #include "editor/sort_pack.h"
 #include "pc/bios.h"
+#include "store/product_rules.h"
 #include "text/number_text.h"
 #include "text/trim.h"
 #include "text/upper_case.h"
@@ -29,7 +30,6 @@ constexpr const char* kCommandLine25 =
     "    F]ind Product     N]ext Product     P]revious Product     Q]uit Editing     ";
 
 constexpr int kLineWidth = kDataRecordLength;  // 72
-constexpr int kLastWrapBlank = 60;             // a blank at or before this column does not wrap
 
 std::string Padded(const std::string& text, size_t width) {
   std::string padded = text.substr(0, width);
@@ -253,14 +253,6 @@ bool SaveProductLines(int count) {
     StoreWriteLine(editorState.files, first + k, DataLine(editorState.descriptionLines[k]));
   }
   return true;
-}
-
-WrappedLine WrapOverflow(const std::string& overflowed) {
-  size_t p = overflowed.size();  // 1-based position of the last blank, 0 when none
-  while (p > 0 && overflowed[p - 1] != ' ') --p;
-  if (p > kLastWrapBlank) return {overflowed.substr(0, p), overflowed.substr(p)};
-  if (overflowed.size() <= static_cast<size_t>(kLineWidth)) return {overflowed, ""};
-  return {overflowed.substr(0, overflowed.size() - 1), overflowed.substr(overflowed.size() - 1)};
 }
 
 }  // namespace editor

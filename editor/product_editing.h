@@ -3,12 +3,8 @@
 // into the next line), mark one deleted, or sort and pack the store.
 #pragma once
 #include <cstdint>
-#include <string>
 
 namespace editor {
-
-// The most records that 16-bit product and line numbers can reach.
-constexpr long kMostRecords = 32767;
 
 // The session's command loop, until Q. `currentProduct` is changed in place.
 void EditProducts(int16_t& currentProduct);
@@ -18,14 +14,5 @@ void EditProducts(int16_t& currentProduct);
 // them; the line numbers above `count` stay. False, with nothing written,
 // when the data file has no room left for them.
 bool SaveProductLines(int count);
-
-// A line that overflowed while a new product was entered (the full line
-// and the key that did not fit) split at its last blank after column 60,
-// or before that key when there is none.
-struct WrappedLine {
-  std::string kept;   // stays on the line
-  std::string moved;  // becomes the next line
-};
-WrappedLine WrapOverflow(const std::string& overflowed);
 
 }  // namespace editor

@@ -23,6 +23,18 @@ constexpr char kHelp[] =
     "store as CSV, -import builds it from CSV, -check reports damage.\n"
     "See shopedit(1).\n";
 
+// A word beginning with "-" outside the sysop's forms, which the editor
+// would otherwise take as (part of) a store name: refused with the usage.
+bool RefuseOption(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-') continue;
+    std::fprintf(stderr, "shopedit: unknown option %s\n", argv[i]);
+    std::fputs(kHelp, stderr);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,5 +49,6 @@ int main(int argc, char** argv) {
   if (argc > 1 && editor::IsSysopToolCommand(argv[1]))
     return editor::RunSysopTool(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                                 std::cerr);
-  return pc::RunProgram(editor::RunEditor, argc, argv);
+  if (RefuseOption(argc, argv)) return 2;
+  return pc::RunProgram(editor::RunEditor, argc, argv, pc::ProgramKind::SysopOnly);
 }

@@ -2,12 +2,9 @@
 //
 // The store must never be left without a file, nor with an index that names
 // the wrong lines. The new index and the new lines are therefore built in
-// memory first; then the packed lines are written to "Tmp!!!", which takes
-// the data file's place in one step, and at once the new index is written
-// to "Tmp!!!" and takes the index file's place the same way (or, when that
-// fails, is written over the old index records). A failure before the data
-// file is replaced leaves the store as it was; only the moment between the
-// two replacements holds an index that does not fit its data file.
+// memory first, and then take the old files' places as one change
+// (store_replace.h): a failure or a kill at any step leaves the old store
+// or the new one.
 //
 // Each file is read and written in one piece: record by record, the sort of
 // a large store would cost many times a plain copy of its files.
@@ -25,29 +22,12 @@
 #include "editor/screen_text.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "store/product_rules.h"
 
 namespace editor {
 
 using namespace store;
 namespace {
-
-std::string IndexFileName() {
-  return editorState.currentStore + ".IDX";
-}
-std::string DataFileName() {
-  return editorState.currentStore + ".DAT";
-}
-
-// "Tmp!!!" opened empty: a file left by an interrupted run is emptied first.
-int OpenTemporary(int recordLength) {
-  pc::FileClose(pc::FileOpen(kSortTemporaryFile, pc::FileMode::Output));
-  return pc::FileOpen(kSortTemporaryFile, pc::FileMode::Random, recordLength);
-}
-
-void CloseFile(int& handle) {
-  if (handle != 0 && pc::FileIsOpen(handle)) pc::FileClose(handle);
-  handle = 0;
-}
 
 // The index file's bytes, records 1 to `total`, read in one piece.
 std::string ReadIndex(long total) {
@@ -67,10 +47,6 @@ std::string ReadNamedLines() {
   long count = std::min(StoreLineCount(editorState.files), kMostRecords);
   if (count <= 0) return std::string();
   return pc::FileReadAt(editorState.files.dataFile, 0, count * kDataRecordLength);
-}
-
-void WriteWhole(int handle, const std::string& bytes) {
-  if (!bytes.empty()) pc::FileWriteAt(handle, 0, bytes);
 }
 
 // The products in the order given (their positions in the index).
@@ -122,32 +98,13 @@ std::string PackLines(std::vector<LineNumbers>& numbers, const ProductOrder& ord
   return packed;
 }
 
-// Writes the new index right after the packed data file took the old one's
-// place: until then the index names the wrong lines, so nothing else comes
-// first. When the new index file cannot be put in place, the records are
-// written over the old ones instead, and old records beyond them become
-// deleted products that name no lines.
-void InstallIndex(const std::string& bytes) {
-  int& indexFile = editorState.files.indexFile;
-  try {
-    int temporary = OpenTemporary(kIndexRecordLength);
-    WriteWhole(temporary, bytes);
-    pc::FileClose(temporary);
-    CloseFile(indexFile);
-    pc::FileReplace(kSortTemporaryFile, IndexFileName());
-  } catch (const pc::DosError&) {
-    if (indexFile == 0)
-      indexFile = pc::FileOpen(IndexFileName(), pc::FileMode::Random, kIndexRecordLength);
-    std::string records = bytes;
-    StoreIndexRecord nothing;
-    MarkDeleted(nothing);
-    while (static_cast<long>(records.size()) < pc::FileLength(indexFile))
-      records += EncodeIndexRecord(nothing);
-    WriteWhole(indexFile, records);
-    pc::FileFlush(indexFile);
-  }
-  if (indexFile == 0)
-    indexFile = pc::FileOpen(IndexFileName(), pc::FileMode::Random, kIndexRecordLength);
+// Puts the sorted index and the packed lines in the store's place as one
+// change and opens the new pair. A failure that leaves the old store ends
+// the program with its message; one after the change was committed leaves
+// the finishing to the open.
+void InstallStore(const std::string& index, const std::string& data) {
+  StoreReplace(editorState.writer, index, data);
+  StoreOpen(editorState.currentStore, editorState.files);
 }
 
 bool Greater(const SortKey& a, const SortKey& b) {
@@ -236,7 +193,6 @@ void SortAndPackStore(int16_t& currentProduct) {
   table.push_back(SortKey{});
   EditorPrint(".");
   SortKeys(table, total + 1);
-  int temporary = OpenTemporary(kDataRecordLength);
   EditorPrint(".");
 
   // The new index, in key order, without the deleted products.
@@ -250,13 +206,9 @@ void SortAndPackStore(int16_t& currentProduct) {
 
   // The pack.
   EditorPrintAt(7, kMessageColumn, "Packing and Rebuilding Data File.");
-  WriteWhole(temporary, PackLines(numbers, sorted));
-  pc::FileClose(temporary);
+  const std::string packed = PackLines(numbers, sorted);
   EditorPrint(".");
-  CloseFile(files.dataFile);
-  pc::FileReplace(kSortTemporaryFile, DataFileName());
-  InstallIndex(EncodeProducts(products, numbers, sorted));
-  files.dataFile = pc::FileOpen(DataFileName(), pc::FileMode::Random, kDataRecordLength);
+  InstallStore(EncodeProducts(products, numbers, sorted), packed);
   editorState.totalProducts = StoreProductCount(files);
   if (editorState.totalProducts > 0) currentProduct = 1;
   EditorPrint(". Done!");

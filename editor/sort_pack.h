@@ -10,9 +10,6 @@
 
 namespace editor {
 
-// The temporary file that each new file is built in.
-constexpr const char* kSortTemporaryFile = "Tmp!!!";
-
 // One entry of the key table: a reference ID exactly as stored (trailing
 // blanks included) and its product's record number. The ID's bytes are
 // held as one number that orders as the bytes do: the first byte highest,

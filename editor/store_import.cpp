@@ -1,21 +1,20 @@
 // A store built from CSV.
 //
 // Nothing touches the store until every row has been read and checked and
-// both new files are complete: the new data file and the new index file
-// are written beside the store and flushed, then take the old files'
-// places one after the other. Should the second replacement fail, the old
-// data file is put back, so a failing file service at any step leaves the
-// old store as it was.
+// both new files are complete; then the store's two files are replaced as
+// one change (store_replace.h), holding the store's writer lock from before
+// the old store is read (for -append) until the new one is in place.
 #include "editor/store_import.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "editor/field_input.h"
-#include "editor/product_editing.h"
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "store/product_rules.h"
+#include "store/store_check.h"
+#include "store/store_replace.h"
 #include "text/number_text.h"
 #include "text/trim.h"
 
@@ -55,6 +54,8 @@ std::string CodePointText(char32_t cp) {
 }
 
 // A text field: converted, trailing blanks dropped, at most `width` long.
+// A field of blanks is a text of one blank (as the editor takes a typed
+// blank), told from an empty field, which is no text.
 bool TextField(const std::string& value, const char* what, size_t width, bool required,
                std::string& text, std::vector<std::string>& reasons) {
   std::string reason;
@@ -63,6 +64,7 @@ bool TextField(const std::string& value, const char* what, size_t width, bool re
     return false;
   }
   text = text::TrimRight(text);
+  if (text.empty() && !value.empty()) text = " ";
   if (required && text.empty()) {
     reasons.push_back(std::string("no ") + what);
     return false;
@@ -83,70 +85,30 @@ bool BlankRow(const CsvRecord& row) {
   });
 }
 
-void WriteTemporary(const std::string& name, const std::string& bytes) {
-  int handle = pc::FileOpen(name, pc::FileMode::Output);
-  try {
-    if (!bytes.empty()) pc::FileWrite(handle, bytes);
-    pc::FileFlush(handle);
-  } catch (...) {
-    pc::FileClose(handle);
-    throw;
-  }
-  pc::FileClose(handle);
-}
-
-void RemoveQuietly(const std::string& name) {
-  try {
-    if (pc::FileFound(name)) pc::FileDelete(name);
-  } catch (const pc::DosError&) {
-    // Left over; the next import empties it before use.
-  }
-}
-
 // The new store's two files.
 struct NewStore {
   std::string index;
   std::string data;
 };
 
-// Writes both files beside the store, then puts them in place: data first,
-// index last. On a failure the temporaries go and, when the data file was
-// already replaced, the old one comes back (or goes again, when there was
-// none). Gives the failure's text, or "" when the store is in place.
-std::string InstallStore(const std::string& name, const NewStore& store, bool& storeWhole) {
-  const std::string dataName = name + ".DAT", indexName = name + ".IDX";
-  const std::string temporaryData = ImportTemporaryData(name);
-  const std::string temporaryIndex = ImportTemporaryIndex(name);
-  bool dataExisted = false, dataReplaced = false;
-  std::string oldData;
+// Puts the new store in place of the old one as one change. Gives the
+// failure's text, or "" when the store is replaced (`unfinished` says why
+// when the next open of the store finishes putting it in place).
+std::string InstallStore(const StoreWriter& writer, const NewStore& store,
+                         std::string& unfinished) {
   try {
-    dataExisted = pc::FileFound(dataName);
-    if (dataExisted) oldData = pc::FileReadWhole(dataName);
-    WriteTemporary(temporaryData, store.data);
-    WriteTemporary(temporaryIndex, store.index);
-    pc::FileReplace(temporaryData, dataName);
-    dataReplaced = true;
-    pc::FileReplace(temporaryIndex, indexName);
+    unfinished = StoreReplace(writer, store.index, store.data);
     return "";
   } catch (const pc::DosError& error) {
-    RemoveQuietly(temporaryData);
-    RemoveQuietly(temporaryIndex);
-    if (dataReplaced) {
-      try {
-        if (dataExisted)
-          pc::FileWriteWhole(dataName, oldData);
-        else
-          pc::FileDelete(dataName);
-      } catch (const pc::DosError& again) {
-        storeWhole = false;
-        return pc::DosErrorMessage(error) + "; and the old " + dataName +
-               " could not be put back (" + pc::DosErrorMessage(again) + "): " + indexName +
-               " no longer fits " + dataName;
-      }
-    }
     return pc::DosErrorMessage(error);
   }
 }
+
+// The store's writer lock, held while the import reads and replaces it.
+struct WriterHold {
+  StoreWriter writer;
+  ~WriterHold() { StoreWriterEnd(writer); }
+};
 
 // The products' lines appended after `firstLine` - 1 existing data
 // records; false when the numbers would pass what 16 bits hold.
@@ -193,7 +155,7 @@ bool TextToCp437(const std::string& utf8, bool lineEnds, std::string& cp437, std
       cp437 += '\n';
       continue;
     }
-    if (cp < 0x20 || cp == 0x7F) {
+    if (cp < 0x80 && !IsTextByte(static_cast<char>(cp))) {
       reason = "a control character (" + CodePointText(cp) + ")";
       return false;
     }
@@ -205,24 +167,6 @@ bool TextToCp437(const std::string& utf8, bool lineEnds, std::string& cp437, std
     cp437 += static_cast<char>(c);
   }
   return true;
-}
-
-std::vector<std::string> WrapDescription(const std::string& text) {
-  std::vector<std::string> lines(1);
-  for (char c : text) {
-    if (c == '\n') {
-      lines.emplace_back();
-    } else if (lines.back().size() < static_cast<size_t>(kDataRecordLength)) {
-      lines.back() += c;
-    } else {
-      WrappedLine wrapped = WrapOverflow(lines.back() + c);
-      lines.back() = wrapped.kept;
-      lines.push_back(wrapped.moved);
-    }
-  }
-  for (std::string& line : lines) line = text::TrimRight(line);
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
 }
 
 bool ReadImportHeader(const std::vector<std::string>& names, ImportColumns& columns,
@@ -289,15 +233,15 @@ bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, Imported
     product.record.referenceId = text;
   }
   const std::string price = TrimBlanks(row.fields[columns.price]);
-  std::optional<float> value = PriceFieldValue(price, 0, kHighestPrice, kPriceDigits);
+  std::optional<float> value = PriceValue(price, 0, kHighestPrice);
   if (value)
     product.record.price = *value;
   else if (price.empty())
     reasons.push_back("no price");
   else
     reasons.push_back("price " + Quoted(price) +
-                      " is not one the price field takes (digits with at most one point, " +
-                      std::to_string(kPriceDigits + 3) + " characters, from 0 to " +
+                      " is not one the price field takes (digits with at most one point, "
+                      "from 0 to " +
                       text::NumberTextTrimmed(kHighestPrice) + ")");
   if (TextField(row.fields[columns.shortDescription], "short description", kShortDescriptionLength,
                 true, text, reasons))
@@ -330,13 +274,6 @@ bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, Imported
   reason.clear();
   for (const std::string& one : reasons) reason += (reason.empty() ? "" : "; ") + one;
   return false;
-}
-
-std::string ImportTemporaryIndex(const std::string& name) {
-  return name + ".IX$";
-}
-std::string ImportTemporaryData(const std::string& name) {
-  return name + ".DA$";
 }
 
 ImportReport ImportStore(const std::string& name, const std::string& csv,
@@ -382,19 +319,36 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
     return report;
   }
 
+  WriterHold hold;
+  try {
+    std::string holder;
+    if (!StoreWriterBegin(name, options.append ? "shopedit -import -append" : "shopedit -import",
+                          hold.writer, holder)) {
+      report.failure = "the store " + name + " is in use by " + holder;
+      return report;
+    }
+  } catch (const pc::DosError& error) {
+    report.failure = pc::DosErrorMessage(error);
+    return report;
+  }
   NewStore store;
   long existingProducts = 0, existingLines = 0;
   try {
-    if (options.append && (pc::FileFound(name + ".IDX") || pc::FileFound(name + ".DAT"))) {
-      store.index = pc::FileFound(name + ".IDX") ? pc::FileReadWhole(name + ".IDX") : "";
-      store.data = pc::FileFound(name + ".DAT") ? pc::FileReadWhole(name + ".DAT") : "";
-      if (store.index.size() % kIndexRecordLength != 0 ||
-          store.data.size() % kDataRecordLength != 0) {
-        report.failure = "the store " + name +
-                         " is damaged (a file length is not a whole number of records); "
-                         "nothing appended";
+    StoreBytes old;
+    if (options.append) old = ReadStoreBytes(name);
+    if (old.indexThere || old.dataThere) {
+      // Added to only when the store check calls it sound: a new product
+      // must not share lines with an old one, nor sit beside damage.
+      StoreCheckReport check = CheckStoreBytes(name, old);
+      if (!check.sound) {
+        const size_t more = check.damage.size() - 1;
+        report.failure = "the store " + name + " is damaged (" + check.damage[0].finding +
+                         (more ? " and " + std::to_string(more) + " more" : "") +
+                         "); nothing appended; shopedit -check " + name + " tells more";
         return report;
       }
+      store.index = old.index;
+      store.data = old.data;
       existingProducts = static_cast<long>(store.index.size()) / kIndexRecordLength;
       existingLines = static_cast<long>(store.data.size()) / kDataRecordLength;
     }
@@ -406,7 +360,7 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
     report.failure = reason;
     return report;
   }
-  report.failure = InstallStore(name, store, report.storeWhole);
+  report.failure = InstallStore(hold.writer, store, report.unfinished);
   if (!report.failure.empty()) return report;
   report.written = true;
   report.imported = static_cast<long>(products.size());

@@ -24,7 +24,8 @@ bool ReadImportHeader(const std::vector<std::string>& names, ImportColumns& colu
                       std::string& reason);
 
 // A product ready to be written: its record (line numbers still 0) and
-// its seven description lines in code page 437 ("" for an empty line).
+// its seven description lines in code page 437 ("" for no line, " " for a
+// line of blanks).
 struct ImportedProduct {
   store::StoreIndexRecord record;
   std::string lines[store::kDescriptionLines];
@@ -33,12 +34,6 @@ struct ImportedProduct {
 // would not take it.
 bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, ImportedProduct& product,
                     std::string& reason);
-
-// A description typed into the editor's new product lines: each line end
-// starts the next line, and a key that does not fit a full line wraps as
-// the editor wraps it. Lines without trailing blanks; trailing empty
-// lines dropped. May give more than seven lines.
-std::vector<std::string> WrapDescription(const std::string& text);
 
 // UTF-8 into code page 437; false, with the reason, for bytes that are not
 // UTF-8, a character the code page lacks, or a control character (a line
@@ -58,9 +53,11 @@ struct ImportReport {
   long imported = 0;  // products written
   long kept = 0;      // products of the old store kept (append)
   std::vector<RowProblem> problems;
-  bool written = false;    // the store was replaced
-  std::string failure;     // why nothing was written, when that is so
-  bool storeWhole = true;  // false only when a failed write could not be undone
+  bool written = false;  // the store was replaced
+  std::string failure;   // why nothing was written, when that is so
+  // The store is replaced, but a step after the change was committed
+  // failed (why): the next open of the store finishes putting it in place.
+  std::string unfinished;
 };
 
 // Builds store `name` from the CSV text.
@@ -69,9 +66,5 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
 // The same with the CSV read from a file.
 ImportReport ImportStoreFile(const std::string& name, const std::string& csvFile,
                              const ImportOptions& options);
-
-// The temporary files the new store is built in, beside the store.
-std::string ImportTemporaryIndex(const std::string& name);
-std::string ImportTemporaryData(const std::string& name);
 
 }  // namespace editor

@@ -23,6 +23,31 @@ bool NoStoreOpen() {
 
 void CloseStoreFiles() {
   if (StoreIsOpen(editorState.files)) StoreClose(editorState.files);
+  StoreWriterEnd(editorState.writer);
+}
+
+// Becomes the store's writer; false, having said who is, when another
+// program already is. A folder where the lock file cannot be made is one
+// where no replace can be made either: the store opens without the lock.
+bool BecomeWriter() {
+  std::string holder;
+  try {
+    if (StoreWriterBegin(editorState.currentStore, "shopedit", editorState.writer, holder))
+      return true;
+  } catch (const pc::DosError& error) {
+    if (error.code == pc::kDosAccessDenied) return true;
+    throw;
+  }
+  EditorColor(12, 0);
+  ClearMessageArea();
+  const std::string text = "In use by " + holder;
+  EditorPrintAt(6, kMessageColumn, text.substr(0, kMessageRight - kMessageColumn + 1));
+  EditorPrintAt(7, kMessageColumn, "Cannot Load this Store!");
+  editorState.currentStore = kNoStore;
+  editorState.totalProducts = 0;
+  MessageWait(4);
+  ClearMessageArea();
+  return false;
 }
 
 void OpenStoreCommand() {
@@ -102,6 +127,7 @@ bool StoreFileExists(const std::string& fileName) {
 
 void OpenStore() {
   CloseStoreFiles();
+  if (!BecomeWriter()) return;
   StoreOpen(editorState.currentStore, editorState.files);
   editorState.totalProducts = StoreProductCount(editorState.files);
   if (StoreLengthsValid(editorState.files)) return;

@@ -12,8 +12,9 @@ int RunEditor(const std::string& commandTail);
 // True when the file exists with a length above 0. A file of length 0 is
 // taken for missing and removed.
 bool StoreFileExists(const std::string& fileName);
-// Opens the current store's files (creating missing ones) and checks their
-// lengths; a damaged store is reported, closed and no store is open.
+// Opens the current store's files (creating missing ones) as the store's
+// writer and checks their lengths; a damaged store, or one another program
+// is writing (named), is reported, closed and no store is open.
 void OpenStore();
 // Asks to create the current store when neither file exists, else opens it.
 void OpenCurrentStore();

@@ -4,12 +4,12 @@
 //   shopedit -check STORE
 #include "editor/sysop_tools.h"
 
-#include "editor/store_check.h"
 #include "editor/store_export.h"
 #include "editor/store_import.h"
 #include "editor/store_selection.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "store/store_check.h"
 #include "text/upper_case.h"
 
 namespace editor {
@@ -49,12 +49,20 @@ int Export(const std::vector<std::string>& names, std::ostream& out, std::ostrea
   if (names.empty() || names.size() > 2) return Usage(err, "-export takes STORE [FILE]");
   std::string store;
   if (!StoreNameArgument(names[0], store)) return Usage(err, kBadStoreName);
+  // No FILE, or "-": standard output.
+  const bool toOutput = names.size() == 1 || names[1] == "-";
   try {
+    for (const char* extension : {".IDX", ".DAT"}) {
+      if (toOutput || !pc::SameFile(names[1], store + extension)) continue;
+      err << "shopedit: " << names[1] << " is " << store << extension << ", a file of the store "
+          << "itself; nothing written\n";
+      return 1;
+    }
     std::vector<std::string> problems;
     std::string csv = ExportStore(store, problems);
     for (const std::string& problem : problems)
       err << "shopedit: " << store << " " << problem << "\n";
-    if (names.size() == 1) {
+    if (toOutput) {
       out << csv;
       out.flush();
       if (!out) {
@@ -84,11 +92,6 @@ int Import(const std::vector<std::string>& names, const ImportOptions& options, 
   ImportReport report = ImportStoreFile(store, file, options);
   for (const RowProblem& problem : report.problems)
     err << file << " line " << problem.line << ": " << problem.reason << "\n";
-  if (!report.storeWhole) {
-    err << "shopedit: " << store << " may be damaged: " << report.failure << "\n"
-        << "shopedit: shopedit -check " << store << " tells\n";
-    return 1;
-  }
   if (!report.written) {
     err << "shopedit: " << store << " not changed: " << report.failure << "\n";
     return 1;
@@ -100,6 +103,9 @@ int Import(const std::vector<std::string>& names, const ImportOptions& options, 
     out << ", " << report.problems.size() << " bad row" << (report.problems.size() == 1 ? "" : "s")
         << " left out";
   out << "\n";
+  if (!report.unfinished.empty())
+    err << "shopedit: " << store << ": " << report.unfinished
+        << "; the next open of the store finishes putting it in place\n";
   return report.problems.empty() ? 0 : 1;
 }
 

@@ -104,7 +104,7 @@ uint16_t BiosReadKey() {
     if (BiosKeyWaiting()) return TakeKey();
     TypeScriptKey();
     if (keyboard.count > 0) return TakeKey();
-    if (TerminalInputEnded() && keyboard.next >= keyboard.script.size()) Exit(255);
+    if (TerminalInputEnded() && keyboard.next >= keyboard.script.size()) EndForWantOfKeys();
     Idle();
   }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "pc/line.h"
+#include "pc/terminal.h"
 
 namespace pc {
 
@@ -28,6 +29,7 @@ std::string CallerLineOnStdin() {
   if (!fromStdinAllowed) return "";
   struct stat in {};
   if (fstat(STDIN_FILENO, &in) != 0) return "";
+  if (TerminalFd() >= 0 && SameFile(TerminalFd(), STDIN_FILENO)) return "";
   if (S_ISSOCK(in.st_mode)) return "stdio,telnet";
   if (S_ISFIFO(in.st_mode) || StdinIsBoardTerminal()) return "stdio";
   return "";
@@ -35,6 +37,15 @@ std::string CallerLineOnStdin() {
 
 bool DescriptorOpen(int fd) {
   return fd >= 0 && fcntl(fd, F_GETFD) >= 0;
+}
+
+bool SameFile(int a, int b) {
+  struct stat first {
+  }, second{};
+  if (a < 0 || b < 0 || fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
+  // A terminal opened twice (a pty's slave by path) is one device.
+  if (S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode)) return first.st_rdev == second.st_rdev;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 std::string LineValueError(const std::string& value) {

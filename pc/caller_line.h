@@ -13,7 +13,9 @@ bool StdinIsBoardTerminal();
 // The line standard input and output are when they are a caller's, as a
 // PC_COMn value: "stdio" for a pipe or a board's terminal, "stdio,telnet"
 // for a socket (inetd or a systemd socket unit hands over a telnet
-// connection); empty when standard input is no caller's line.
+// connection); empty when standard input is no caller's line (the sysop's
+// own terminal, or a terminal the sysop's screen is drawn on:
+// PC_DISPLAY=tty makes a board's terminal the sysop's).
 std::string CallerLineOnStdin();
 // A test machine (BootForTest) takes no line it was not given.
 void SetCallerLineFromStdin(bool allowed);
@@ -21,6 +23,8 @@ void SetCallerLineFromStdin(bool allowed);
 bool DescriptorOpen(int fd);
 // Empty when a PC_COMn value is understood, else what is wrong with it.
 std::string LineValueError(const std::string& value);
+// The two descriptors are open on the same file, socket, pipe or device.
+bool SameFile(int a, int b);
 
 // --- com_wiring.cpp ---
 // COM port `port` (1-4) has a UART wired to a line.
@@ -30,5 +34,10 @@ bool ComPortWired(int port);
 // understood or the line cannot be connected; a UART with no carrier is
 // then in place only in the second case.
 bool WireComPort(int port, const std::string& value, std::string& error);
+// Why COM port `port`'s line could not be connected (at boot or by
+// WireComPort); empty when it is connected or the port is not wired.
+const std::string& ComLineError(int port);
+// Standard error is one of the lines: what goes there reaches the caller.
+bool StandardErrorIsCallerLine();
 
 }  // namespace pc

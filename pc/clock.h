@@ -6,8 +6,7 @@
 // stalled-caller limit and its give-up at program end, the display's redraw
 // interval and the keyboard decoder's Esc wait. Every deadline handed to
 // WakeAt is in the same time. (Only waits at the host's edges that no
-// program sees are in real time: a slow terminal's write, a tcp: connect,
-// FileAppendWhole's pause while another process holds the file's lock.)
+// program sees are in real time: a slow terminal's write, a tcp: connect.)
 // The clock runs in one of two ways:
 // - real: real time since boot, times PC_CLOCK's rate (@R), starting at
 //   PC_CLOCK's time of day (or the real one);

@@ -4,6 +4,7 @@
 #include "pc/com_wiring.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,8 @@ namespace {
 std::vector<std::unique_ptr<Line>> lines;
 int idleHook = -1;
 bool signalsInstalled = false;
-bool wiredPorts[4] = {};  // COM1..COM4 have a UART on a line
+bool wiredPorts[4] = {};    // COM1..COM4 have a UART on a line
+std::string lineErrors[4];  // why a wired port's line could not be connected
 
 // A program that goes on running after the signal (a loop that never
 // looks at the carrier) is ended at a safe point once it has had this long
@@ -88,6 +90,7 @@ void UnwireAll() {
   if (idleHook >= 0) RemoveIdleHook(idleHook);
   idleHook = -1;
   for (bool& wired : wiredPorts) wired = false;
+  for (std::string& error : lineErrors) error.clear();
   SetTerminalClaimedByLine(false);
 }
 
@@ -122,7 +125,10 @@ Wired WireOne(int i, const LineWiring& wiring, std::string& error) {
       break;
   }
   // A line that could not be connected is a UART with no carrier.
-  if (connected) LineConnect(*line);
+  if (connected)
+    LineConnect(*line);
+  else
+    lineErrors[i] = error.empty() ? "the line cannot be opened" : error;
   line->uart = UartAttach(wiring.base, wiring.irq, LineBackend(*line), wiring.paced);
   if (wiring.base == kStandardBase[i]) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, wiring.base);
   lines.push_back(std::move(line));
@@ -161,17 +167,30 @@ void WireComPorts(const ComSettings& com) {
   hangUpSeen = false;
   endingAfterHangUp = false;
   for (int i = 0; i < 4; ++i) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, 0);
+  // A line that cannot be connected is told when the program opens its
+  // port (ComLineError).
   for (int i = 0; i < 4; ++i) {
     if (!com.wired[i]) continue;
     std::string error;
-    if (WireOne(i, com.line[i], error) == Wired::NoCarrier)
-      std::fprintf(stderr, "PC_COM%d: %s; no carrier on COM%d\n", i + 1, error.c_str(), i + 1);
+    WireOne(i, com.line[i], error);
   }
   if (idleHook < 0) RestoreSignals();
 }
 
 bool ComPortWired(int port) {
   return port >= 1 && port <= 4 && wiredPorts[port - 1];
+}
+
+const std::string& ComLineError(int port) {
+  static const std::string none;
+  return port >= 1 && port <= 4 ? lineErrors[port - 1] : none;
+}
+
+bool StandardErrorIsCallerLine() {
+  for (const auto& line : lines) {
+    if (SameFile(STDERR_FILENO, line->outFd) || SameFile(STDERR_FILENO, line->inFd)) return true;
+  }
+  return false;
 }
 
 bool WireComPort(int port, const std::string& value, std::string& error) {
@@ -186,6 +205,13 @@ bool WireComPort(int port, const std::string& value, std::string& error) {
 
 void ShutdownComPorts() {
   for (auto& line : lines) LineClose(*line);
+}
+
+void ComLinesAfterChild() {
+  for (auto& line : lines) {
+    do UartReceiveArrivedWhileStopped(line->uart);
+    while (LineReadNow(*line));
+  }
 }
 
 }  // namespace pc

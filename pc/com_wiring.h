@@ -14,6 +14,11 @@ namespace pc {
 // turn the board's hang-up into a lost carrier.
 void WireComPorts(const ComSettings& com);
 
+// After a child had the machine (the sysop's shell): what each caller sent
+// meanwhile reaches its UART as bytes that came while no program code ran
+// (UartReceiveArrivedWhileStopped).
+void ComLinesAfterChild();
+
 // Pushes collected output to the lines and restores any terminal a line put
 // in raw mode; at program end.
 void ShutdownComPorts();

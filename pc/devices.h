@@ -27,5 +27,10 @@ void DisplayResumeTerminal();
 
 // DOS files: every handle closed, faults cleared.
 void FilesReset();
+// The host descriptor of an open DOS file handle, for the other pc files
+// that act on it (record locks); throws DosError 6 for a handle not open.
+int FileHostDescriptor(int handle);
+// The name the program opened a handle by, for messages.
+std::string FileHandleName(int handle);
 
 }  // namespace pc

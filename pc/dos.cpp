@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "pc/bios.h"
+#include "pc/com_wiring.h"
 #include "pc/devices.h"
 #include "pc/display.h"
 #include "pc/idle.h"
@@ -151,6 +152,7 @@ void Exec(Registers& regs) {
   if (!DisplaySuspendTerminal()) return Fail(regs, kDosFileNotFound);
   int error = 0;
   const int code = RunShell(error);
+  ComLinesAfterChild();
   DisplayResumeTerminal();
   if (code < 0) return Fail(regs, error);
   // The child's own end, seen by every hook on 21h before 4Bh returns.

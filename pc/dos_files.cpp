@@ -5,11 +5,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -87,10 +88,6 @@ constexpr size_t kTextChunk = 16384;
 constexpr char kCtrlZ = '\x1A';
 constexpr uint8_t kAttrHidden = 0x02;
 constexpr uint8_t kAttrDirectory = 0x10;
-constexpr int kDosLockViolation = 33;
-// FileAppendWhole waits this long, in all, for a lock held elsewhere.
-constexpr int kAppendLockTries = 300;
-constexpr long kAppendLockPauseNanos = 10000000;  // 10 ms
 
 struct OpenFile {
   bool open = false;
@@ -111,6 +108,7 @@ struct OpenFile {
 
 struct InjectedFault {
   bool armed = false;
+  bool kill = false;  // end the program instead of failing
   int dosError = 0;
   int skip = 0;
 };
@@ -118,7 +116,7 @@ struct InjectedFault {
 // Handle n is openFiles[n - 1].
 struct FileTable {
   std::vector<OpenFile> openFiles;
-  InjectedFault faults[6];
+  InjectedFault faults[7];
 };
 
 FileTable fileTable;
@@ -178,6 +176,7 @@ void CheckFault(FileFault kind, const std::string& name) {
     return;
   }
   fault.armed = false;
+  if (fault.kill) raise(SIGKILL);
   throw DosError(fault.dosError, name);
 }
 
@@ -798,6 +797,62 @@ std::string FileReadWhole(const std::string& name) {
   return bytes;
 }
 
+namespace {
+
+constexpr int kMostLinks = 40;  // as the kernel follows them
+
+std::string DirectoryOfHost(const std::string& host) {
+  size_t slash = host.find_last_of('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+// Where a host path leads through its symbolic links: the last of them
+// followed to a target that may not exist yet. `descriptor` is set when
+// the way passes through /proc (/dev/stdout, /dev/fd/N): such a link is
+// a program's open file, not a name to follow.
+std::string FollowLinks(const std::string& host, bool& descriptor) {
+  std::string path = host;
+  descriptor = false;
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    if (path.rfind("/proc/", 0) == 0) {
+      descriptor = true;
+      return path;
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0) return path;
+    target.resize(static_cast<size_t>(length));
+    path = target[0] == '/' ? target : JoinHost(DirectoryOfHost(path), target);
+  }
+  return path;  // a loop: the write fails on it as the kernel's would
+}
+
+// Writes all bytes to a file that is not replaced: a device, a pipe, or a
+// program's open file.
+void WriteStraight(const std::string& host, const std::string& name, const std::string& bytes,
+                   int flags) {
+  CheckFault(FileFault::Open, name);
+  int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
+  if (fd < 0) ThrowErrno(errno, name);
+  CheckFault(FileFault::Write, name);
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      int error = written < 0 ? errno : ENOSPC;
+      close(fd);
+      ThrowErrno(error, name, Doing::Writing);
+    }
+    done += written;
+  }
+  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, name, Doing::Writing);
+}
+
+}  // namespace
+
 void FileWriteWhole(const std::string& name, const std::string& bytes) {
   SplitName split = SplitDosName(name);
   if (split.parts.empty()) throw DosError(kDosFileNotFound, name);
@@ -806,33 +861,30 @@ void FileWriteWhole(const std::string& name, const std::string& bytes) {
   if (target.missing == 0 && (IsDirectory(target.host) || IsReadOnly(target.host))) {
     throw DosError(kDosAccessDenied, name);
   }
-  struct stat st;
-  if (target.missing == 0 && stat(target.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    // A device or a pipe: a file put in its place would never reach it.
-    CheckFault(FileFault::Open, name);
-    int fd = open(target.host.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) ThrowErrno(errno, name);
-    CheckFault(FileFault::Write, name);
-    for (size_t done = 0; done < bytes.size();) {
-      ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        int error = written < 0 ? errno : ENOSPC;
-        close(fd);
-        ThrowErrno(error, name, Doing::Writing);
-      }
-      done += written;
-    }
-    if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, name, Doing::Writing);
+  // A link is written through: its target is the file put in place.
+  bool descriptor = false;
+  const std::string host = target.missing == 0 ? FollowLinks(target.host, descriptor) : target.host;
+  const std::string directory = host == target.host ? target.directory : DirectoryOfHost(host);
+  if (descriptor) {
+    // At its end, as the program that opened it left it (a "> file"
+    // is empty, a ">> file" keeps what it held).
+    WriteStraight(host, name, bytes, O_APPEND);
     return;
   }
-  std::string base = target.host.substr(target.host.find_last_of('/') + 1);
-  std::string beside = JoinHost(target.directory, "." + base + ".new~");
+  struct stat st;
+  const bool exists = stat(host.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe: a file put in its place would never reach it.
+    WriteStraight(host, name, bytes, 0);
+    return;
+  }
+  std::string base = host.substr(host.find_last_of('/') + 1);
+  std::string beside = JoinHost(directory, "." + base + ".new~");
 
   CheckFault(FileFault::Open, name);
   int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) ThrowErrno(errno, name);
-  if (target.missing == 0 && stat(target.host.c_str(), &st) == 0) {
+  if (exists) {
     int ignored = fchmod(fd, st.st_mode & 07777);  // keeping the mode is a courtesy
     (void)ignored;
   }
@@ -848,16 +900,44 @@ void FileWriteWhole(const std::string& name, const std::string& bytes) {
     fd = -1;
     if (closed != 0 && errno != EINTR) ThrowErrno(errno, name, Doing::Writing);
     CheckFault(FileFault::Rename, name);
-    if (rename(beside.c_str(), target.host.c_str()) != 0) ThrowErrno(errno, name);
+    if (rename(beside.c_str(), host.c_str()) != 0) ThrowErrno(errno, name);
   } catch (...) {
     if (fd >= 0) close(fd);
     unlink(beside.c_str());
     throw;
   }
-  FlushDirectory(target.directory, name);
+  FlushDirectory(directory, name);
 }
 
-void FileAppendWhole(const std::string& name, const std::string& bytes) {
+namespace {
+
+// An exclusive record lock on the whole file: an open-file-description lock
+// (a second descriptor, even of the same process, conflicts; closing some
+// other descriptor of the file keeps it), or a classic POSIX one where the
+// file system has no such locks. Both are the locks NFS carries between
+// machines. False when `wait` is off and another holds the file.
+bool LockWholeFile(int fd, bool wait, const std::string& name) {
+  bool ofd = true;
+  for (;;) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;  // from 0 to the end, however far it grows
+    int command = ofd ? (wait ? F_OFD_SETLKW : F_OFD_SETLK) : (wait ? F_SETLKW : F_SETLK);
+    if (fcntl(fd, command, &lock) == 0) return true;
+    int error = errno;
+    if (error == EINTR) continue;
+    if (error == EINVAL && ofd) {
+      ofd = false;
+      continue;
+    }
+    if (!wait && (error == EAGAIN || error == EACCES)) return false;
+    ThrowErrno(error, name, Doing::Writing);
+  }
+}
+
+// The appending shared by both forms; false when the lock was held and
+// `wait` is off.
+bool AppendWhole(const std::string& name, const std::string& bytes, bool wait) {
   if (SplitDosName(name).parts.empty()) throw DosError(kDosFileNotFound, name);
   Resolved target = Resolve(name);
   if (target.missing == kDosPathNotFound) throw DosError(kDosPathNotFound, name);
@@ -867,17 +947,15 @@ void FileAppendWhole(const std::string& name, const std::string& bytes) {
   CheckFault(FileFault::Open, name);
   int fd = open(target.host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) ThrowErrno(errno, name);
-  // The lock goes with the descriptor when it is closed.
-  for (int tries = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
-    int error = errno;
-    if (error == EINTR) continue;
-    if (error != EWOULDBLOCK || tries >= kAppendLockTries) {
+  try {
+    // The lock goes with the descriptor when it is closed.
+    if (!LockWholeFile(fd, wait, name)) {
       close(fd);
-      if (error == EWOULDBLOCK) throw DosError(kDosLockViolation, name);
-      ThrowErrno(error, name, Doing::Writing);
+      return false;
     }
-    timespec pause{0, kAppendLockPauseNanos};
-    nanosleep(&pause, nullptr);
+  } catch (...) {
+    close(fd);
+    throw;
   }
   struct stat st;
   off_t oldLength = fstat(fd, &st) == 0 ? st.st_size : -1;
@@ -901,10 +979,79 @@ void FileAppendWhole(const std::string& name, const std::string& bytes) {
     throw;
   }
   if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, name, Doing::Writing);
+  return true;
+}
+
+}  // namespace
+
+void FileAppendWhole(const std::string& name, const std::string& bytes) {
+  AppendWhole(name, bytes, true);
+}
+
+bool FileTryAppendWhole(const std::string& name, const std::string& bytes) {
+  return AppendWhole(name, bytes, false);
 }
 
 std::string HostPath(const std::string& name) {
   return Resolve(name).host;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  Resolved first = Resolve(a), second = Resolve(b);
+  if (first.missing != 0 || second.missing != 0) return false;
+  struct stat one, other;
+  return stat(first.host.c_str(), &one) == 0 && stat(second.host.c_str(), &other) == 0 &&
+         one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// ---------------------------------------------------------------------------
+// Identity, rename and directory flush
+
+int FileHostDescriptor(int handle) {
+  return FileFor(handle).fd;
+}
+
+std::string FileHandleName(int handle) {
+  return FileFor(handle).name;
+}
+
+FileIdentity FileIdentityOf(int handle) {
+  OpenFile& file = FileFor(handle);
+  struct stat st;
+  if (fstat(file.fd, &st) != 0) ThrowErrno(errno, file.name, Doing::Reading);
+  return {static_cast<uint64_t>(st.st_ino), static_cast<long>(st.st_size)};
+}
+
+bool FileIdentityAt(const std::string& name, FileIdentity& identity) {
+  Resolved resolved = Resolve(name);
+  if (resolved.missing != 0) return false;
+  // Opened, not only looked up: an NFS client then asks the server which
+  // file the name holds now instead of answering from its cache.
+  struct stat st;
+  int fd = open(resolved.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int result = fd >= 0 ? fstat(fd, &st) : stat(resolved.host.c_str(), &st);
+  if (fd >= 0) close(fd);
+  if (result != 0 || !S_ISREG(st.st_mode)) return false;
+  identity = {static_cast<uint64_t>(st.st_ino), static_cast<long>(st.st_size)};
+  return true;
+}
+
+void FileRename(const std::string& source, const std::string& target) {
+  CheckFault(FileFault::Rename, target);
+  Resolved from = Resolve(source);
+  if (from.missing != 0) throw DosError(from.missing, source);
+  Resolved to = Resolve(target);
+  if (to.missing == kDosPathNotFound) throw DosError(kDosPathNotFound, target);
+  if (to.host == from.host) return;
+  if (IsDirectory(to.host)) throw DosError(kDosAccessDenied, target);
+  if (rename(from.host.c_str(), to.host.c_str()) != 0) ThrowErrno(errno, target);
+}
+
+void DirectoryFlush(const std::string& name) {
+  CheckFault(FileFault::DirectoryFlush, name);
+  Resolved resolved = Resolve(name);
+  if (resolved.missing == kDosPathNotFound) throw DosError(kDosPathNotFound, name);
+  FlushDirectory(resolved.directory, name);
 }
 
 // ---------------------------------------------------------------------------
@@ -912,9 +1059,15 @@ std::string HostPath(const std::string& name) {
 
 void InjectFileFault(FileFault kind, int dosError, int skip) {
   InjectedFault& fault = fileTable.faults[static_cast<int>(kind)];
+  fault = InjectedFault{};
   fault.armed = true;
   fault.dosError = dosError;
   fault.skip = skip < 0 ? 0 : skip;
+}
+
+void InjectFileKill(FileFault kind, int skip) {
+  InjectFileFault(kind, 0, skip);
+  fileTable.faults[static_cast<int>(kind)].kill = true;
 }
 
 void ClearFileFaults() {

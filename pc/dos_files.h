@@ -88,19 +88,45 @@ void FileReplace(const std::string& source, const std::string& target);
 std::string FileReadWhole(const std::string& name);
 // Writes a whole file crash-safe: beside it (a hidden "." name in the same
 // directory), flushed, then renamed over it; on any failure the old file is
-// untouched and nothing is left beside it. A name that is there but is no
-// plain file (a device, a pipe) is written straight to instead.
+// untouched and nothing is left beside it. A symbolic link stands for its
+// target, which is the file replaced (or made), the link staying as it
+// is. A name that is there but is no plain file (a device, a pipe) is
+// written straight to instead, and so is one that leads to a program's
+// open file (/dev/stdout, /dev/fd/N), at its end.
 void FileWriteWhole(const std::string& name, const std::string& bytes);
 // Adds `bytes` at the end of a file (created when missing) as one piece:
-// under an exclusive lock on the file, so that other programs adding the
-// same way never come in between, and flushed. On any failure the file is
-// left as it was. A lock held elsewhere for more than about 3 seconds is
-// a lock violation (DOS error 33).
+// under an exclusive record lock on the whole file (fcntl, which NFS carries
+// between machines), so that other programs adding the same way, on this
+// machine or another, never come in between, and flushed. On any failure
+// the file is left as it was. Waits as long as another holds the lock.
 void FileAppendWhole(const std::string& name, const std::string& bytes);
+// The same without waiting: false, and nothing written, while another
+// holds the file's lock. For a program that waits at its own idle point.
+bool FileTryAppendWhole(const std::string& name, const std::string& bytes);
 
 // The host path a DOS name refers to (the existing file when one matches
 // without regard to case, else the name as spelled).
 std::string HostPath(const std::string& name);
+// Whether two names reach one and the same existing file (names matched
+// without regard to case, links followed, hard links seen as one).
+bool SameFile(const std::string& a, const std::string& b);
+
+// A file's identity: its inode number (the same under every name it is
+// renamed to, and from every machine sharing the folder) and its length as
+// the file system gives it now.
+struct FileIdentity {
+  uint64_t inode = 0;
+  long length = 0;
+};
+FileIdentity FileIdentityOf(int handle);
+// The file a name refers to now; false when there is none.
+bool FileIdentityAt(const std::string& name, FileIdentity& identity);
+// Renames `source` to `target` in one step, over an existing target (which
+// keeps its spelling). Nothing is flushed: see DirectoryFlush.
+void FileRename(const std::string& source, const std::string& target);
+// Flushes the directory that holds `name`, so that the renames, new files
+// and deletions made in it survive a crash.
+void DirectoryFlush(const std::string& name);
 
 // Fault injection for tests: the next operation of the kind fails with the
 // DOS error given (after `skip` successful ones), once, before it changes
@@ -108,9 +134,13 @@ std::string HostPath(const std::string& name);
 // FileWriteWhole creates), Read (each line, record or ReadAt), Write (each
 // write service and FileWriteWhole's write), Flush (FileFlush and the
 // flushes of FileReplace, FileWriteWhole and FileAppendWhole), Rename (the
-// renames of FileReplace and FileWriteWhole), Delete (FileDelete).
-enum class FileFault { Open, Read, Write, Flush, Rename, Delete };
+// renames of FileReplace, FileWriteWhole and FileRename), Delete
+// (FileDelete), DirectoryFlush (DirectoryFlush).
+enum class FileFault { Open, Read, Write, Flush, Rename, Delete, DirectoryFlush };
 void InjectFileFault(FileFault kind, int dosError, int skip = 0);
+// Instead of failing, the operation ends the program there and then with
+// SIGKILL, as kill -9 or a power cut would stop it: nothing after it runs.
+void InjectFileKill(FileFault kind, int skip = 0);
 void ClearFileFaults();
 
 }  // namespace pc

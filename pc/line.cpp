@@ -4,8 +4,12 @@
 #include "pc/line.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,18 +187,25 @@ void TakeInput(Line& l, const uint8_t* bytes, size_t count) {
   }
 }
 
-void InputReady(void* context, short) {
-  Line& l = *static_cast<Line*>(context);
-  if (!l.carrier) return;
+// One read of what the descriptor has; true when it gave bytes.
+bool ReadInput(Line& l) {
+  if (!l.carrier) return false;
   uint8_t buffer[16384];
   ssize_t n = l.socket ? recv(l.inFd, buffer, sizeof buffer, MSG_DONTWAIT)
                        : read(l.inFd, buffer, sizeof buffer);
   if (n > 0) {
     TakeInput(l, buffer, static_cast<size_t>(n));
-    if (PendingInput(l) >= kLineInputLimit) WatchInput(l, false);
-  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-    LineLoseCarrier(l);  // end of file, hang-up or reset
+    return true;
   }
+  if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+    LineLoseCarrier(l);  // end of file, hang-up or reset
+  return false;
+}
+
+void InputReady(void* context, short) {
+  Line& l = *static_cast<Line*>(context);
+  if (!l.carrier) return;
+  if (ReadInput(l) && PendingInput(l) >= kLineInputLimit) WatchInput(l, false);
   NoteActivity();
   UartLineChanged(l.uart);
 }
@@ -320,6 +331,7 @@ void WriteOutput(Line& l) {
     if (n > 0) {
       l.outWritten += static_cast<size_t>(n);
       l.stalledSince = 0;
+      l.lastWriteAt = ClockNanos();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -340,6 +352,12 @@ void WriteOutput(Line& l) {
 void LineFlush(Line& l) {
   WriteOutput(l);
   NoteOutput(l);
+}
+
+bool LineReadNow(Line& l) {
+  const bool read = ReadInput(l);
+  if (read) NoteActivity();
+  return read;
 }
 
 void LineIdle(Line& l) {
@@ -369,6 +387,45 @@ void LineIdle(Line& l) {
   }
 }
 
+namespace {
+
+// Unix 98 pty slaves have these majors.
+constexpr unsigned kPtySlaveFirstMajor = 136, kPtySlaveLastMajor = 143;
+
+// Bytes written that the far side has not taken yet: a socket's send
+// queue, a pipe's contents, a serial device's output queue; 0 for a file;
+// -1 when the descriptor cannot say (a pty).
+int UntakenBytes(const Line& l) {
+  int count = 0;
+  if (l.socket) return ioctl(l.outFd, SIOCOUTQ, &count) == 0 ? count : 0;
+  struct stat st {};
+  if (fstat(l.outFd, &st) != 0) return 0;
+  if (S_ISSOCK(st.st_mode)) return ioctl(l.outFd, SIOCOUTQ, &count) == 0 ? count : 0;
+  if (S_ISFIFO(st.st_mode)) return ioctl(l.outFd, FIONREAD, &count) == 0 ? count : 0;
+  if (!S_ISCHR(st.st_mode) || !isatty(l.outFd)) return 0;
+  if (major(st.st_rdev) >= kPtySlaveFirstMajor && major(st.st_rdev) <= kPtySlaveLastMajor)
+    return -1;
+  return ioctl(l.outFd, TIOCOUTQ, &count) == 0 ? count : 0;
+}
+
+// Waits until the far side has taken what was written, it hangs up, or
+// kLineTakenNanos have passed since the last write.
+void AwaitTaken(Line& l) {
+  if (!l.lastWriteAt) return;
+  const uint64_t until = l.lastWriteAt + kLineTakenNanos;
+  constexpr uint64_t kLook = 10'000'000;  // nothing wakes poll() when a queue shrinks
+  while (l.carrier && !HangUpSignalled() && UntakenBytes(l) != 0) {
+    const uint64_t now = ClockNanos();
+    if (now >= until) return;
+    pollfd wait{l.outFd, 0, 0};  // a hang-up or an error only
+    if (ClockPoll(&wait, 1, std::min(until, now + kLook), kLook) > 0 &&
+        (wait.revents & (POLLHUP | POLLERR | POLLNVAL)))
+      return;
+  }
+}
+
+}  // namespace
+
 void LineClose(Line& l) {
   // What the door said last still reaches a caller that takes it; one
   // that takes nothing for the give-up time is given up.
@@ -382,12 +439,15 @@ void LineClose(Line& l) {
     pollfd wait{l.outFd, POLLOUT, 0};
     ClockPoll(&wait, 1, ClockNanos() + 100'000'000, 100'000'000);
   }
+  if (l.carrier && PendingOutput(l) == 0) AwaitTaken(l);
   WatchInput(l, false);
   WatchOutput(l, false);
   if (l.rawFd >= 0) {
     // Nothing more can be done at the end if the terminal refuses its own
-    // settings back; the board or the sysop's shell resets it.
-    if (tcsetattr(l.rawFd, TCSANOW, &l.savedTermios) != 0)
+    // settings back; the board or the sysop's shell resets it. A terminal
+    // whose caller has gone (a pty the board closed) refuses them too:
+    // nobody needs telling then.
+    if (tcsetattr(l.rawFd, TCSANOW, &l.savedTermios) != 0 && l.carrier && errno != EIO)
       std::fprintf(stderr, "line: the terminal's settings could not be restored: %s\n",
                    std::strerror(errno));
     l.rawFd = -1;

@@ -31,6 +31,13 @@ constexpr uint64_t kLineStallNanos = 300ull * 1000000000ull;
 // At program end, a caller that takes none of the last output for this
 // long (machine time too) is given up.
 constexpr uint64_t kLineCloseGiveUpNanos = 10ull * 1000000000ull;
+// Then, on a socket, pipe or terminal, the door waits this long at most
+// (machine time) for the far side to take what was written, so that a
+// board which stops relaying once the door's process has ended still
+// passes the last words on. A pty cannot tell (Linux keeps its bytes on
+// the board's side, where the door cannot count them): there the line is
+// held this long after its last write.
+constexpr uint64_t kLineTakenNanos = 2ull * 1000000000ull;
 
 struct Line {
   LineKind kind = LineKind::Stdio;
@@ -56,6 +63,7 @@ struct Line {
   uint16_t plainBelow = 0;
   size_t fastEnd = 0;
   bool holding = false;       // the UART's transmitter waits for room
+  uint64_t lastWriteAt = 0;   // ClockNanos of the last write that moved bytes
   uint64_t stalledSince = 0;  // ClockNanos when output last could not be written; 0 flowing
 
   TelnetState telnetState;
@@ -83,10 +91,14 @@ void LineConnect(Line& line);
 void LineLoseCarrier(Line& line);
 // Writes what it can without blocking.
 void LineFlush(Line& line);
+// Reads what the descriptor holds now, without waiting and past the input
+// limit (the caller takes it all in at once); true when it read some.
+bool LineReadNow(Line& line);
 // Idle work: flush, the hang-up limit, the device's modem lines.
 void LineIdle(Line& line);
-// Program end: writes what is left (while the caller takes it), restores
-// the terminal, closes our descriptors.
+// Program end: writes what is left (while the caller takes it), waits for
+// the far side to take it (kLineTakenNanos), restores the terminal, closes
+// our descriptors.
 void LineClose(Line& line);
 // Puts a terminal descriptor in raw mode, remembering how it was.
 bool LineMakeRaw(Line& line, int fd);
@@ -103,9 +115,12 @@ bool OpenFdLine(Line& line, const LineWiring& wiring, std::string& error);
 bool OpenTcpLine(Line& line, const std::string& hostPort, std::string& error);
 bool OpenListenLine(Line& line, const std::string& hostPort, std::string& error);
 bool OpenTtyLine(Line& line, const std::string& path, std::string& error);
-// A tty line's settings and modem lines. TtyTermiosFor turns the divisor
-// and LCR into the device's speed, character size, parity and stop bits.
-void TtyTermiosFor(struct termios& t, uint16_t divisor, uint8_t lcr);
+// A tty line's settings and modem lines. TtyRateFor gives the bit rate a
+// divisor makes (115200 / divisor, rounded). TtyTermiosFor turns the
+// divisor and LCR into the device's character size, parity, stop bits and
+// speed; false when the rate has no speed code (TtySetRate sets it).
+unsigned TtyRateFor(uint16_t divisor);
+bool TtyTermiosFor(struct termios& t, uint16_t divisor, uint8_t lcr);
 void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr);
 void TtyModemOutputs(void* context, bool dtr, bool rts);
 uint8_t TtyReadModemInputs(Line& line);

@@ -9,16 +9,16 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "pc/line.h"
+#include "pc/tty_rate.h"
 
 namespace pc {
 namespace {
 
 struct Speed {
-  long rate;
+  unsigned rate;
   speed_t code;
 };
 constexpr Speed kSpeeds[] = {
@@ -28,26 +28,14 @@ constexpr Speed kSpeeds[] = {
     {57600, B57600}, {115200, B115200},
 };
 
-// The device speed nearest the programmed rate (14400 has none of its own).
-speed_t NearestSpeed(long rate) {
-  speed_t best = B9600;
-  long bestDistance = -1;
-  for (const Speed& s : kSpeeds) {
-    long distance = std::labs(s.rate - rate);
-    if (bestDistance < 0 || distance < bestDistance) {
-      best = s.code;
-      bestDistance = distance;
-    }
-  }
-  return best;
-}
-
 }  // namespace
 
-void TtyTermiosFor(struct termios& t, uint16_t divisor, uint8_t lcr) {
-  speed_t speed = NearestSpeed(115200L / (divisor ? divisor : 1));
-  cfsetispeed(&t, speed);
-  cfsetospeed(&t, speed);
+unsigned TtyRateFor(uint16_t divisor) {
+  const unsigned latch = divisor ? divisor : 65536;
+  return (115200 + latch / 2) / latch;
+}
+
+bool TtyTermiosFor(struct termios& t, uint16_t divisor, uint8_t lcr) {
   static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
   t.c_cflag = (t.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR)) | kSizes[lcr & 0x03];
   if (lcr & 0x04) t.c_cflag |= CSTOPB;
@@ -56,6 +44,17 @@ void TtyTermiosFor(struct termios& t, uint16_t divisor, uint8_t lcr) {
     if (!(lcr & 0x10)) t.c_cflag |= PARODD;  // LCR bit 4 selects even parity
     if (lcr & 0x20) t.c_cflag |= CMSPAR;     // stick parity: mark or space
   }
+  const unsigned rate = TtyRateFor(divisor);
+  for (const Speed& s : kSpeeds) {
+    if (s.rate != rate) continue;
+    // Input at the output's rate: no separate input rate left over from a
+    // rate set as a number before.
+    t.c_cflag &= ~CIBAUD;
+    cfsetispeed(&t, s.code);
+    cfsetospeed(&t, s.code);
+    return true;
+  }
+  return false;
 }
 
 void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr) {
@@ -63,10 +62,14 @@ void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr) {
   if (l.rawFd < 0) return;
   struct termios t {};
   if (tcgetattr(l.rawFd, &t) != 0) return;
-  TtyTermiosFor(t, divisor, lcr);
+  const bool named = TtyTermiosFor(t, divisor, lcr);
+  bool taken = tcsetattr(l.rawFd, TCSANOW, &t) == 0;
+  // A rate with no speed code of its own (14400; 2021 for divisor 57, a
+  // 2000 bit/s caller's) is set as a number.
+  if (taken && !named) taken = TtySetRate(l.rawFd, TtyRateFor(divisor));
   // The chip has no way to report it: the device keeps its settings, and
   // the sysop is told once per line.
-  if (tcsetattr(l.rawFd, TCSANOW, &t) != 0 && !l.settingsRefused) {
+  if (!taken && !l.settingsRefused) {
     l.settingsRefused = true;
     std::fprintf(stderr, "tty line: the device refused the programmed settings: %s\n",
                  std::strerror(errno));

@@ -23,6 +23,8 @@
 #include "pc/pic.h"
 #include "pc/ports.h"
 #include "pc/speaker.h"
+#include "pc/sysop_log.h"
+#include "pc/terminal.h"
 
 namespace pc {
 
@@ -41,6 +43,7 @@ struct MachineState {
   bool shutDown = false;
   int exitCode = 0;
   std::string messagesAfterExit;
+  std::string programName = "the program";  // for its messages: argv[0]'s last part
 };
 
 MachineState machine;
@@ -75,6 +78,7 @@ void WriteBiosDataArea() {
 }
 
 void Message(const std::string& text) {
+  LogEvent(text);
   std::fprintf(stderr, "%s\n", text.c_str());
   // The sysop's screen shows it too, on a line of its own.
   BiosTeletype('\r');
@@ -89,6 +93,17 @@ std::string RunTimeErrorText(const DosError& error) {
   std::string text = "Run-time error: " + DosErrorMessage(DosError(error.code, ""));
   if (!error.file.empty()) text += " in " + error.file;
   return text;
+}
+
+// An argument as a word of the command tail. One with blanks in it (a drop
+// file's path), an empty one (a board's variable with no value) and one
+// with a double quote in it go in double quotes, a quote inside doubled, so
+// that each stays one word as written.
+std::string TailWord(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \"") == std::string::npos) return argument;
+  std::string word = "\"";
+  for (char c : argument) word += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return word + '"';
 }
 
 }  // namespace
@@ -120,8 +135,10 @@ void BootMachine(const Settings& settings, bool testClock) {
   machine.shutDown = false;
   machine.exitCode = 0;
   machine.messagesAfterExit.clear();
-  // Parsed once: the display and the wiring both read them.
-  const ComSettings com = ParseComSettings(settings);
+  // Parsed once: the display and the wiring both read them. A program
+  // with no caller has no line, whatever PC_COMn says.
+  const ComSettings com =
+      settings.kind == ProgramKind::SysopOnly ? ComSettings{} : ParseComSettings(settings);
 
   MemoryReset();
   InterruptsReset();
@@ -145,6 +162,7 @@ void BootMachine(const Settings& settings, bool testClock) {
   KeyboardBoot(settings);
   DisplayBoot(settings, com);
   FilesReset();
+  SysopLogBoot();
   WireComPorts(com);
   // A test machine takes no line it was not given.
   SetCallerLineFromStdin(!testClock);
@@ -202,13 +220,28 @@ void Shutdown() {
   machine.messagesAfterExit.clear();
 }
 
-int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv) {
+void EndForWantOfKeys() {
+  if (machine.settings.kind != ProgramKind::SysopOnly) Exit(255);
+  const std::string& name = machine.programName;
+  if (BiosScriptKeysLeft() == 0 && !machine.settings.keys.empty())
+    MessageAfterExit(name + ": the keys of PC_KEYS ran out, and no terminal can type more");
+  else if (TerminalPresent())
+    MessageAfterExit(name + ": no keys come from the terminal");
+  else
+    MessageAfterExit(name + ": no terminal to run on (start it on one; over ssh, use ssh -t)");
+  Exit(1);
+}
+
+int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv,
+               ProgramKind kind) {
+  if (argc > 0 && argv[0]) {
+    const std::string path = argv[0];
+    machine.programName = path.substr(path.find_last_of('/') + 1);
+  }
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
-    // An argument with blanks in it (a drop file's path) stays one word.
-    const std::string argument = argv[i];
-    tail += argument.find(' ') == std::string::npos ? argument : '"' + argument + '"';
+    tail += TailWord(argv[i]);
   }
   static bool registered = false;
   if (!registered) {
@@ -218,7 +251,9 @@ int RunProgram(int (*programMain)(const std::string& commandTail), int argc, cha
 
   int code = 0;
   try {
-    Boot(SettingsFromEnvironment());
+    Settings settings = SettingsFromEnvironment();
+    settings.kind = kind;
+    Boot(settings);
     machine.commandTail = tail;
     code = programMain(machine.commandTail);
     machine.exitCode = code;

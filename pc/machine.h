@@ -5,6 +5,13 @@
 
 namespace pc {
 
+// Who the program is for. A door has a caller, and a terminal it leads as
+// a session's leader (a board's child on a pty) is the caller's line. A
+// program for the sysop alone (the editor) has no caller and no line: its
+// controlling terminal is the sysop's whoever leads the session (as
+// `ssh -t host shopedit` gives it), and it cannot run without keys.
+enum class ProgramKind { Door, SysopOnly };
+
 struct Settings {
   // PC_DISPLAY: tty, none, or a terminal device path; unset, the
   // controlling terminal unless it is a board's caller's.
@@ -17,6 +24,9 @@ struct Settings {
   bool mono = false;       // PC_VIDEO=mono
   std::string com[4];      // PC_COM1..PC_COM4
   std::string shell;       // COMSPEC, then SHELL; empty: /bin/sh
+  // Not from the environment: the program's own (RunProgram's kind). For
+  // SysopOnly, PC_COMn wires no line.
+  ProgramKind kind = ProgramKind::Door;
 };
 
 Settings SettingsFromEnvironment();
@@ -50,10 +60,17 @@ void MessageAfterExit(const std::string& text);
 // ORDER.INF"; exit code 1), runs the exit chain, writes PC_SCREEN_DUMP,
 // restores the terminal and gives the exit code. Shutdown is also
 // registered with std::atexit, for a program that calls std::exit.
-int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv);
+int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv,
+               ProgramKind kind = ProgramKind::Door);
+
+// The program waits for a key that nothing can give any more (no terminal
+// input, PC_KEYS typed out): a door ends with exit 255; a program for the
+// sysop alone says why on standard error and ends with exit 1.
+[[noreturn]] void EndForWantOfKeys();
 
 // The command tail as DOS passes it: the arguments joined by blanks (one
-// that holds a blank in double quotes).
+// that is empty or holds a blank or a double quote in double quotes, with
+// a quote inside doubled).
 const std::string& CommandTail();
 
 // Ends the program through int 21h 4Ch if it has not ended through DOS yet

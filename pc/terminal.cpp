@@ -140,8 +140,10 @@ std::string TerminalPathFor(const Settings& settings, const ComSettings& com) {
   if (settings.display.empty() || settings.display == "tty") {
     if (terminal.claimedByLine || LineHoldsControllingTerminal(com)) return "";
     // A board's child on a pty: the terminal is the caller's (PC_DISPLAY=tty
-    // says it is the sysop's all the same).
-    if (settings.display.empty() && StdinIsBoardTerminal()) return "";
+    // says it is the sysop's all the same). A program with no caller leads
+    // the session of the sysop's own terminal (ssh -t).
+    if (settings.display.empty() && settings.kind == ProgramKind::Door && StdinIsBoardTerminal())
+      return "";
     return "/dev/tty";
   }
   return settings.display;

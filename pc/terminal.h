@@ -13,7 +13,9 @@ struct ComSettings;
 // --- Choosing and opening ---------------------------------------------------
 // The terminal PC_DISPLAY names: "none" none, "tty" the controlling
 // terminal (/dev/tty) unless a line uses it (as the parsed PC_COMn settings
-// say), or a device path. Empty when there is none.
+// say), or a device path. Unset, the controlling terminal as for "tty",
+// unless a door leads its session (the board's caller's pty). Empty when
+// there is none.
 std::string TerminalPathFor(const Settings& settings, const ComSettings& com);
 // A line (stdio on a terminal) says the controlling terminal is the
 // caller's: "tty" then gives no display. Lines naming the same device as

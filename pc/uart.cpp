@@ -3,11 +3,13 @@
 // status registers, and OUT2 gating the interrupt onto the PIC. No FIFO.
 #include "pc/uart.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "pc/clock.h"
 #include "pc/idle.h"
+#include "pc/interrupts.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
 
@@ -35,6 +37,7 @@ constexpr uint8_t kMcrOut2 = 0x08;  // gates INTR onto the bus
 constexpr uint8_t kMcrMask = 0x1F;
 
 constexpr uint8_t kLsrDataReady = 0x01;
+constexpr uint8_t kLsrOverrun = 0x02;
 constexpr uint8_t kLsrErrors = 0x1E;        // overrun, parity, framing, break
 constexpr uint8_t kLsrThrEmpty = 0x20;      // THRE: the holding register is free
 constexpr uint8_t kLsrTransmitIdle = 0x40;  // TEMT: holding and shift register free
@@ -67,6 +70,12 @@ struct Uart {
   // A paced transmitter's shift register is busy with a byte until then
   // (0: the shift register is free).
   uint64_t shiftBusyUntil = 0;
+  // The paced line's schedule: when the last byte finished, when the byte
+  // in the holding register counts as written, and how late the chip saw
+  // the holding register empty the last time (see ShiftOut).
+  uint64_t shiftFreeAt = 0;
+  uint64_t thrWrittenAt = 0;
+  uint64_t thrEmptyLateness = 0;
 
   PicInput irqInput;       // the PIC's input for `irq`
   bool intr = false;       // INTR gated by OUT2, as driven onto the IRQ line
@@ -75,6 +84,9 @@ struct Uart {
   // The line's change count when it was last asked for input and modem
   // inputs (for a line that keeps one).
   uint32_t lineSeen = 0;
+  // Bytes that came while the machine was stopped are being handed in one
+  // by one: reading RBR does not take the next one.
+  bool arrivingOneByOne = false;
 };
 
 std::vector<std::unique_ptr<Uart>> uarts;
@@ -125,16 +137,31 @@ inline void DriveIrqLine(const Uart& u) {
   }
 }
 
+// The most a paced transmitter catches up on its schedule after a late look:
+// a host busy elsewhere for up to this long costs the caller no rate, and
+// what is made up goes in a short burst, never a run of unpaced output.
+constexpr uint64_t kCatchUpNanos = 100'000'000;
+
 // Moves the holding register into the shift register (and on to the line)
 // when both are ready. True when the chip's state changed.
+//
+// Paced, the bytes follow the line's schedule, not the moments the chip is
+// looked at: a byte starts when the one before it ends (or when it was
+// written, if the line was idle by then). The chip is looked at only at
+// safe points and idle, so it sees the end of a byte a little late, and the
+// program's answer to the holding register's emptying (the next THR write)
+// comes that much late too; counting the write from when the chip should
+// have seen it keeps the lateness of every look from adding up byte after
+// byte, which at 9600 bit/s and above cost a tenth of the rate or more.
 bool ShiftOut(Uart& u) {
   bool changed = false;
+  const uint64_t now = u.paced ? ClockNanos() : 0;
   if (u.shiftBusyUntil) {
-    uint64_t now = ClockNanos();
     if (now < u.shiftBusyUntil) {
       WakeAt(u.shiftBusyUntil);
       return false;
     }
+    u.shiftFreeAt = u.shiftBusyUntil;
     u.shiftBusyUntil = 0;
     changed = true;
     NoteActivity();
@@ -147,8 +174,12 @@ bool ShiftOut(Uart& u) {
   u.lsr |= kLsrThrEmpty;
   u.thrEmptyInterrupt = true;
   if (u.paced) {
-    u.shiftBusyUntil = ClockNanos() + ByteNanos(u);
+    const uint64_t start = std::max(u.shiftFreeAt, u.thrWrittenAt);
+    u.thrEmptyLateness = now - std::min(start, now);
+    u.shiftBusyUntil = start + ByteNanos(u);
     WakeAt(u.shiftBusyUntil);
+    // Behind the schedule, the byte is already out: the next look says so.
+    if (u.shiftBusyUntil <= now) NoteActivity();
   } else {
     u.lsr |= kLsrTransmitIdle;
   }
@@ -157,7 +188,7 @@ bool ShiftOut(Uart& u) {
 
 // Takes the line's next byte into the receive buffer when it is free.
 bool ReceiveIn(Uart& u) {
-  if (u.lsr & kLsrDataReady) return false;
+  if ((u.lsr & kLsrDataReady) || u.arrivingOneByOne) return false;
   uint8_t byte = 0;
   if (!u.line.receive(u.line.context, byte)) return false;
   u.rbr = byte;
@@ -306,6 +337,12 @@ void WriteData(void* device, uint16_t, uint8_t value) {
   u.lsr &= ~(kLsrThrEmpty | kLsrTransmitIdle);
   u.thrEmptyInterrupt = false;
   NoteActivity();
+  if (u.paced) {
+    // As late as the chip was in emptying the holding register, so late is
+    // the program's answer (ShiftOut).
+    const uint64_t now = ClockNanos();
+    u.thrWrittenAt = now - std::min({u.thrEmptyLateness, kCatchUpNanos, now});
+  }
   if (!u.paced && !u.shiftBusyUntil) {
     // ShiftOut for a transmitter with no pacing: the byte goes at once.
     if (u.line.transmit(u.line.context, u.thr)) {
@@ -411,6 +448,22 @@ void UartLineChanged(int uart) {
 
 void UartTick(int uart) {
   UartLineChanged(uart);
+}
+
+void UartReceiveArrivedWhileStopped(int uart) {
+  if (uart < 0 || uart >= UartCount()) return;
+  Uart& u = *uarts[uart];
+  u.arrivingOneByOne = true;
+  uint8_t byte = 0;
+  while (u.line.receive(u.line.context, byte)) {
+    if (u.lsr & kLsrDataReady) u.lsr |= kLsrOverrun;
+    u.rbr = byte;
+    u.lsr |= kLsrDataReady;
+    UpdateInterrupt(u);
+    SafePoint();  // the interrupt handler's turn
+  }
+  u.arrivingOneByOne = false;
+  NoteActivity();
 }
 
 int UartCount() {

@@ -33,6 +33,13 @@ void UartDetachAll();
 void UartLineChanged(int uart);
 // Time-driven work (a paced transmitter finishing a byte). Run at idle.
 void UartTick(int uart);
+// The machine has run no program code for a while (a child had the sysop's
+// terminal), so what waits on the line came meanwhile: it reaches the
+// receive buffer byte by byte, the program's interrupt handler getting its
+// turn after each. A byte that finds the buffer still unread overruns it,
+// as on the chip: the byte there is lost and LSR's overrun bit is set. A
+// program that left the port alone (a suspended port) keeps the last byte.
+void UartReceiveArrivedWhileStopped(int uart);
 int UartCount();
 
 }  // namespace pc

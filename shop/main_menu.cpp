@@ -9,11 +9,13 @@
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/session_end.h"
+#include "door/session_log.h"
 #include "shop/order_form.h"
 #include "shop/shop_settings.h"
 #include "shop/shop_state.h"
 #include "shop/shop_text.h"
 #include "shop/store_browsing.h"
+#include "shop/store_log.h"
 
 namespace shop {
 
@@ -57,6 +59,7 @@ void MainMenu() {
 
     if (answer == "QUIT") {
       NewLines(2);
+      doorSession.sessionEnd = "the caller quit";
       CloseDoor();
     }
     if (answer == "HELP") {
@@ -67,12 +70,15 @@ void MainMenu() {
     if (FileExists(answer + ".DAT") && FileExists(answer + ".IDX")) {
       shopSettings.storeName = answer;
       BrowseStore();
+    } else {
+      LogMissingStore(answer);
     }
   }
 }
 
 void RunShop(const std::string& commandTail) {
   DoorInit(commandTail);
+  LogSessionStart();
   SetIdentityTexts();
   ClearScreen();
   ReadShopSettings(ParseCommandTail(commandTail).configName);

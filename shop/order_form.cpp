@@ -42,6 +42,27 @@ const AddressQuestion kAddressQuestions[] = {
     {"         Enter your State: @X0B", 2},  {"      Enter your Zip Code: @X0B", 5},
 };
 
+// What the form's fields take: every character but the control characters
+// (below 32, and 127), so no escape sequence reaches the printout or the
+// orders file.
+const std::string& FieldCharacters() {
+  static const std::string characters = [] {
+    std::string all;
+    for (int c = 32; c < 256; ++c)
+      if (c != 127) all += static_cast<char>(c);
+    return all;
+  }();
+  return characters;
+}
+
+// One answer for the form, read with only FieldCharacters allowed.
+std::string FieldAnswer(const char* prompt, int maxLength) {
+  inputState.allowedChars = FieldCharacters();
+  InputLine(prompt, maxLength, 11);
+  inputState.allowedChars = inputState.allCharacters;
+  return inputState.inputText;
+}
+
 void ShowMessage(const std::string& message, int newlines, int colour, int seconds) {
   PrintLine(message, 0, newlines, colour);
   Pause(seconds);
@@ -49,15 +70,15 @@ void ShowMessage(const std::string& message, int newlines, int colour, int secon
 
 void DeleteOneEntry() {
   NewLines(1);
-  InputLine("                  Enter Reference # of Item to Delete: @X03", 6, 11);
-  std::string reference = UpperCase(inputState.inputText);
+  std::string reference =
+      UpperCase(FieldAnswer("                  Enter Reference # of Item to Delete: @X03", 6));
   std::string message;
   if (reference.empty())
     message = "@X0CAborting";
   else if (DeleteOrderEntries(reference) > 0)
-    message = "@X0DProduct [" + reference + "] removed from Order Form";
+    message = "@X0DProduct [" + CallerText(reference) + "] removed from Order Form";
   else
-    message = "[" + reference + "] Not Found";
+    message = "[" + CallerText(reference) + "] Not Found";
   CentreText(message);
   ShowMessage(message, 1, 12, 2);
 }
@@ -126,10 +147,8 @@ void FillNameAddress() {
   for (;;) {
     ClearScreen();
     inputState.upcaseOnEnter = true;
-    for (int i = 0; i < 6; ++i) {
-      InputLine(kAddressQuestions[i].prompt, kAddressQuestions[i].maxLength, 11);
-      answers[i] = inputState.inputText;
-    }
+    for (int i = 0; i < 6; ++i)
+      answers[i] = FieldAnswer(kAddressQuestions[i].prompt, kAddressQuestions[i].maxLength);
     std::string cityStateZip = answers[3] + "/" + answers[4] + "/" + answers[5];
     switch (TaxRuleFor(shopSettings.taxState, shopSettings.taxPercent, cityStateZip)) {
       case TaxRule::Ask:

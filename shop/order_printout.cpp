@@ -55,7 +55,10 @@ std::vector<std::string> OrderFormLines(const std::string& title,
                                         const std::vector<StoreIndexRecord>& products,
                                         const OrderTotals& totals, float shippingCharge,
                                         const std::string left[kColumnLines],
-                                        const std::string right[kColumnLines]) {
+                                        const std::string shipTo[kColumnLines]) {
+  // The ship-to column is what the caller typed: it prints as it is.
+  std::string right[kColumnLines];
+  for (int k = 0; k < kColumnLines; ++k) right[k] = CallerText(shipTo[k]);
   const std::string bar(1, kBoxVertical);
   std::vector<std::string> lines;
   lines.push_back(Framed(kBoxTopLeft, BoxLine(76), kBoxTopRight));
@@ -134,13 +137,12 @@ void PrintOrderForm(bool capture) {
 }
 
 void ReceiveOrderForm() {
-  int16_t graphics = callerRecord.graphics;
-  callerRecord.graphics = 0;  // no colour sequences into the capture
+  GraphicsOff();  // no colour sequences into the capture
   InputLine("Turn your Capture on and then Press Any Key to Continue", -1, 11);
   EraseLine();
   PrintOrderForm(true);
   InputLine("Turn your Capture Off and then Press Any Key to Continue ", -1, 11);
-  callerRecord.graphics = graphics;
+  GraphicsBack();
 }
 
 }  // namespace shop

@@ -22,13 +22,15 @@ std::string OrderFormTitle(const std::string& boardName, const std::string& stor
 // the text of the line below it.
 void CloseColumnGaps(std::string column[kColumnLines]);
 
-// Every line of the form for these products (in order), totals and
-// address columns (gaps already closed).
+// Every line of the form (door texts) for these products (in order),
+// totals and address columns (gaps already closed): the remit address on
+// the left is the shop's text, the ship-to column on the right the
+// caller's, which prints exactly as typed.
 std::vector<std::string> OrderFormLines(const std::string& title,
                                         const std::vector<store::StoreIndexRecord>& products,
                                         const OrderTotals& totals, float shippingCharge,
                                         const std::string left[kColumnLines],
-                                        const std::string right[kColumnLines]);
+                                        const std::string shipTo[kColumnLines]);
 
 // The form of the current order: on the screen with capture off, or for
 // the capture with "Order.Inf" after it.

@@ -1,12 +1,14 @@
 // The orders file. Each order is added in one piece under a lock (the file
 // service's append), so the orders of two nodes receiving at the same
-// moment never mix, and a failed write leaves no half order behind.
+// moment never mix, and a failed write leaves no half order behind; an
+// order the file cannot take goes to ORDERS.NOT instead.
 #include "shop/orders_file.h"
 
 #include <cstdio>
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
+#include "door/comm_port.h"
 #include "door/display_files.h"
 #include "door/door_session.h"
 #include "door/door_state.h"
@@ -15,6 +17,8 @@
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "pc/idle.h"
+#include "shop/order_command.h"
 #include "shop/shop_settings.h"
 #include "shop/shop_state.h"
 #include "shop/shop_text.h"
@@ -54,22 +58,80 @@ std::string PlainText(const std::string& doorText) {
 
 std::string OrderRecord(const std::string& date, const std::string& time, int node,
                         const std::string& callerName, const std::vector<std::string>& formLines) {
+  // The name as the board gave it, but without control characters, so the
+  // file holds no escape sequence.
+  std::string name;
+  for (char c : TrimRight(callerName))
+    if (static_cast<unsigned char>(c) >= 32 && c != '\x7f') name += c;
   std::string record = "Order received " + date + " " + time + " on node " + std::to_string(node) +
-                       " by " + TrimRight(callerName) + "\r\n";
+                       " by " + name + "\r\n";
   for (const std::string& line : formLines) record += PlainText(line) + "\r\n";
   return record + "\r\n";
 }
 
+namespace {
+
+constexpr uint64_t kLongWaitNanos = 5'000'000'000;
+
+// Adds the record to `file` whole, waiting at the machine's idle point while
+// another program holds the file's lock, for as long as the caller is there
+// when `whileCallerStays` (a caller gone ends the wait), else until it is
+// free. Gives "" once the record is in, else why it is not.
+std::string AppendWhenFree(const std::string& file, const std::string& record,
+                           bool whileCallerStays) {
+  const uint64_t start = pc::ClockNanos();
+  bool told = false;
+  for (;;) {
+    try {
+      if (pc::FileTryAppendWhole(file, record)) return "";
+    } catch (const pc::DosError& error) {
+      return pc::DosErrorMessage(error);
+    }
+    if (whileCallerStays && !CarrierPresent())
+      return "still locked by another program when the caller left";
+    // Nodes adding at once hold it for moments; a longer wait is told.
+    if (!told && pc::ClockNanos() - start >= kLongWaitNanos) {
+      TellSysop("Waiting for " + file + ", locked by another program...");
+      told = true;
+    }
+    pc::Idle();
+  }
+}
+
+// The one place that tells of an order kept aside (the sysop's log takes
+// its line from here as well).
+void NoteOrderKeptAside(const std::string& file, const std::string& why) {
+  TellSysop("Order kept in " + std::string(kOrdersAside) + ", not in the orders file " + file +
+            ": " + why);
+}
+
+}  // namespace
+
+namespace {
+
+// In the orders file, else in ORDERS.NOT, else told as lost.
+void KeepInFiles(const std::string& file, const std::string& record) {
+  std::string why = AppendWhenFree(file, record, true);
+  if (why.empty()) return;
+  // Beside the door, whatever became of the caller: the order is never lost
+  // to the orders file.
+  std::string asideWhy = AppendWhenFree(kOrdersAside, record, false);
+  if (asideWhy.empty()) {
+    NoteOrderKeptAside(file, why);
+    return;
+  }
+  TellSysop("Order lost: the orders file " + file + ": " + why + "; " + kOrdersAside + ": " +
+            asideWhy);
+}
+
+}  // namespace
+
 void KeepReceivedOrder(const std::vector<std::string>& formLines) {
   const std::string& file = shopSettings.ordersFile;
-  if (file.empty()) return;
   std::string record = OrderRecord(pc::ClockDateText(), pc::ClockTimeText(),
                                    callerRecord.nodeNumber, callerRecord.callerName, formLines);
-  try {
-    pc::FileAppendWhole(file, record);
-  } catch (const pc::DosError& error) {
-    TellSysop("Order not kept in the orders file " + file + ": " + pc::DosErrorMessage(error));
-  }
+  if (!file.empty()) KeepInFiles(file, record);
+  RunOrderCommand(record);
 }
 
 }  // namespace shop

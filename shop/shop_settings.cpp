@@ -90,6 +90,9 @@ void ReadShopSettings(const std::string& configName) {
   std::string ordersLine;  // line 13 may be left out
   if (pc::FileReadLine(doorSession.configFile, ordersLine))
     shopSettings.ordersFile = TrimBoth(ordersLine);
+  std::string commandLine;  // so may line 14
+  if (pc::FileReadLine(doorSession.configFile, commandLine))
+    shopSettings.orderCommand = TrimBoth(commandLine);
   pc::FileClose(doorSession.configFile);
   doorSession.configFile = 0;
 

@@ -13,9 +13,10 @@ struct ShopSettings {
   std::string taxState;                   // a state code, "Y" (everyone) or "N" (no one)
   std::string taxPercent;                 // empty: the caller is asked
   float shippingCharge = 0;
-  float taxRate = 0;       // fraction applied to the order form
-  std::string storeName;   // upper case, at most 8 characters
-  std::string ordersFile;  // line 13, optional: where received order forms are kept
+  float taxRate = 0;         // fraction applied to the order form
+  std::string storeName;     // upper case, at most 8 characters
+  std::string ordersFile;    // line 13, optional: where received order forms are kept
+  std::string orderCommand;  // line 14, optional: run through /bin/sh for each order
 };
 
 // The status line's title, the farewell lines of the door's end, and the
@@ -36,7 +37,7 @@ float TaxRateFromPercent(const std::string& percent);
 // The rate at start: the fixed percentage unless the state is "N".
 float StartingTaxRate(const std::string& taxState, const std::string& taxPercent);
 
-// Reads lines 5 to 12 (and line 13 when there is one) from the door's open
+// Reads lines 5 to 12 (and lines 13 and 14 when they are there) from the door's open
 // configuration file, closes it and sets shopSettings and the sysop's name. A file that ends before
 // line 12 ends the program with a message naming the file and the line.
 void ReadShopSettings(const std::string& configName);

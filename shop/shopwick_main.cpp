@@ -4,13 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "door/door_init.h"
 #include "pc/machine.h"
 #include "shop/main_menu.h"
 
 namespace {
 
+// After the usage line.
 constexpr char kHelp[] =
-    "Usage: shopwick CONFIG [-D DROPFILE] [-N NODE] [-COM LINE] [KEYWORD...]\n"
     "A shopping door for bulletin board systems.\n"
     "\n"
     "  CONFIG        the door configuration file (line 1: the drop file's path)\n"
@@ -36,7 +37,7 @@ int ShopMain(const std::string& commandTail) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kHelp, stdout);
+    std::printf("%s\n%s", door::kDoorUsage, kHelp);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

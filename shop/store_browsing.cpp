@@ -12,6 +12,7 @@
 #include "shop/shop_settings.h"
 #include "shop/shop_state.h"
 #include "shop/shop_text.h"
+#include "shop/store_log.h"
 #include "text/number_text.h"
 
 namespace shop {
@@ -145,6 +146,7 @@ bool OpenStoreFiles() {
   openStore.indexCount = StoreProductCount(openStore.files);
   openStore.dataCount = StoreLineCount(openStore.files);
   if (openStore.indexCount > 0 && StoreLengthsValid(openStore.files)) return true;
+  LogRefusedStore(shopSettings.storeName, openStore.files);
   PrintLine("Sorry, Can't seem to enter that store.  It's either Empty, Closed Down,", 0, 1, 12);
   PrintLine("or it has been Vandalized. ", 0, 1, 12);
   Pause(3);

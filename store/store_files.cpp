@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "pc/dos_files.h"
+#include "store/store_replace.h"
 
 namespace store {
 
@@ -99,14 +100,7 @@ std::string DataLine(const std::string& text) {
 }
 
 void StoreOpen(const std::string& name, StoreFiles& store) {
-  StoreClose(store);
-  store.indexFile = pc::FileOpen(name + ".IDX", pc::FileMode::Random, kIndexRecordLength);
-  try {
-    store.dataFile = pc::FileOpen(name + ".DAT", pc::FileMode::Random, kDataRecordLength);
-  } catch (...) {
-    StoreClose(store);
-    throw;
-  }
+  StoreOpenWhole(name, true, store);
 }
 
 void StoreClose(StoreFiles& store) {

@@ -43,7 +43,8 @@ struct StoreFiles {
   int dataFile = 0;
 };
 
-// Opens <name>.IDX and <name>.DAT (created empty when missing).
+// Opens <name>.IDX and <name>.DAT (created empty when missing) as one
+// whole pair, finishing a replace a stopped writer left (store_replace.h).
 void StoreOpen(const std::string& name, StoreFiles& store);
 void StoreClose(StoreFiles& store);
 bool StoreIsOpen(const StoreFiles& store);

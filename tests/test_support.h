@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pc/dos.h"
 
@@ -47,6 +49,20 @@ inline std::string ReadFile(const std::string& name) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The texts of the sysop's log's lines (SHOPWICK.LOG in the working
+// directory), each without its date, time, node and program name.
+inline std::vector<std::string> SysopLogEvents() {
+  std::vector<std::string> events;
+  std::istringstream log(ReadFile("SHOPWICK.LOG"));
+  const std::string program = std::string(" ") + program_invocation_short_name + ": ";
+  for (std::string line; std::getline(log, line);) {
+    const size_t at = line.find(program);
+    events.push_back(at == std::string::npos ? "(no program name) " + line
+                                             : line.substr(at + program.size()));
+  }
+  return events;
 }
 
 // Runs something that must end the program; gives the exit code.

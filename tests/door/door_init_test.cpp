@@ -83,6 +83,38 @@ TEST(ParseCommandTail, KeywordTable) {
   }
 }
 
+// The options of a board's menu entry, as the program's loader quotes them.
+TEST(ParseCommandTail, BoardOptions) {
+  struct Case {
+    const char* tail;
+    const char* dropFile;  // null: none given
+    int node;
+    const char* error;
+    const char* unknown;
+    const char* rest;
+  } cases[] = {
+      {"S.CFG -D \"/bbs/Jane \"\"JT\"\" Tester/door.sys\" -N 2", "/bbs/Jane \"JT\" Tester/door.sys",
+       2, "", "", ""},
+      {"S.CFG -D \"\" -N 2", nullptr, 2, "-D needs a value", "", ""},
+      {"S.CFG -node \"\" LOCAL", nullptr, 0, "-node needs a value", "", ""},
+      {"S.CFG --bogus LOCALX", nullptr, 0, "", "--bogus", "--BOGUS X"},
+      {"S.CFG - LOCAL", nullptr, 0, "", "", "- "},
+      {"S.CFG -d -n", "-n", 0, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const StartupCommand command = ParseCommandTail(c.tail);
+    EXPECT_EQ(command.dropFileGiven, c.dropFile != nullptr);
+    if (c.dropFile) {
+      EXPECT_EQ(command.dropFilePath, c.dropFile);
+    }
+    EXPECT_EQ(command.node, c.node);
+    EXPECT_EQ(command.error, c.error);
+    EXPECT_EQ(command.unknownOption, c.unknown);
+    EXPECT_EQ(command.rest, c.rest);
+  }
+}
+
 TEST(DropFileTypeFor, Table) {
   const std::pair<const char*, const char*> cases[] = {
       {"C:\\PCB\\PCBOARD.SYS", "PCB14"},
@@ -372,6 +404,12 @@ TEST_F(Startup, LocalLogonAnswers) {
     EXPECT_EQ(callerRecord.lastName, c.last);
     EXPECT_EQ(callerRecord.graphics, c.graphics);
   }
+}
+
+TEST_F(Startup, LocalSessionTakesTheNodeOption) {
+  WriteConfig("C:\\PCB\\PCBOARD.SYS");
+  ASSERT_EQ(RunDoorInit("DOOR.CFG LOCAL -N 7"), -1);
+  EXPECT_EQ(callerRecord.nodeNumber, 7);
 }
 
 TEST_F(Startup, FileSharingSetsNetworkModeAndRetries) {

@@ -307,6 +307,40 @@ TEST_F(DropFileReaders, PcBoard12) {
   ExpectOpened(0x2F8, 48, 0x03);
 }
 
+// A PCBOARD.SYS that ends before the last field the door reads is no
+// board's file: refused as unreadable and left as it was, so the write-back
+// never pads it out. One that holds every field, short of a whole record,
+// is read.
+TEST_F(DropFileReaders, PcBoardFileShorterThanItsFieldsIsRefusedAndLeftAlone) {
+  struct Case {
+    const char* type;
+    size_t length;
+    bool read;
+  };
+  const Case cases[] = {
+      {"PCB14", 0, false},   {"PCB14", 21, false},  {"PCB14", 34, false}, {"PCB14", 123, false},
+      {"PCB14", 125, false}, {"PCB14", 126, true},  {"PCB14", 128, true}, {"PCB121", 21, false},
+      {"PCB121", 34, false}, {"PCB121", 79, false}, {"PCB121", 80, true},
+  };
+  for (const Case& c : cases) {
+    const bool pcb14 = std::string(c.type) == "PCB14";
+    SCOPED_TRACE(std::string(c.type) + ", " + std::to_string(c.length) + " bytes");
+    const std::string bytes = (pcb14 ? Pcb14() : Pcb12()).bytes.substr(0, c.length);
+    Fresh("PCBOARD.SYS", c.type, bytes);
+    auto read = [&] { pcb14 ? ReadPcbSys14("", "") : ReadPcbSys12("", ""); };
+    if (c.read) {
+      read();
+      EXPECT_EQ(callerRecord.callerName, pcb14 ? "JOHN Q PUBLIC" : "MARY SMITH");
+      continue;
+    }
+    EXPECT_EQ(ExitCodeOf(read), kExitNoDropFile);
+    EXPECT_EQ(Row(1), "Could not read ( PCBOARD.SYS ): too short (" + std::to_string(c.length) +
+                          " bytes; PCBoard " + (pcb14 ? "14 needs 126)" : "12 needs 80)"));
+    EXPECT_EQ(testsupport::ReadFile("PCBOARD.SYS"), bytes);
+    ExpectNoPortOpened();
+  }
+}
+
 TEST_F(DropFileReaders, DoorSys) {
   Fresh("DOOR.SYS", "DOORSYS", TextFile(DoorSysLines()));
   ReadDoorSys("", "");

@@ -194,6 +194,27 @@ TEST_F(LineInput, ChatInsideAnInput) {
   EXPECT_EQ(doorSession.chatCredit, 10);
 }
 
+// The caller's name in the sysop's greeting, and what the caller types in
+// the chat, show as they are on both sides, never as codes or macros.
+TEST_F(LineInput, ChatShowsTheCallersTextAsItIs) {
+  const std::string texts[] = {"@BOARDNAME@@USER@", "@X0CJO@@HN@X4F", "MAIL@HOME @"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    Boot();
+    MakeRemote();
+    callerRecord.graphics = 0;
+    doorSession.boardName = "The Lamplight BBS";
+    callerRecord.callerName = text;
+    Type("{F10}");
+    CallerTypes(" " + text);
+    Type("{ESC}{ENTER}");
+    InputLine("", 0, 14);
+    const std::string greeting = "Hello, " + text + ". This is SAM SYSOP.";
+    EXPECT_EQ(Row(6), greeting + "  " + text);
+    EXPECT_NE(Sent().find(greeting + "  " + text), std::string::npos) << Sent();
+  }
+}
+
 TEST_F(LineInput, ChatLinesWrapAtColumn79) {
   // The greeting is 38 characters; 40 more bring the cursor to column 79.
   Type("{F10}" + std::string(40, 'x') + "{ENTER}" + std::string(78, 'y') + "z{ESC}{ENTER}");

@@ -9,7 +9,10 @@
 #include <sstream>
 #include <vector>
 
+#include "door/caller_output.h"
+#include "door/caller_record.h"
 #include "door/door_state.h"
+#include "door/line_input.h"
 #include "door_test_session.h"
 #include "pc/interrupts.h"
 
@@ -48,7 +51,7 @@ class SessionEnd : public DoorTest {
   }
 };
 
-TEST_F(SessionEnd, LocalSessionShowsTheFarewellWritesNothingAndEndsWithCodeZero) {
+TEST_F(SessionEnd, LocalSessionShowsTheFarewellWritesNoDropFileAndEndsWithCodeZero) {
   doorSession.exitMessage = "Exiting the @X0CShopwick @X0ESystem...";
   doorSession.exitMessageColour = 14;
   doorSession.makerNotice = "@X07Made here";
@@ -60,7 +63,10 @@ TEST_F(SessionEnd, LocalSessionShowsTheFarewellWritesNothingAndEndsWithCodeZero)
   EXPECT_EQ(AttributeAt(1, 13), 0x0C);
   EXPECT_EQ(Row(2), "Made here");
   EXPECT_EQ(AttributeAt(2, 1), 0x07);
-  EXPECT_TRUE(std::filesystem::is_empty(dir_));
+  std::vector<std::string> files;  // no drop file: the sysop's log only
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"SHOPWICK.LOG"});
   ASSERT_FALSE(dosCalls.empty());
   EXPECT_EQ(dosCalls.back().ax, 0x4C00);  // the DOS program end, exit code 0
 }
@@ -116,6 +122,52 @@ TEST_F(SessionEnd, AfterALostCarrierTheFarewellIsLocalAndTheDropFileIsStillWritt
   std::string written = Read("DOOR.SYS");
   EXPECT_EQ(written.substr(0, 7), "COM1:\r\n");
   EXPECT_NE(written.find("\r\nJOHN SMITH\r\n"), std::string::npos);
+}
+
+// Each way a session ends is one line in the sysop's log: how, and the
+// exit code.
+TEST_F(SessionEnd, EveryWayOutIsInTheSysopsLog) {
+  enum Way { KeyboardIdle, TimeUp, HangUp, SysopF8, StartupFailure };
+  const struct Case {
+    Way way;
+    const char* logged;
+  } cases[] = {
+      {KeyboardIdle, "Session end: the keyboard time-out, exit code 0"},
+      {TimeUp, "Session end: the caller's time ran out, exit code 0"},
+      {HangUp, "Session end: the carrier dropped, exit code 0"},
+      {SysopF8, "Session end: the sysop sent the caller back, exit code 0"},
+      {StartupFailure, "Session end: a start-up failure, exit code 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    Boot();
+    std::filesystem::remove("SHOPWICK.LOG");
+    auto input = [] { InputLine("Name: ", 0, 14); };
+    switch (c.way) {
+      case KeyboardIdle:
+        ClockRunsAtEachWait(1);
+        EXPECT_EQ(ExitCodeOf(input), 0);
+        break;
+      case TimeUp:
+        callerRecord.sessionDeadline = 722;  // 2 minutes left
+        ClockRunsAtEachWait(10);
+        EXPECT_EQ(ExitCodeOf(input), 0);
+        break;
+      case HangUp:
+        MakeRemote();
+        CallerHangsUp();
+        EXPECT_EQ(ExitCodeOf([] { PrintLine("lost", 0, 1, 14); }), 0);
+        break;
+      case SysopF8:
+        Type("ab{F8}");
+        EXPECT_EQ(ExitCodeOf(input), 0);
+        break;
+      case StartupFailure:
+        EXPECT_EQ(ExitCodeOf([] { CloseDoor(3); }), 3);
+        break;
+    }
+    EXPECT_EQ(testsupport::SysopLogEvents(), std::vector<std::string>{c.logged});
+  }
 }
 
 }  // namespace

@@ -98,6 +98,35 @@ TEST_F(StatusLine, RowsAsTheSysopSeesThem) {
   }
 }
 
+// The caller's name from the drop file is data: its "@" codes, control
+// characters and escape sequences show as their characters, in place, and
+// act on nothing (the status rows and the main window stay as they are).
+TEST_F(StatusLine, TheCallersNameShowsAsItIs) {
+  const std::string names[] = {
+      "@USER@ @X0C@@",
+      "A\x1b[2JB",
+      "A\x1b[31mRED\x1b[0m",
+      "A\fB\rC\nD\aE\bF\tG",
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Boot();
+    doorSession.programName = "Shopwick";
+    doorSession.programVersion = "1.0B /F";
+    callerRecord.callerName = name;
+    PrintLine("main window text", 0, 0, 7);
+    for (int draw = 0; draw < 2; ++draw) {
+      ShowStatusLine();
+      EXPECT_EQ(
+          RawRow(24).substr(0, 79),
+          Placed({{3, " (Local) " + name}, {40, "()"}, {46, "(GR)"}, {62, "Timeleft :  60"}}));
+      EXPECT_EQ(AttributeAt(24, 12), 0x70);
+      EXPECT_EQ(RawRow(25).substr(0, 16), " Lanternkit 4.0 ");
+      EXPECT_EQ(Row(1), "main window text");
+    }
+  }
+}
+
 TEST_F(StatusLine, DrawingLeavesTheCursorWhereTheInputIs) {
   PrintLine("Name: ab", 0, 0, 14);
   ShowStatusLine();

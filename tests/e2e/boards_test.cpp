@@ -4,11 +4,15 @@
 // controlling terminal with the 52-line DOOR.SYS (a stdio door), and an
 // inetd-style service with the socket on standard input. Each shops a whole
 // order, and each has a start-up failure seen where the sysop looks.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,10 +33,10 @@ using e2e::WithoutAnsi;
 // The board's socket, as Synchronet hands it over: some descriptor above 2.
 constexpr int kBoardSocket = 7;
 
-std::string Door32Sys(int handle) {
+std::string Door32Sys(int handle, int commType = 2) {
   std::string text;
   for (const std::string& line :
-       {std::string("2"), std::to_string(handle), std::string("115200"),
+       {std::to_string(commType), std::to_string(handle), std::string("115200"),
         std::string("Synchronet 3.20"), std::string("12"), std::string("Jane Tester"),
         std::string("jane"), std::string("50"), std::string("60"), std::string("1"),
         std::string("2")})
@@ -131,7 +135,7 @@ class Boards : public ::testing::Test {
       if (chdir(shop_.c_str()) != 0) _exit(127);
       for (const char* name : {"PC_COM1", "PC_COM2", "PC_COM3", "PC_COM4", "PC_DISPLAY"})
         unsetenv(name);
-      setenv("PC_CLOCK", "10:00:00@50", 1);  // door time runs fast
+      setenv("PC_CLOCK", clock_.c_str(), 1);
       setenv("PC_DATE", "2026-12-22", 1);
       setenv("PC_SCREEN_DUMP", "screen.txt", 1);
       std::string door = SHOPWICK_BINARY_DIR "/shop/shopwick";
@@ -196,6 +200,38 @@ class Boards : public ::testing::Test {
     caller_.fd = fds[1];
   }
 
+  // ENiGMA½'s socket door: the board listens on a loopback port of its
+  // own and the door connects with -COM tcp:127.0.0.1:PORT (`arguments`
+  // say so where they hold PORT). The listener is the test's all along, so
+  // no one else can take the port.
+  void StartTcpDoor(std::vector<std::string> arguments) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    for (std::string& argument : arguments) {
+      const size_t at = argument.find("PORT");
+      if (at != std::string::npos) argument.replace(at, 4, std::to_string(ntohs(address.sin_port)));
+    }
+    StartDoor(arguments, [&] {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(ErrorsTo(), 2);
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+    });
+    pollfd wait{listener, POLLIN, 0};
+    if (poll(&wait, 1, 20000) == 1) caller_.fd = accept(listener, nullptr, nullptr);
+    close(listener);
+    ASSERT_GE(caller_.fd, 0) << "the door connects";
+  }
+
+  bool DoorRunning() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
   int DoorEnds(int seconds = 30) { return e2e::DoorExitCode(pid_, seconds); }
   std::string Errors() { return ReadWhole(shop_ / "err.txt"); }
   void Write(const fs::path& path, const std::string& bytes) {
@@ -205,7 +241,12 @@ class Boards : public ::testing::Test {
   fs::path shop_;
   pid_t pid_ = -1;
   Caller caller_;
+  std::string clock_ = "10:00:00@50";  // door time runs fast
 };
+
+// Door time all but stands still: none of the door's own time limits can
+// end a wait; only what the caller (or the board) does ends it.
+const char kHeldClock[] = "10:00:00@0.000001";
 
 const std::string kTelnetGreeting = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
 
@@ -261,8 +302,8 @@ TEST_F(Boards, InetdServiceSpeaksTelnetAndShops) {
       << "the door echoes";
 }
 
-// A start-up failure in each set-up: its message where the sysop looks (and
-// on the caller's screen once the line is open), with its exit code.
+// A start-up failure in each set-up: its message where the sysop looks and
+// on the caller's screen, with its exit code; the caller's key ends the door.
 TEST_F(Boards, StartupFailuresAreSeen) {
   {
     SCOPED_TRACE("socket door, configuration short of the shop's lines: the line is open");
@@ -272,6 +313,7 @@ TEST_F(Boards, StartupFailuresAreSeen) {
     const std::string message =
         "Input past end of file: configuration file ( SHORT.CFG ) has no line 6";
     EXPECT_TRUE(caller_.WaitFor(message)) << WithoutAnsi(caller_.received);
+    caller_.Type("x");
     caller_.ReadToEnd();
     EXPECT_EQ(DoorEnds(), 2);
     EXPECT_NE(Errors().find(message), std::string::npos) << Errors();
@@ -281,9 +323,12 @@ TEST_F(Boards, StartupFailuresAreSeen) {
   {
     SCOPED_TRACE("pty door, no drop file: standard error is the caller's terminal");
     StartPtyDoor({"SHOP.CFG", "-D", "node2/door.sys"});
-    EXPECT_TRUE(caller_.WaitFor("Could not find ( node2/door.sys )!"))
+    EXPECT_TRUE(caller_.WaitFor("Could not find ( node2/door.sys )!\r\n"))
         << WithoutAnsi(caller_.received);
+    caller_.Type("x");
+    caller_.ReadToEnd();
     EXPECT_EQ(DoorEnds(), 3);
+    EXPECT_EQ(caller_.received, "Could not find ( node2/door.sys )!\r\n") << "once, and no NUL";
     close(caller_.fd);
     caller_ = Caller{};
   }
@@ -293,9 +338,117 @@ TEST_F(Boards, StartupFailuresAreSeen) {
     lines[1] = "12345";
     Write(shop_ / "DOOR.SYS", Joined(lines));
     StartInetdDoor({"SHOP.CFG", "-D", "DOOR.SYS"});
+    EXPECT_TRUE(caller_.WaitFor("Error -2 opening comm port\r\n"));
+    caller_.Type("x");
     EXPECT_EQ(DoorEnds(), 4);
     EXPECT_EQ(Errors(), "Error -2 opening comm port\n");
   }
+}
+
+// ENiGMA½ with io: socket: the door connects to the board. A start-up
+// failure reaches the caller, whole, and the door waits for him to read it
+// (door time is held: only his key ends the wait).
+TEST_F(Boards, StartupFailureIsToldOnATcpLineBeforeTheDoorEnds) {
+  clock_ = kHeldClock;
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+    int exitCode;
+  } cases[] = {
+      {{"SHOP.CFG", "-D", "node2/door.sys", "-N", "2", "-COM", "tcp:127.0.0.1:PORT"},
+       "Could not find ( node2/door.sys )!\r\n",
+       3},
+      {{"NOSUCH.CFG", "-D", "node2/door.sys", "-COM", "tcp:127.0.0.1:PORT"},
+       "Configuration file ( NOSUCH.CFG ) not found!\r\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    StartTcpDoor(c.arguments);
+    ASSERT_TRUE(caller_.WaitFor(c.message)) << WithoutAnsi(caller_.received);
+    EXPECT_TRUE(DoorRunning()) << "the caller has time to read it";
+    caller_.Type("x");
+    caller_.ReadToEnd();
+    EXPECT_EQ(DoorEnds(), c.exitCode);
+    EXPECT_EQ(caller_.received, c.message) << "nothing else, and no NUL";
+    const std::string text = c.message.substr(0, c.message.size() - 2);
+    EXPECT_EQ(Errors(), text + "\n") << "standard error is not the caller's line";
+    const std::string log = ReadWhole(shop_ / "SHOPWICK.LOG");
+    EXPECT_NE(log.find("shopwick: Start-up: " + text + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Start-up failed, exit code " + std::to_string(c.exitCode)),
+              std::string::npos)
+        << log;
+    close(caller_.fd);
+    caller_ = Caller{};
+  }
+}
+
+// WWIV and Envy write DOOR32.SYS with comm type 0 (local) for every caller,
+// with the socket on line 2 and the door on their own line: WWIV's Socket
+// mode with -COM fd:%H,settled, WWIV's STDIO mode and Envy on a pty the
+// door leads. The caller is served there.
+TEST_F(Boards, Door32SayingLocalServesTheCallerOnTheBoardsLine) {
+  for (bool pty : {false, true}) {
+    SCOPED_TRACE(pty ? "a pty the door leads" : "-COM fd:7,settled");
+    const fs::path dropFile = shop_ / "node2" / "door32.sys";
+    Write(dropFile, Door32Sys(kBoardSocket, 0));
+    if (pty)
+      StartPtyDoor({"SHOP.CFG", "-D", dropFile.string(), "-N", "2"});
+    else
+      StartSocketDoor({"SHOP.CFG", "-D", dropFile.string(), "-COM", "fd:7,settled"});
+    ASSERT_TRUE(caller_.WaitFor("to continue:")) << WithoutAnsi(caller_.received);
+    caller_.Type("x");
+    ASSERT_TRUE(caller_.WaitFor("Command or Store Name:"));
+    caller_.Type("quit\r");
+    ASSERT_TRUE(caller_.WaitFor("Come back soon!"));
+    caller_.ReadToEnd();
+    EXPECT_EQ(DoorEnds(), 0);
+    close(caller_.fd);
+    caller_ = Caller{};
+  }
+}
+
+// ENiGMA½ writes DORINFO1.DEF line 10 as 2 ("ANSI color"): the colour is
+// ANSI, so is the clear.
+TEST_F(Boards, DorinfoGraphicsTwoClearsTheScreenTheAnsiWay) {
+  Write(shop_ / "node2" / "DORINFO1.DEF",
+        "The Lamplight BBS\r\nSam\r\nSysop\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nJane\r\n"
+        "Tester\r\nSpringfield, IL\r\n2\r\n20\r\n60\r\n");
+  StartPtyDoor({"SHOP.CFG", "-D", (shop_ / "node2" / "DORINFO1.DEF").string()});
+  ASSERT_TRUE(caller_.WaitFor("to continue:")) << WithoutAnsi(caller_.received);
+  EXPECT_NE(caller_.received.find("\f\x1b[2J\x1b[H"), std::string::npos) << caller_.received;
+  EXPECT_NE(caller_.received.find("\x1b[1;"), std::string::npos) << "ANSI colour";
+  caller_.HangUp();
+  EXPECT_EQ(DoorEnds(), 0);
+}
+
+// WWIV stops relaying the moment the door's process ends, without reading
+// what is left. This board looks at its line a tenth of a second at a time
+// and gives up as soon as the door has ended: the farewell still reaches
+// the caller, because the door waits until the board has taken it (door
+// time is held, so only the board's reading ends that wait).
+TEST_F(Boards, FarewellReachesABoardThatStopsReadingWhenTheDoorEnds) {
+  clock_ = kHeldClock;
+  const fs::path dropFile = shop_ / "node2" / "door32.sys";
+  Write(dropFile, Door32Sys(kBoardSocket));
+  StartSocketDoor({"SHOP.CFG", "-D", dropFile.string()});
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  ASSERT_GE(ended, 0);
+  ASSERT_TRUE(caller_.WaitFor("to continue:"));
+  caller_.Type("x");
+  ASSERT_TRUE(caller_.WaitFor("Command or Store Name:"));
+  caller_.Type("quit\r");
+  for (;;) {
+    pollfd wait{ended, POLLIN, 0};
+    if (poll(&wait, 1, 100) != 0) break;  // the door has ended: no more relaying
+    char buffer[4096];
+    const ssize_t n = recv(caller_.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) caller_.received.append(buffer, static_cast<size_t>(n));
+  }
+  close(ended);
+  EXPECT_NE(caller_.received.find("Come back soon!"), std::string::npos)
+      << WithoutAnsi(caller_.received.substr(caller_.seen));
+  EXPECT_EQ(DoorEnds(), 0);
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ TEST_F(EditorSession, BuildsAStoreThatTheDoorSells) {
             Padded("Hand turned from a single piece of maple, finished with food safe oil", 72));
   EXPECT_EQ(data.substr(72, 72), Padded("and beeswax.", 72));
   EXPECT_EQ(data.substr(144, 72), Padded("Fine china.", 72));
-  EXPECT_FALSE(std::filesystem::exists(directory_ / "Tmp!!!"));
+  for (const char* left : {"GIFTS.TXN", ".GIFTS.IDX.NEW", ".GIFTS.DAT.NEW", ".GIFTS.TXN.NEW"})
+    EXPECT_FALSE(std::filesystem::exists(directory_ / left)) << left;
 
   // Opened again from the command line (the keys run out at the prompt).
   const Outcome reopened = Run("editor/shopedit", "GIFTS", "");

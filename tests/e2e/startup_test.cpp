@@ -1,16 +1,18 @@
 // The door program's start-up as a user meets it: the built shopwick run
 // with bad command lines, configuration files, drop files and ports
 // (messages on standard error with no display, each with its exit code).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include "tests/remote_caller.h"
 
 namespace {
 
@@ -62,18 +64,44 @@ const std::string kUsage =
     "Example: DOOR DOORCONF.CFG        (for local or remote use)\n"
     "         DOOR DOORCONF.CFG LOCAL  (for local mode use)\n";
 
+// A loopback port that refuses connections for as long as the socket
+// lives: bound, never listening, so no one else can take it meanwhile.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      hostPort_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  }
+  ~RefusingPort() { close(fd_); }
+  const std::string& HostPort() const { return hostPort_; }
+
+ private:
+  int fd_ = -1;
+  std::string hostPort_;
+};
+
 TEST_F(Shopwick, StartupFailures) {
   WriteFile("SHORT.CFG", "C:\\PCB\\PCBOARD.SYS\r\nLantern BBS\r\nAda\r\n");
   WriteFile("OTHER.CFG", "/bbs/node1/exitinfo.bbs\r\nLantern BBS\r\nAda\r\nLovelace\r\n");
   WriteFile("DOOR.CFG", "DOOR.SYS\r\nLantern BBS\r\nAda\r\nLovelace\r\n");
   WriteFile("DOOR.SYS", "COM1:\r\n2400\r\n8\r\n1\r\n");
-  // A loopback port nobody listens on (it was free a moment ago).
-  const std::string refused =
-      "127.0.0.1:" + std::to_string(ntohs(testsupport::FreeLoopbackAddress().sin_port));
+  std::filesystem::create_directory(directory_ + "/FOLDER.CFG");
+  const RefusingPort refusing;
+  const std::string refused = refusing.HostPort();
+  ASSERT_FALSE(refused.empty());
+  const std::string usage =
+      "Usage: shopwick CONFIG [-D DROPFILE] [-N NODE] [-COM LINE] [KEYWORD...]\n";
   struct Case {
     std::string arguments;
     int exitCode;
     std::string message;
+    std::string environment = {};  // before the program, as a shell sets it
   } cases[] = {
       {"", 2, "No configuration file given!\n" + kUsage},
       {"LOCAL", 2, "Must still include a configuration file for local mode use!\n" + kUsage},
@@ -82,7 +110,13 @@ TEST_F(Shopwick, StartupFailures) {
       {"missing.cfg LOCAL", 2, "Configuration file ( MISSING.CFG ) not found!\n"},
       {"short.cfg LOCAL", 2,
        "Input past end of file: configuration file ( SHORT.CFG ) has fewer than 4 lines!\n"},
+      {"folder.cfg LOCAL", 2,
+       "Could not read configuration file ( FOLDER.CFG ): Access denied (DOS error 5)\n"},
+      {"DOOR.CFG --bogus", 2, "Unknown option --bogus\n" + usage},
+      {"DOOR.CFG -X LOCAL", 2, "Unknown option -X\n" + usage},
       {"DOOR.CFG -N", 2, "-N needs a value\n"},
+      {"DOOR.CFG -D '' -N 2", 2, "-D needs a value\n"},
+      {"DOOR.CFG -N '' LOCAL", 2, "-N needs a value\n"},
       {"DOOR.CFG -node none", 2, "-node needs a node number from 1 to 32767, not \"none\"\n"},
       {"DOOR.CFG -COM telnet:bbs:23", 2,
        "-COM: unknown line \"telnet:bbs:23\" (stdio, fd:N, tcp:HOST:PORT, "
@@ -93,15 +127,19 @@ TEST_F(Shopwick, StartupFailures) {
        "Known: PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, DORINFOn.DEF\n"},
       {"DOOR.CFG -D /no/such/Node1/door32.sys", 3,
        "Could not find ( /no/such/Node1/door32.sys )!\n"},
+      // A value with a quote and a blank in it stays whole.
+      {"DOOR.CFG -D '/no/such/Jane \"JT\" Tester/door.sys'", 3,
+       "Could not find ( /no/such/Jane \"JT\" Tester/door.sys )!\n"},
       {"DOOR.CFG", 4,
        "Error -9 opening comm port\nCOM1 has no line: give -COM or PC_COM1, or start the door "
        "with the caller on standard input and output\n"},
       {"DOOR.CFG -COM tcp:" + refused, 4,
        "COM1 on tcp:" + refused + ": " + refused + ": Connection refused\n"},
+      {"DOOR.CFG", 4, "PC_COM1: " + refused + ": Connection refused\n", "PC_COM1=tcp:" + refused},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments);
-    const Outcome outcome = Run(c.arguments);
+    SCOPED_TRACE(c.arguments + " " + c.environment);
+    const Outcome outcome = Run(c.arguments, c.environment);
     EXPECT_EQ(outcome.exitCode, c.exitCode);
     EXPECT_EQ(outcome.standardError, c.message);
     const size_t shown = std::min<size_t>(c.message.find('\n'), 80);  // the screen's width

@@ -86,6 +86,38 @@ TEST_F(SysopToolsProgram, ExportImportExportGivesTheSameFiles) {
   EXPECT_EQ(Shopedit("-import", shop_), 2);
 }
 
+// /dev/stdout is a link to the program's own standard output: the export
+// lands where the shell sent it, after what is there already.
+TEST_F(SysopToolsProgram, AnExportToDevStdoutReachesTheRedirectedFile) {
+  ASSERT_EQ(Shopedit("-export teas -", shop_), 0) << ReadWhole(shop_ / "err.txt");
+  const std::string csv = ReadWhole(shop_ / "out.txt");
+  ASSERT_NE(csv.find("Reference,Price,"), std::string::npos);
+  const std::string shopedit = "'" SHOPWICK_BINARY_DIR "/editor/shopedit'";
+  ASSERT_EQ(
+      Shell("cd '" + shop_.string() + "' && " + shopedit + " -export teas /dev/stdout > f.csv && " +
+            shopedit + " -export teas /dev/stdout >> f.csv"),
+      0);
+  EXPECT_EQ(ReadWhole(shop_ / "f.csv"), csv + csv);
+  EXPECT_FALSE(fs::exists(shop_ / "-"));
+}
+
+// A word beginning with "-" that the editor does not know is no store name.
+TEST_F(SysopToolsProgram, TheEditorRefusesAnUnknownOption) {
+  for (const char* words : {"-exprot TEAS", "TEAS -x", "-", "--helpme", "--help TEAS"}) {
+    EXPECT_EQ(Shell("cd '" + shop_.string() +
+                    "' && PC_DISPLAY=none PC_KEYS=yQ '" SHOPWICK_BINARY_DIR "/editor/shopedit' " +
+                    words + " > out.txt 2> err.txt < /dev/null"),
+              2)
+        << words;
+    const std::string err = ReadWhole(shop_ / "err.txt");
+    EXPECT_EQ(err.find("shopedit: unknown option -"), 0u) << words << ": " << err;
+    EXPECT_NE(err.find("Usage: shopedit [STORE]"), std::string::npos) << err;
+    EXPECT_EQ(ReadWhole(shop_ / "out.txt"), "") << words;
+  }
+  for (const auto& entry : fs::directory_iterator(shop_))
+    EXPECT_EQ(entry.path().filename().string().find('-'), std::string::npos) << entry.path();
+}
+
 TEST_F(SysopToolsProgram, TwoDoorsReceivingAtOnceKeepEveryOrderWhole) {
   AddOrdersLine();
   constexpr int kTimes = 4;
@@ -124,17 +156,18 @@ TEST_F(SysopToolsProgram, TwoDoorsReceivingAtOnceKeepEveryOrderWhole) {
   EXPECT_EQ(john, kTimes);
 }
 
-TEST_F(SysopToolsProgram, AnOrdersFileThatCannotBeWrittenLeavesTheSessionGoing) {
+TEST_F(SysopToolsProgram, OrdersTheOrdersFileCannotTakeGoToOrdersNotAndTheSessionGoesOn) {
   AddOrdersLine();
   fs::create_directory(shop_ / "ORDERS.TXT");
   ASSERT_EQ(
       Shell("cd '" + shop_.string() + "' && " + DoorCommand(OrderKeys("Jane Tester", 2), "a")), 0);
-  EXPECT_EQ(
-      ReadWhole(shop_ / "err-a.txt"),
-      std::string("Order not kept in the orders file ORDERS.TXT: Access denied (DOS error 5): "
-                  "ORDERS.TXT\n") +
-          "Order not kept in the orders file ORDERS.TXT: Access denied (DOS error 5): "
-          "ORDERS.TXT\n");
+  const std::string told =
+      "Order kept in ORDERS.NOT, not in the orders file ORDERS.TXT: Access denied (DOS error 5): "
+      "ORDERS.TXT\n";
+  EXPECT_EQ(ReadWhole(shop_ / "err-a.txt"), told + told);
+  const std::string aside = ReadWhole(shop_ / "ORDERS.NOT");
+  EXPECT_EQ(aside.find("Order received "), 0u) << aside;
+  EXPECT_NE(aside.find("Order received ", 1), std::string::npos) << "both orders kept";
   const std::string screen = ReadWhole(shop_ / "screen-a.txt");
   EXPECT_NE(screen.find("Exiting the Shopwick System..."), std::string::npos) << screen;
 

@@ -34,6 +34,18 @@ TEST(CsvSplit, ReadsFieldsAndTheLineEachRecordStartsOn) {
       {"no line end at the end", "a,\"b\"", {{"a", "b"}}, {1}},
       {"blanks kept", " a , b ", {{" a ", " b "}}, {1}},
       {"bytes above 127 pass", "caf\xC3\xA9,\xE2\x94\x80", {{"caf\xC3\xA9", "\xE2\x94\x80"}}, {1}},
+      // A quote inside a field that does not begin with one is a quote, as
+      // spreadsheets and Python's csv module read it.
+      {"bare quotes are characters",
+       "12\" steel ruler,37\xC2\xB0"
+       "36'37.8\"N,say \"hi\",a\"\"b\r\nnext\r\n",
+       {{"12\" steel ruler",
+         "37\xC2\xB0"
+         "36'37.8\"N",
+         "say \"hi\"", "a\"\"b"},
+        {"next"}},
+       {1, 2}},
+      {"a blank before a quote makes it bare", " \"a,b\" ", {{" \"a", "b\" "}}, {1}},
   };
   for (const Case& c : cases) {
     std::vector<CsvRecord> records;
@@ -57,7 +69,6 @@ TEST(CsvSplit, RefusesWhatNoSpreadsheetWritesNamingTheLine) {
       {"a\r\n\"open,b\r\nc\r\n", 2, "a quoted field that is never closed"},
       {"a\r\nb\r\n\"x\"y,z\r\n", 3, "text after the closing quote of a field"},
       {"a\r\n\"two\r\nlines\" ,z\r\n", 3, "text after the closing quote of a field"},
-      {"a\r\nsay \"hi\"\r\n", 2, "a quote inside a field that does not begin with one"},
   };
   for (const Case& c : cases) {
     std::vector<CsvRecord> records;
@@ -72,7 +83,7 @@ TEST(CsvLine, QuotesOnlyWhereNeededAndReadsBack) {
   EXPECT_EQ(CsvLine({"TEA01", "6.80", "plain text", ""}), "TEA01,6.80,plain text,\r\n");
   EXPECT_EQ(CsvLine({"a,b", "say \"hi\"", "one\ntwo", " lead", "trail "}),
             "\"a,b\",\"say \"\"hi\"\"\",\"one\r\ntwo\",\" lead\",\"trail \"\r\n");
-  const Fields awkward = {"", ",", "\"", "\n", "x\ny", "\"\"", " ", "caf\xC3\xA9"};
+  const Fields awkward = {"", ",", "\"", "\n", "x\ny", "\"\"", " ", "caf\xC3\xA9", "12\" rule"};
   std::vector<CsvRecord> records;
   CsvFault fault;
   ASSERT_TRUE(CsvSplit(CsvLine(awkward) + CsvLine({"next"}), records, fault)) << fault.reason;

@@ -29,6 +29,7 @@ inline constexpr FileStepFault kEveryFileStepFault[] = {
     {pc::FileFault::Flush, pc::kDosDiskFull, "flush"},
     {pc::FileFault::Rename, pc::kDosAccessDenied, "rename"},
     {pc::FileFault::Delete, pc::kDosAccessDenied, "delete"},
+    {pc::FileFault::DirectoryFlush, pc::kDosDiskFull, "directory flush"},
 };
 
 // One product of a store fixture: its record and its description lines as

@@ -9,6 +9,7 @@
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/ports.h"
+#include "store/product_rules.h"
 
 using namespace editor;
 

@@ -8,6 +8,7 @@
 #include "editor/screen_text.h"
 #include "editor_test_support.h"
 #include "pc/dos.h"
+#include "store/product_rules.h"
 
 using namespace editor;
 
@@ -132,6 +133,15 @@ TEST_F(ProductEditing, EditKeepsTheTypedCaseAndTakesPricesTo300001) {
   EXPECT_EQ(after.products[0].shortDescription, Padded("Desk", 54));
   EXPECT_TRUE(after.lines.empty()) << "no line typed, none written";
   EXPECT_EQ(Cells(13, 23, 30), "$300001 ");
+}
+
+// The price field starts with a text that gives the stored price back, so
+// Enter keeps it: .0009851 is no 9.851001E-04, which the field refuses.
+TEST_F(ProductEditing, EditKeepsAStoredPriceThroughEnter) {
+  for (float price : {12.5f, .0009851f, .0019999f, 99999.99f}) {
+    Session({{Product("A1", "Lamp", price)}, {}}, "E{ENTER}{ENTER}{ENTER}{ENTER}yQ");
+    EXPECT_EQ(Stored().products[0].price, price) << price;
+  }
 }
 
 TEST_F(ProductEditing, EditAnsweredNoDropsTheChanges) {

@@ -3,8 +3,8 @@
 #include "editor/sort_pack.h"
 
 #include <algorithm>
-#include <map>
 #include <random>
+#include <set>
 
 #include "editor/editor_screen.h"
 #include "editor/editor_state.h"
@@ -14,6 +14,8 @@
 #include "editor_test_support.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "pc/file_locks.h"
+#include "tests/store_replace_support.h"
 
 using namespace editor;
 
@@ -28,6 +30,21 @@ class SortPack : public EditorTest {
   FixtureStore Stored() {
     StoreClose(editorState.files);
     return ReadStore("SHOP");
+  }
+  // The store alone in the folder: nothing a stopped replace left.
+  void PutAlone(const FixtureStore& store) {
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(directory))
+      std::filesystem::remove(entry.path());
+    WriteStore("SHOP", store);
+  }
+  // The store's bytes after a sort and pack of `store`.
+  std::string SortedBytes(const FixtureStore& store) {
+    PutAlone(store);
+    OpenInEditor("SHOP");
+    SortAndPackStore(editorState.currentProduct);
+    editor::ResetState();
+    return replacetest::StoreBytesAfterOpen("SHOP");
   }
 };
 
@@ -134,7 +151,7 @@ TEST_F(SortPack, OrdersByReferenceIdDropsDeletedAndPacksLines) {
   const std::vector<std::string> lines = {"d5", "d9", "d2", "d8", "d10", "d3", "d7"};
   ASSERT_EQ(after.lines.size(), lines.size());
   for (size_t n = 0; n < lines.size(); ++n) EXPECT_EQ(after.lines[n], Padded(lines[n], 72));
-  EXPECT_FALSE(FileThere(kSortTemporaryFile));
+  EXPECT_EQ(replacetest::ReplaceFilesLeft("SHOP"), std::vector<std::string>{});
 }
 
 TEST_F(SortPack, ProductSavedFourTimesKeepsOneCopyOfItsLines) {
@@ -223,14 +240,15 @@ TEST_F(SortPack, NoProductLeftShowsAnEmptyPanel) {
   EXPECT_EQ(Cells(3, 50, 51), " 0");
 }
 
-TEST_F(SortPack, LeftoverTemporaryFileIsEmptiedFirst) {
-  WriteFile(kSortTemporaryFile, std::string(82 * 7 + 5, 'j'));
+TEST_F(SortPack, NewFilesLeftByAnEarlierStoppedRunAreNotTaken) {
+  WriteFile(StoreNewIndexName("SHOP"), std::string(82 * 7 + 5, 'j'));
+  WriteFile(StoreNewDataName("SHOP"), std::string(72 * 3, 'j'));
   Open(Scattered());
+  EXPECT_EQ(replacetest::ReplaceFilesLeft("SHOP"), std::vector<std::string>{});
   SortAndPackStore(editorState.currentProduct);
   FixtureStore after = Stored();
   EXPECT_EQ(after.products.size(), 5u);
   EXPECT_EQ(after.lines.size(), 7u);
-  EXPECT_FALSE(FileThere(kSortTemporaryFile));
 }
 
 TEST_F(SortPack, LinesNamedTwiceOrBeyondTheFileAreCopiedOnce) {
@@ -249,32 +267,19 @@ TEST_F(SortPack, LinesNamedTwiceOrBeyondTheFileAreCopiedOnce) {
   for (int k = 0; k < 2; ++k) EXPECT_EQ(after.products[1].lineNumbers[k], b[k]);
 }
 
-// What a caller sees of each product that is not deleted: its texts, price
-// and the text of its seven lines, in no particular order.
-std::multimap<std::string, std::string> LiveProducts(const FixtureStore& store) {
-  std::multimap<std::string, std::string> live;
-  for (const StoreIndexRecord& product : store.products) {
-    if (product.referenceId == "******") continue;
-    std::string seen = product.shortDescription + "|" + std::to_string(product.price);
-    for (int16_t number : product.lineNumbers)
-      seen += "|" + (number >= 1 && number <= static_cast<long>(store.lines.size())
-                         ? Padded(store.lines[number - 1], 72)
-                         : std::string(72, ' '));
-    live.emplace(product.referenceId, seen);
-  }
-  return live;
-}
-
-TEST_F(SortPack, FailureAtAnyStepLeavesTheStoreWhole) {
+TEST_F(SortPack, FailureAtAnyStepLeavesTheOldStoreOrTheNew) {
   const FixtureStore original = Scattered();
-  const auto wanted = LiveProducts(original);
+  const std::string sorted = SortedBytes(original);
   for (const FileStepFault& fault : kEveryFileStepFault) {
-    int failures = 0, cleanRunsInARow = 0;
-    for (int skip = 0; cleanRunsInARow < 3 && skip < 500; ++skip) {
+    int failures = 0;
+    bool failed = true;
+    for (int skip = 0; failed; ++skip) {
       Boot();
-      Open(original);
+      PutAlone(original);
+      const std::string before = ReadFile("SHOP.IDX") + "|" + ReadFile("SHOP.DAT");
+      OpenInEditor("SHOP");
       pc::InjectFileFault(fault.kind, fault.error, skip);
-      bool failed = false;
+      failed = false;
       try {
         SortAndPackStore(editorState.currentProduct);
       } catch (const pc::DosError& error) {
@@ -282,31 +287,65 @@ TEST_F(SortPack, FailureAtAnyStepLeavesTheStoreWhole) {
         EXPECT_EQ(error.code, fault.error);
       }
       pc::ClearFileFaults();
+      const bool sortedNow = !failed && editorState.totalProducts == 5;
       editor::ResetState();
       failures += failed;
-      cleanRunsInARow = failed ? 0 : cleanRunsInARow + 1;
-
-      FixtureStore after = ReadStore("SHOP");
-      EXPECT_EQ(LiveProducts(after), wanted) << fault.name << " failing after " << skip;
+      const std::string opened = replacetest::StoreBytesAfterOpen("SHOP");
+      EXPECT_EQ(opened, failed ? before : sorted) << fault.name << " failing after " << skip;
       if (!failed) {
-        // Sorted and packed; when the new index file could not take the
-        // old one's place, the old records beyond the new ones are deleted.
-        EXPECT_EQ(after.lines.size(), 7u) << fault.name << " " << skip;
-        ASSERT_GE(after.products.size(), 5u);
-        for (size_t n = 1; n < 5; ++n)
-          EXPECT_LT(after.products[n - 1].referenceId, after.products[n].referenceId);
-        for (size_t n = 5; n < after.products.size(); ++n)
-          EXPECT_EQ(after.products[n].referenceId, "******") << fault.name << " " << skip;
+        EXPECT_TRUE(sortedNow) << "the editor shows the sorted store: " << fault.name << skip;
       }
       OpenInEditor("SHOP");  // and the editor opens it
-      EXPECT_EQ(editorState.totalProducts, static_cast<long>(after.products.size()));
+      EXPECT_EQ(editorState.totalProducts, failed ? 6 : 5);
       editor::ResetState();
     }
-    EXPECT_EQ(cleanRunsInARow, 3) << fault.name;
-    if (fault.kind != pc::FileFault::Delete) {
+    // A sort reads in memory, and a record it could not remove is removed
+    // by the editor's own open of the new store.
+    if (fault.kind != pc::FileFault::Read && fault.kind != pc::FileFault::Delete) {
       EXPECT_GT(failures, 0) << fault.name;
     }
   }
+}
+
+TEST_F(SortPack, AKillAtAnyStepLeavesTheOldStoreOrTheNew) {
+  const FixtureStore original = Scattered();
+  const std::string sorted = SortedBytes(original);
+  std::set<std::string> seen;
+  for (const replacetest::FileStep& step : replacetest::kEveryFileStep) {
+    bool killed = true;
+    for (int skip = 0; killed; ++skip) {
+      PutAlone(original);
+      const std::string before = ReadFile("SHOP.IDX") + "|" + ReadFile("SHOP.DAT");
+      killed = replacetest::RunKilledAt(step.kind, skip, [&] {
+        OpenInEditor("SHOP");
+        SortAndPackStore(editorState.currentProduct);
+      });
+      const std::string opened = replacetest::StoreBytesAfterOpen("SHOP");
+      EXPECT_TRUE(opened == before || opened == sorted)
+          << "killed at " << step.name << " " << skip + 1;
+      if (killed) seen.insert(opened == sorted ? "new" : "old");
+    }
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"new", "old"})) << "kills before and after the commit";
+}
+
+TEST_F(SortPack, TheEditorDoesNotOpenAStoreAnotherProgramWrites) {
+  Open(Scattered());
+  editor::ResetState();
+  StoreWriter import;
+  std::string holder;
+  ASSERT_TRUE(StoreWriterBegin("SHOP", "shopedit -import", import, holder));
+  editorState.currentStore = "SHOP";
+  OpenStore();
+  EXPECT_EQ(editorState.currentStore, kNoStore);
+  const std::vector<PauseSeen>& pauses = PausesSeen();
+  ASSERT_FALSE(pauses.empty());
+  EXPECT_EQ(pauses.back().rows[5].substr(29, 50),
+            Padded("In use by shopedit -import (" + pc::ProgramIdentity() + ")", 50).substr(0, 50));
+  EXPECT_EQ(pauses.back().rows[6].substr(29, 23), "Cannot Load this Store!");
+  StoreWriterEnd(import);
+  OpenInEditor("SHOP");
+  EXPECT_EQ(editorState.totalProducts, 6);
 }
 
 }  // namespace

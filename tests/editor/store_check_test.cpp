@@ -1,7 +1,7 @@
 // The store check: a sound store, the damaged lengths the editor and the
 // door refuse, missing files, lines outside the data file or shared by two
 // products, and what a sort and pack would reclaim; nothing is changed.
-#include "editor/store_check.h"
+#include "store/store_check.h"
 
 #include <filesystem>
 #include <sstream>

@@ -4,6 +4,7 @@
 #include "editor/store_import.h"
 
 #include <random>
+#include <set>
 
 #include "editor/editor_screen.h"
 #include "editor/editor_state.h"
@@ -12,6 +13,10 @@
 #include "editor_test_support.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "pc/file_locks.h"
+#include "store/product_rules.h"
+#include "store/store_check.h"
+#include "tests/store_replace_support.h"
 
 using namespace editor;
 
@@ -34,6 +39,21 @@ class StoreImport : public EditorTest {
     return store;
   }
   void WriteOld() { WriteStore("SHOP", OldStore()); }
+  // The old store alone: nothing a stopped replace left beside it.
+  void PutOld() {
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(directory))
+      std::filesystem::remove(entry.path());
+    WriteOld();
+  }
+  // The store's bytes after an import of `csv` into the old store.
+  std::string NewBytes(const std::string& csv, const ImportOptions& options) {
+    PutOld();
+    EXPECT_TRUE(ImportStore("SHOP", csv, options).written);
+    const std::string bytes = OldBytes();
+    PutOld();
+    return bytes;
+  }
   std::string OldBytes() { return ReadFile("SHOP.IDX") + "|" + ReadFile("SHOP.DAT"); }
   // The lines of product `p` (from 0) of a store read back, "" for line number 0.
   static std::vector<std::string> LinesOf(const FixtureStore& store, size_t p) {
@@ -56,7 +76,7 @@ TEST_F(StoreImport, DescriptionsWrapAsTheEditorWrapsTypedLines) {
       text += word + (random() % 9 == 0 ? "  " : " ");
       if (random() % 17 == 0 && text.back() == ' ') text.back() = '\n';
     }
-    std::vector<std::string> wrapped = editor::WrapDescription(text);
+    std::vector<std::string> wrapped = store::WrapDescription(text);
     if (wrapped.size() > 6) continue;  // the editor's seventh line does not wrap
     ++compared;
     std::string keys;
@@ -75,9 +95,9 @@ TEST_F(StoreImport, DescriptionsWrapAsTheEditorWrapsTypedLines) {
   }
   EXPECT_GE(compared, 8);
   // Line ends start lines, empty lines keep their places, trailing ones go.
-  EXPECT_EQ(editor::WrapDescription("one\n\nthree  \n\n"),
+  EXPECT_EQ(store::WrapDescription("one\n\nthree  \n\n"),
             (std::vector<std::string>{"one", "", "three"}));
-  EXPECT_EQ(editor::WrapDescription(std::string(80, 'x')),
+  EXPECT_EQ(store::WrapDescription(std::string(80, 'x')),
             (std::vector<std::string>{std::string(72, 'x'), std::string(8, 'x')}));
 }
 
@@ -119,8 +139,7 @@ TEST_F(StoreImport, ASpreadsheetFileWithAccentsQuotesAndLineBreaks) {
   EXPECT_EQ(lines[3], Padded("Made to order: allow three weeks.", 72));
   EXPECT_EQ(lines[4], "");
   EXPECT_EQ(after.lines.size(), 6u) << "exactly the lines named, nothing of the old store";
-  EXPECT_FALSE(FileThere(editor::ImportTemporaryData("SHOP")));
-  EXPECT_FALSE(FileThere(editor::ImportTemporaryIndex("SHOP")));
+  EXPECT_EQ(replacetest::ReplaceFilesLeft("SHOP"), std::vector<std::string>{});
   // And back out in UTF-8, in the line columns.
   EXPECT_EQ(editor::ExportStore("SHOP").substr(0, 200).find("\"Caf\xC3\xA9 cr\xC3\xA8me, 250 g\""),
             std::string("Reference,Price,Short Description,Line 1,Line 2,Line 3,Line 4,Line 5,"
@@ -164,7 +183,7 @@ TEST_F(StoreImport, BadRowsAreReportedByLineAndTheOldStoreStays) {
       {"A,$5,x,,,", "price \"$5\" is not one"},
       {"A,-1,x,,,", "price \"-1\" is not one"},
       {"A,300002,x,,,", "price \"300002\" is not one"},
-      {"A,12345.678,x,,,", "price \"12345.678\" is not one"},
+      {"A,300001.01,x,,,", "price \"300001.01\" is not one"},
       {"A,1.2.3,x,,,", "price \"1.2.3\" is not one"},
       {"A,,x,,,", "no price"},
       {"A,1,,,,", "no short description"},
@@ -214,7 +233,7 @@ TEST_F(StoreImport, BadRowsAreReportedByLineAndTheOldStoreStays) {
       EXPECT_EQ(after.products[0].referenceId, "OK1   ");
       EXPECT_EQ(after.products[1].referenceId, "OK2   ");
     }
-    EXPECT_FALSE(FileThere(editor::ImportTemporaryData("SHOP")));
+    EXPECT_EQ(replacetest::ReplaceFilesLeft("SHOP"), std::vector<std::string>{});
   }
 }
 
@@ -281,43 +300,97 @@ TEST_F(StoreImport, AppendAddsAfterTheProductsThere) {
   EXPECT_EQ(OldBytes(), damaged);
 }
 
-TEST_F(StoreImport, AFailureAtAnyStepLeavesTheOldStoreWhole) {
+TEST_F(StoreImport, AFailureAtAnyStepLeavesTheOldStoreOrTheNew) {
   const std::string csv = kHeader + "N1,1,One,a,b,\r\nN2,2,Two,c,,\r\n";
   for (bool append : {false, true}) {
+    ImportOptions options;
+    options.append = append;
+    const std::string after = NewBytes(csv, options);
     for (const FileStepFault& fault : kEveryFileStepFault) {
       int failures = 0;
-      bool succeeded = false;
-      for (int skip = 0; !succeeded && skip < 50; ++skip) {
+      bool failed = true;
+      for (int skip = 0; failed; ++skip) {
         Boot();
-        WriteOld();
+        PutOld();
         WriteFile("IN.CSV", csv);
         const std::string before = OldBytes();
         pc::InjectFileFault(fault.kind, fault.error, skip);
-        ImportOptions options;
-        options.append = append;
         ImportReport report = editor::ImportStoreFile("SHOP", "IN.CSV", options);
         pc::ClearFileFaults();
-        EXPECT_TRUE(report.storeWhole);
-        FixtureStore after = ReadStore("SHOP");
-        if (report.written) {
-          succeeded = true;
-          EXPECT_EQ(after.products.size(), append ? 4u : 2u) << fault.name << " " << skip;
-          EXPECT_EQ(after.lines.size(), append ? 6u : 3u) << fault.name << " " << skip;
-        } else {
-          ++failures;
+        failed = !report.written || !report.unfinished.empty();
+        failures += failed;
+        if (!report.written) {
           EXPECT_EQ(OldBytes(), before) << fault.name << " failing after " << skip;
           EXPECT_NE(report.failure.find(std::to_string(fault.error)), std::string::npos)
               << report.failure;
+          EXPECT_EQ(replacetest::ReplaceFilesLeft("SHOP"), std::vector<std::string>{})
+              << fault.name << skip;
         }
-        EXPECT_FALSE(FileThere(editor::ImportTemporaryData("SHOP"))) << fault.name << skip;
-        EXPECT_FALSE(FileThere(editor::ImportTemporaryIndex("SHOP"))) << fault.name << skip;
+        // A change committed before the failure is the new store to every open.
+        EXPECT_EQ(replacetest::StoreBytesAfterOpen("SHOP"), report.written ? after : before)
+            << fault.name << " failing after " << skip;
       }
-      EXPECT_TRUE(succeeded) << fault.name;
-      if (fault.kind != pc::FileFault::Delete) {
-        EXPECT_GT(failures, 0) << fault.name;
-      }
+      EXPECT_GT(failures, 0) << fault.name;
     }
   }
+}
+
+TEST_F(StoreImport, AKillAtAnyStepLeavesTheOldStoreOrTheNew) {
+  const std::string csv = kHeader + "N1,1,One,a,b,\r\nN2,2,Two,c,,\r\n";
+  for (bool append : {false, true}) {
+    ImportOptions options;
+    options.append = append;
+    const std::string after = NewBytes(csv, options);
+    std::set<std::string> seen;
+    for (const replacetest::FileStep& step : replacetest::kEveryFileStep) {
+      bool killed = true;
+      for (int skip = 0; killed; ++skip) {
+        PutOld();
+        WriteFile("IN.CSV", csv);
+        const std::string before = OldBytes();
+        killed = replacetest::RunKilledAt(step.kind, skip, [&] {
+          if (!editor::ImportStoreFile("SHOP", "IN.CSV", options).written) throw 1;
+        });
+        const std::string opened = replacetest::StoreBytesAfterOpen("SHOP");
+        EXPECT_TRUE(opened == before || opened == after)
+            << (append ? "-append " : "") << "killed at " << step.name << " " << skip + 1;
+        if (killed) seen.insert(opened == after ? "new" : "old");
+      }
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"new", "old"})) << "kills before and after the commit";
+  }
+}
+
+TEST_F(StoreImport, CheckSeesTheNewStoreOfAnImportKilledBetweenItsRenamesAndChangesNothing) {
+  const std::string csv = kHeader + "N1,1,One,a,b,\r\nN2,2,Two,c,,\r\nN3,3,Three,d,,\r\n";
+  const std::string after = NewBytes(csv, {});
+  WriteFile("IN.CSV", csv);
+  // The commit record's rename and the data file's are done.
+  ASSERT_TRUE(replacetest::RunKilledAt(pc::FileFault::Rename, 2,
+                                       [] { editor::ImportStoreFile("SHOP", "IN.CSV", {}); }));
+  const std::string mixed = OldBytes();
+  ASSERT_NE(mixed, after);
+  const StoreCheckReport report = CheckStore("SHOP");
+  EXPECT_TRUE(report.sound);
+  EXPECT_EQ(report.findings,
+            (std::vector<std::string>{"store SHOP: 3 index records (3 products), 4 data records",
+                                      "the store is sound"}))
+      << "checked the new pair";
+  EXPECT_EQ(OldBytes(), mixed) << "-check changes nothing";
+  EXPECT_EQ(replacetest::StoreBytesAfterOpen("SHOP"), after);
+}
+
+TEST_F(StoreImport, AStoreAnotherProgramWritesIsNotImportedInto) {
+  PutOld();
+  const std::string before = OldBytes();
+  OpenInEditor("SHOP");  // the editor holds the store
+  ImportReport report = ImportStore("SHOP", kHeader + "N1,1,One,a,,\r\n", {});
+  EXPECT_FALSE(report.written);
+  EXPECT_EQ(report.failure, "the store SHOP is in use by shopedit (" + pc::ProgramIdentity() + ")");
+  EXPECT_EQ(OldBytes(), before);
+  editor::ResetState();  // the editor is left
+  report = ImportStore("SHOP", kHeader + "N1,1,One,a,,\r\n", {});
+  EXPECT_TRUE(report.written) << report.failure;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // crash-safe replacements under injected faults.
 #include "pc/dos_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -469,6 +470,36 @@ TEST_F(DosFiles, WriteWholeWritesStraightToAPipeInsteadOfReplacingIt) {
   ASSERT_EQ(stat("EXPORT.CSV", &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"EXPORT.CSV"}));
+}
+
+// A drop file the board keeps elsewhere behind a link: the target is
+// replaced, the link stays; a failing step leaves the target as it was
+// and nothing beside it.
+TEST_F(DosFiles, WriteWholeWritesThroughLinks) {
+  fs::create_directories("board/node1");
+  Put("board/node1/DOOR.SYS", "old");
+  fs::create_symlink("board/node1/DOOR.SYS", "DOOR.SYS");
+  fs::create_symlink(fs::path(dir_) / "DOOR.SYS", "Chain.Sys");
+  pc::InjectFileFault(pc::FileFault::Rename, pc::kDosAccessDenied);
+  EXPECT_EQ(DosErrorOf([] { pc::FileWriteWhole("door.sys", "new"); }), pc::kDosAccessDenied);
+  EXPECT_EQ(Get("board/node1/DOOR.SYS"), "old");
+  EXPECT_EQ(Entries("board/node1"), (std::vector<std::string>{"DOOR.SYS"}));
+  for (const char* name : {"door.sys", "CHAIN.SYS"}) {
+    pc::FileWriteWhole(name, std::string("new through ") + name);
+    EXPECT_TRUE(fs::is_symlink("DOOR.SYS"));
+    EXPECT_TRUE(fs::is_symlink("Chain.Sys"));
+    EXPECT_EQ(Get("board/node1/DOOR.SYS"), std::string("new through ") + name);
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Chain.Sys", "DOOR.SYS", "board"}));
+
+  // A program's open file (/dev/stdout is such a link) is written at its
+  // end, as the program left it, not replaced.
+  int fd = open("OUT.CSV", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "header\n", 7), 7);
+  pc::FileWriteWhole("/proc/self/fd/" + std::to_string(fd), "rows\n");
+  close(fd);
+  EXPECT_EQ(Get("OUT.CSV"), "header\nrows\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "pc/idle.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
+#include "pc/ports.h"
 
 namespace {
 
@@ -196,10 +197,11 @@ class ExecOnTerminal : public ::testing::Test {
     close(line_[1]);
     fs::remove_all(dir_);
   }
-  void Boot(const std::string& shell) {
+  void Boot(const std::string& shell, const std::string& com1 = "") {
     pc::Settings s;
     s.display = slave_;
     s.shell = shell;
+    s.com[0] = com1;
     pc::Boot(s);
     pc::SetManualClock(12 * 3600);
     HookDos();
@@ -268,6 +270,27 @@ TEST_F(ExecOnTerminal, TheShellRunsOnTheTerminalAndItsEndIsSeenAsAChilds) {
   } catch (const pc::ProgramEnd&) {
   }
   EXPECT_EQ(watch.events.back(), "program end 0");
+}
+
+// The caller types while the shell has the machine: afterwards the bytes
+// reach the UART as bytes that came while no program code ran, so a
+// program that leaves the port alone (the door suspends it for the shell)
+// finds only the last of them, with the overrun bit set.
+TEST_F(ExecOnTerminal, KeysTypedDuringTheShellOverrunAReceiveBufferLeftUnread) {
+  Boot(Script("printf READY\nread answer\n"), "fd:" + std::to_string(line_[0]));
+  if (!pc::DisplayPresent()) GTEST_SKIP() << "the pty could not be opened as the display";
+  std::thread caller([this] {
+    ShownUpTo("READY");
+    // In the program's socket before the shell is let go.
+    EXPECT_EQ(send(line_[1], "xyz", 3, MSG_NOSIGNAL), 3);
+    EXPECT_EQ(write(master_, "\n", 1), 1);
+  });
+  EXPECT_EQ(pc::DosExecShell(), 0);
+  caller.join();
+  for (int i = 0; i < 3; ++i) pc::Idle();  // the program's next waits
+  EXPECT_EQ(pc::inp(0x3FD) & 0x03, 0x03) << "data ready, overrun";
+  EXPECT_EQ(pc::inp(0x3F8), 'z');
+  EXPECT_EQ(pc::inp(0x3FD) & 0x01, 0x00) << "nothing more waits";
 }
 
 TEST_F(ExecOnTerminal, AShellThatCannotBeStartedFails) {

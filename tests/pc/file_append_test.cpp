@@ -1,5 +1,7 @@
 // Adding whole pieces to a file: two processes adding at once never mix
-// their pieces, and a failing step leaves the file as it was.
+// their pieces, a record lock held elsewhere keeps every piece out until it
+// is released, and a failing step leaves the file as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,6 +57,50 @@ TEST(FileAppendWhole, TwoProcessesAddingAtOnceNeverMixTheirPieces) {
     ++pieces;
   }
   EXPECT_EQ(pieces, 2u * kPieces);
+}
+
+// An exclusive lock on the whole file through another open file
+// description (as another door holds it), or taken by another process with
+// a classic record lock (as a program on another machine holds it over NFS).
+TEST(FileAppendWhole, ALockHeldElsewhereKeepsThePieceOutUntilItIsReleased) {
+  testsupport::ScratchDirectory scratch("append-lock");
+  pc::FilesReset();
+  pc::FileAppendWhole("ORDERS.TXT", "first\r\n");
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+
+  int holder = open("ORDERS.TXT", O_RDWR);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &whole), 0);
+  EXPECT_FALSE(pc::FileTryAppendWhole("orders.txt", "second\r\n"));
+  EXPECT_EQ(testsupport::ReadFile("ORDERS.TXT"), "first\r\n");
+  close(holder);
+  EXPECT_TRUE(pc::FileTryAppendWhole("orders.txt", "second\r\n"));
+
+  int locked[2], release[2];
+  ASSERT_EQ(pipe(locked), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = open("ORDERS.TXT", O_RDWR);
+    char byte = fd >= 0 && fcntl(fd, F_SETLK, &whole) == 0 ? 'L' : 'E';
+    if (write(locked[1], &byte, 1) != 1 || read(release[0], &byte, 1) != 1) _exit(1);
+    _exit(0);  // the lock goes with the process
+  }
+  char answer = 0;
+  ASSERT_EQ(read(locked[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'L');
+  EXPECT_FALSE(pc::FileTryAppendWhole("ORDERS.TXT", "third\r\n"));
+  EXPECT_EQ(testsupport::ReadFile("ORDERS.TXT"), "first\r\nsecond\r\n");
+  ASSERT_EQ(write(release[1], "x", 1), 1);
+  pc::FileAppendWhole("ORDERS.TXT", "third\r\n");  // waits for the child's end if need be
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {locked[0], locked[1], release[0], release[1]}) close(fd);
+  EXPECT_EQ(testsupport::ReadFile("ORDERS.TXT"), "first\r\nsecond\r\nthird\r\n");
 }
 
 TEST(FileAppendWhole, AFailingStepLeavesTheFileAsItWas) {

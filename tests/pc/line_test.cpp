@@ -350,13 +350,14 @@ TEST(TtySettings, DivisorAndLineControlBecomeTheDevicesSettings) {
       {12, 0x0B, B9600, CS8 | PARENB | PARODD},           // odd
       {12, 0x2B, B9600, CS8 | PARENB | PARODD | CMSPAR},  // mark
       {12, 0x3A, B9600, CS7 | PARENB | CMSPAR},           // space
-      {8, 0x00, B9600, CS5},                              // 14400 has no speed of its own
+      {8, 0x00, B0, CS5},   // 14400 has no speed code: set as a number, speed untouched
+      {57, 0x03, B0, CS8},  // nor 2021, the rate of a 2000 bit/s caller's divisor
       {2304, 0x01, B50, CS6},
   };
   for (const Case& c : cases) {
     struct termios t {};
     t.c_cflag = CS8 | PARENB | PARODD | CSTOPB | CMSPAR | CREAD;
-    pc::TtyTermiosFor(t, c.divisor, c.lcr);
+    EXPECT_EQ(pc::TtyTermiosFor(t, c.divisor, c.lcr), c.speed != B0) << c.divisor;
     EXPECT_EQ(cfgetospeed(&t), c.speed) << c.divisor;
     EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB | CMSPAR), c.flags) << int(c.lcr);
     EXPECT_TRUE(t.c_cflag & CREAD) << "other settings stay";

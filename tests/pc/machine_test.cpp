@@ -14,6 +14,8 @@
 #include "pc/dos.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
+#include "pc/sysop_log.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -169,6 +171,7 @@ class WaysOut : public ::testing::TestWithParam<WayOut> {
     events.clear();
   }
   void TearDown() override { unsetenv("PC_DISPLAY"); }
+  testsupport::ScratchDirectory scratch_{"ways-out"};  // for the sysop's log
 };
 
 TEST_P(WaysOut, EndThroughDosThenRunTheExitChainOnce) {
@@ -196,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Machine, WaysOut, ::testing::ValuesIn(kWaysOut), [](con
   return name;
 });
 
-TEST(RunTimeError, IsShownOnTheSysopsScreenToo) {
+TEST(RunTimeError, IsShownOnTheSysopsScreenAndInTheSysopsLog) {
+  testsupport::ScratchDirectory scratch("run-time-error");
   setenv("PC_DISPLAY", "none", 1);
   char program[] = "door";
   char* argv[] = {program, nullptr};
@@ -207,10 +211,17 @@ TEST(RunTimeError, IsShownOnTheSysopsScreenToo) {
             "Run-time error: Path not found (DOS error 3)\n");
   EXPECT_NE(pc::ScreenText().find("Run-time error: Path not found (DOS error 3)"),
             std::string::npos);
+  // The real clock ran here: the line's time is not known.
+  const std::string log = testsupport::ReadFile(pc::kSysopLogName);
+  const std::string end = ": Run-time error: Path not found (DOS error 3)\n";
+  EXPECT_TRUE(log.size() > end.size() && log.find('\n') == log.size() - 1 &&
+              log.compare(log.size() - end.size(), end.size(), end) == 0)
+      << log;
   unsetenv("PC_DISPLAY");
 }
 
 TEST(RunProgram, JoinsTheArgumentsIntoTheCommandTail) {
+  testsupport::ScratchDirectory scratch("command-tail");
   setenv("PC_DISPLAY", "none", 1);
   static std::string tail;
   char a0[] = "door", a1[] = "DOOR.CFG", a2[] = "LOCAL", a3[] = "IRQ=5";

@@ -206,6 +206,39 @@ TEST_F(PacedUart, TransmitterTakesTenBitTimesPerByte) {
   EXPECT_EQ(pc::inp(kLsr) & 0x60, 0x60);
 }
 
+// A program that keeps the holding register full, but is looked at only
+// every `step` of machine time: the bytes still go out one every ten bit
+// times from the first, however late each look comes after a byte's end.
+TEST_F(PacedUart, BytesKeepTheLinesScheduleWhateverTheLooks) {
+  struct Case {
+    uint16_t divisor;  // 48: 2400 bit/s, 12: 9600, 1: 115200
+    double step;       // seconds between looks
+  };
+  const Case cases[] = {{48, 0.0003}, {48, 0.0100}, {12, 0.0003}, {12, 0.0025},
+                        {1, 0.00005}, {1, 0.0007},  {1, 0.0500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("divisor " + std::to_string(c.divisor) + ", a look every " +
+                 std::to_string(c.step) + " s");
+    pc::UartDetachAll();
+    line_ = MemoryLine{};
+    pc::BootForTest();
+    uart_ = pc::UartAttach(kBase, 4, line_.Backend(), true);
+    pc::outp(kLcr, 0x83);
+    pc::outp(kDll, uint8_t(c.divisor));
+    pc::outp(kDlm, 0);
+    pc::outp(kLcr, 0x03);
+    const uint64_t byteNanos = 10ull * c.divisor * 1000000000ull / 115200;
+    const uint64_t start = pc::ClockNanos();
+    while (pc::ClockNanos() - start < 1000000000ull) {
+      while (pc::inp(kLsr) & 0x20) pc::outp(kThr, 'x');
+      // On the line: every byte whose ten bit times have begun.
+      const uint64_t elapsed = pc::ClockNanos() - start;
+      ASSERT_EQ(line_.sent.size(), 1 + elapsed / byteNanos) << "after " << elapsed << " ns";
+      pc::AdvanceClock(c.step);
+    }
+  }
+}
+
 // On the manual clock an idle machine runs on to the end of the byte at
 // once: the pacing deadline is in the clock's own time.
 TEST_F(PacedUart, AnIdleMachineRunsOnToTheEndOfTheByte) {

@@ -5,6 +5,7 @@
 
 #include "pc/clock.h"
 #include "pc/idle.h"
+#include "pc/uart.h"
 #include "tests/serial/serial_fixture.h"
 
 namespace {
@@ -92,6 +93,31 @@ TEST_F(Queues, SuspendedPortNeitherSendsNorReceivesUntilResumed) {
   Tick();
   EXPECT_EQ(com1.sent, "abc");
   EXPECT_EQ(Read(1), "k");
+}
+
+// What the caller typed while the machine ran no code (the sysop's shell)
+// reaches the chip byte by byte with the interrupt side given its turn:
+// a suspended port leaves the receive buffer alone, so each byte overruns
+// the one before and only the last survives the resume; a port in service
+// takes every byte.
+TEST_F(Queues, BytesThatCameWhileStoppedOverrunASuspendedPort) {
+  struct Case {
+    bool suspended;
+    const char* taken;
+  };
+  for (const Case c : {Case{true, "z"}, Case{false, "xyz"}}) {
+    SCOPED_TRACE(c.suspended ? "suspended" : "in service");
+    if (c.suspended) {
+      ASSERT_EQ(ComSuspend(1), kComOk);
+    }
+    for (char key : std::string("xyz")) com1.incoming.push_back(uint8_t(key));
+    pc::UartReceiveArrivedWhileStopped(com1.uart);
+    EXPECT_TRUE(com1.incoming.empty());
+    EXPECT_EQ(Reg(0x3F8, 5) & 0x03, c.suspended ? 0x03 : 0x00) << "data ready, overrun";
+    ASSERT_EQ(ComResume(1), kComOk);
+    Tick();
+    EXPECT_EQ(Read(1), c.taken);
+  }
 }
 
 // The tick after the resume picks the port up even for a program waiting

@@ -92,6 +92,8 @@ TEST_F(MainMenuTest, AStoreNameReachesTheStoreInAnyCase) {
   EXPECT_EQ(shopSettings.storeName, "BOOKS");
 }
 
+// The caller sees the menu again; the sysop's log says which file is not
+// there.
 TEST_F(MainMenuTest, AStoreWithOneFileMissingJustShowsTheMenuAgain) {
   WriteFile("BOOKS.DAT", "");
   Type("books\rquit\r");
@@ -100,6 +102,20 @@ TEST_F(MainMenuTest, AStoreWithOneFileMissingJustShowsTheMenuAgain) {
   ASSERT_EQ(screens.size(), 3u);  // nothing yet, the menu, the menu again and the farewell
   EXPECT_FALSE(Contains(Sent(), "Sorry, Can't seem to enter"));
   EXPECT_FALSE(std::filesystem::exists("BOOKS.IDX"));
+  EXPECT_EQ(testsupport::SysopLogEvents(),
+            (std::vector<std::string>{"Store BOOKS asked for: BOOKS.IDX is not there",
+                                      "Session end: the caller quit, exit code 0"}));
+}
+
+TEST_F(MainMenuTest, AStoreWithNeitherFileIsInTheSysopsLog) {
+  WriteFile("TEAS.IDX", "");
+  Type("gifts\rteas\rquit\r");
+  RunUntilQuit();
+  EXPECT_EQ(
+      testsupport::SysopLogEvents(),
+      (std::vector<std::string>{"Store GIFTS asked for: GIFTS.DAT and GIFTS.IDX are not there",
+                                "Store TEAS asked for: TEAS.DAT is not there",
+                                "Session end: the caller quit, exit code 0"}));
 }
 
 TEST_F(MainMenuTest, ARefusedStoreReturnsToTheMenu) {
@@ -108,6 +124,8 @@ TEST_F(MainMenuTest, ARefusedStoreReturnsToTheMenu) {
   Type("books\rquit\r");
   RunUntilQuit();
   EXPECT_TRUE(Contains(Sent(), "Sorry, Can't seem to enter that store."));
+  EXPECT_EQ(testsupport::SysopLogEvents()[0],
+            "Store BOOKS refused, damaged or empty: BOOKS.IDX holds no product");
 }
 
 }  // namespace

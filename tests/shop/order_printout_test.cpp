@@ -204,6 +204,58 @@ TEST_F(PrintOrderFormTest, ReceiveSendsThePlainFormBetweenTheCapturePrompts) {
   EXPECT_EQ(lines[26], "");
 }
 
+// The capture sends no colour, but the board gets the caller's own graphics
+// back (DOOR.SYS line 20) however the session ends during it.
+TEST_F(PrintOrderFormTest, TheCallersGraphicsGoBackToTheBoardHoweverTheCaptureEnds) {
+  struct Case {
+    const char* way;
+    const char* localKeys;   // the sysop's
+    const char* typed;       // the caller's
+    const char* hangUpWhen;  // the caller hangs up once this has been sent
+    int deadline;            // minute of the day the caller's time runs out
+    const char* shown;       // on the sysop's screen at the end
+  } cases[] = {
+      {"hang-up at the first prompt", "", "", "Turn your Capture on", 1200, "Carrier Dropped"},
+      {"hang-up at the second prompt", "", "x", "Turn your Capture Off", 1200, "Carrier Dropped"},
+      {"keyboard time-out", "", "x", nullptr, 1200, "time has expired"},
+      {"time up", "", "x", nullptr, 721, "your time is up"},
+      {"the sysop's F8", "{F8}", "", nullptr, 1200, "Sysop requested you return"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    Boot(c.localKeys);
+    Configure();
+    MakeStore("GIFTS", NumberedProducts(1));
+    EnterStore("GIFTS");
+    AddOrderEntry(1);
+    WriteFile("DOOR.SYS", "COM1:\r\n2400\r\n8\r\n1\r\nN\r\n");
+    doorSession.dropFilePath = "DOOR.SYS";
+    doorSession.dropFileType = "DOORSYS";
+    callerRecord.graphics = 1;
+    callerRecord.sessionDeadline = c.deadline;
+    struct HangUp {
+      const char* when;
+      serialtest::MemoryLine* line;
+    } hangUp{c.hangUpWhen, &line_};
+    int hook = pc::AddIdleHook(
+        [](void* context) {
+          auto& h = *static_cast<HangUp*>(context);
+          if (h.when && h.line->sent.find(h.when) != std::string::npos) {
+            h.line->DropCarrier();
+            h.when = nullptr;
+          }
+        },
+        &hangUp);
+    Type(c.typed);
+    EXPECT_EQ(ExitCodeOf([] { ReceiveOrderForm(); }), 0);
+    pc::RemoveIdleHook(hook);
+    EXPECT_TRUE(Contains(pc::ScreenText(), c.shown)) << pc::ScreenText();
+    std::vector<std::string> written = Lines(testsupport::ReadFile("DOOR.SYS"));
+    ASSERT_GE(written.size(), 20u);
+    EXPECT_EQ(written[19], "GR");
+  }
+}
+
 TEST_F(PrintOrderFormTest, ReceiveWithoutOrderInstructions) {
   MakeStore("GIFTS", NumberedProducts(1));
   EnterStore("GIFTS");

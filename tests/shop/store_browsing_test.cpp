@@ -152,16 +152,27 @@ TEST_F(BrowseStoreTest, QuitWithAnEmptyFormLeavesAtOnce) {
   EXPECT_FALSE(Contains(Sent(), "Abort <"));
 }
 
+// Refused with the caller's message and a line in the sysop's log saying
+// what is wrong.
 TEST_F(BrowseStoreTest, EmptyOrDamagedStoresAreRefused) {
   struct Case {
     size_t indexLength, dataLength;
     bool opens;
+    const char* logged;
   };
   const Case cases[] = {
-      {0, 0, false}, {100, 0, false}, {82, 73, false}, {164, 0, true}, {82, 144, true},
+      {0, 0, false, "SHED.IDX holds no product"},
+      {100, 0, false, "SHED.IDX is 100 bytes, not whole 82-byte records"},
+      {82, 73, false, "SHED.DAT is 73 bytes, not whole 72-byte records"},
+      {10, 73, false,
+       "SHED.IDX is 10 bytes, not whole 82-byte records; "
+       "SHED.DAT is 73 bytes, not whole 72-byte records"},
+      {164, 0, true, nullptr},
+      {82, 144, true, nullptr},
   };
   for (const Case& c : cases) {
     Boot();
+    std::filesystem::remove("SHOPWICK.LOG");
     WriteFile("SHED.IDX", std::string(c.indexLength, '\0'));
     WriteFile("SHED.DAT", std::string(c.dataLength, ' '));
     shopSettings.storeName = "SHED";
@@ -171,6 +182,10 @@ TEST_F(BrowseStoreTest, EmptyOrDamagedStoresAreRefused) {
                  "Sorry, Can't seem to enter that store.  It's either Empty, Closed Down,\r\n"
                  "or it has been Vandalized. \r\n");
     EXPECT_EQ(refused, !c.opens) << c.indexLength << "/" << c.dataLength;
+    std::vector<std::string> logged;
+    if (c.logged)
+      logged.push_back(std::string("Store SHED refused, damaged or empty: ") + c.logged);
+    EXPECT_EQ(testsupport::SysopLogEvents(), logged);
   }
 }
 
