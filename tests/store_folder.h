@@ -50,9 +50,8 @@ struct FixtureStore {
   std::vector<std::string> lines;  // data records 1, 2, ...
 };
 
-inline StoreIndexRecord Product(const std::string& referenceId,
-                                const std::string& shortDescription, float price,
-                                std::initializer_list<int16_t> lineNumbers = {}) {
+inline StoreIndexRecord Product(const std::string& referenceId, const std::string& shortDescription,
+                                float price, std::initializer_list<int16_t> lineNumbers = {}) {
   StoreIndexRecord record;
   record.referenceId = Padded(referenceId, kReferenceIdLength);
   record.shortDescription = Padded(shortDescription, kShortDescriptionLength);

@@ -101,5 +101,4 @@ TEST_F(SysopTools, AnImportIntoAStoreTheEditorHasOpenIsRefusedNamingTheEditor) {
       << err.str();
 }
 
-
 }  // namespace
