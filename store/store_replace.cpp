@@ -89,6 +89,9 @@ bool ParseFileLine(const std::string& line, NamedFile& file) {
 // is none.
 bool ReadRecord(const std::string& name, ReplaceRecord& record) {
   record = ReplaceRecord{};
+  // Looked for first: a missing record is the common case, and the open's
+  // error for it is an exception.
+  if (!pc::FileFound(StoreCommitRecordName(name))) return false;
   int handle = 0;
   try {
     handle = pc::FileOpen(StoreCommitRecordName(name), pc::FileMode::Input);
