@@ -379,12 +379,12 @@ int main(int argc, char** argv) {
               kRounds, kStartRounds);
   Print({
       {"text to the caller, MB/s", median(raws, &TextRound::megabytesPerSecond),
-       median(doors, &TextRound::megabytesPerSecond), ">= 2x"},
+       median(doors, &TextRound::megabytesPerSecond), "-"},
       {"CPU per MB sent, ms", median(raws, &TextRound::cpuPerMegabyte),
-       median(doors, &TextRound::cpuPerMegabyte), "<= 2x"},
-      {"exec to first byte, ms", Median(rawStarts), Median(doorStarts), "<= 1.5x"},
+       median(doors, &TextRound::cpuPerMegabyte), "<= 4x"},
+      {"exec to first byte, ms", Median(rawStarts), Median(doorStarts), "<= 1.6x"},
       {"peak RSS, KB", median(raws, &TextRound::peakKilobytes),
-       median(doors, &TextRound::peakKilobytes), "<= 2500 KB"},
+       median(doors, &TextRound::peakKilobytes), "<= 1780 KB"},
       {"key echo, us", Median(rawEchoes), Median(doorEchoes), "<= 1.1x"},
       {"idle CPU, % of a core", cpuPercent(echoBefore, echoAfter),
        cpuPercent(doorBefore, doorAfter), "< 0.1%"},

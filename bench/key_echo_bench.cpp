@@ -1,8 +1,8 @@
-// A remote door at a prompt, over loopback TCP: the built shopwick with
-// PC_COM1=tcp-listen on a free port and a DOOR.SYS caller, the benchmark
-// as the caller. BM_KeyToEcho: from a key sent to its echo received
-// (target: median under 1 ms). BM_IdleAtRemotePrompt: the door's CPU time
-// over the wall time while it waits at the prompt (target: under 1%).
+// A remote door at a prompt, over loopback TCP: the built shopwick handed a
+// listening loopback socket (PC_COM1=fd:3,telnet, as tcp-listen would
+// listen) and a DOOR.SYS caller, the benchmark as the caller. BM_KeyToEcho: from a key sent to its
+// echo received (target: median under 1 ms). BM_IdleAtRemotePrompt: the door's CPU time over the
+// wall time while it waits at the prompt (target: under 1%).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/tcp.h>
@@ -89,9 +89,11 @@ struct RemoteDoor {
       dropFile << item << "\r\n";
     dropFile.close();
 
-    const sockaddr_in address = testsupport::FreeLoopbackAddress();
-    if (address.sin_port == 0) return false;
-    const std::string line = testsupport::ListenLine(address);
+    // A TCP caller, as a telnet client on a tcp-listen line would be; the
+    // listening socket is handed over, so it listens before the door runs.
+    sockaddr_in address;
+    const int listener = testsupport::LoopbackSocket(address, true);
+    if (listener < 0) return false;
 
     pid = fork();
     if (pid == 0) {
@@ -99,14 +101,17 @@ struct RemoteDoor {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
+      dup2(listener, 3);
+      fcntl(3, F_SETFD, 0);  // inherited, also when it was 3 already
       if (chdir(shop.c_str()) != 0) _exit(127);
       setenv("PC_DISPLAY", "none", 1);
-      setenv("PC_COM1", line.c_str(), 1);
+      setenv("PC_COM1", "fd:3,telnet", 1);
       std::string door = SHOPWICK_BINARY_DIR "/shop/shopwick";
       execl(door.c_str(), door.c_str(), "REMOTE.CFG", static_cast<char*>(nullptr));
       _exit(127);
     }
-    caller.fd = testsupport::ConnectWhenListening(address);
+    close(listener);
+    caller.fd = testsupport::ConnectTo(address);
     if (caller.fd < 0) return false;
     int on = 1;
     setsockopt(caller.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);

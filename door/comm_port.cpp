@@ -9,6 +9,7 @@
 
 #include "door/caller_record.h"
 #include "door/door_state.h"
+#include "door/session_end.h"
 #include "door/startup_failure.h"
 #include "pc/caller_line.h"
 #include "pc/com_settings.h"
@@ -141,6 +142,7 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
                14);
   }
   doorSession.portOpen = true;
+  WatchForcedEnd();
   pc::SetLogStderrIsCallers(pc::StandardErrorIsCallerLine());
 }
 

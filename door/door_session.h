@@ -27,6 +27,9 @@ struct DoorSession {
   int lineHandle = -1;      // the descriptor a DOOR32.SYS names, or -1
   bool lineTelnet = false;  // ...a telnet socket (comm type 2)
   int32_t portRate = 0;     // the rate the port opens at when not connectSpeed, or 0
+  // The drop file is written back (by CloseDoor, or at the program's end
+  // after the board's hang-up): once a session.
+  bool droppedFileWritten = false;
   // The caller's port opened for start-up messages alone, while portOpen
   // is not: 0 none; looked for once, at the first message.
   int messagePort = 0;

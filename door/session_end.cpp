@@ -1,6 +1,8 @@
 // The orderly end of a session: the farewell lines, the drop file written
 // back for the board, the sharing retries restored, the port closed, and
-// the program ended with exit code 0 (or a start-up failure's code).
+// the program ended with exit code 0 (or a start-up failure's code); and
+// the same write-back when the machine ends a session after the board's
+// hang-up.
 #include "door/session_end.h"
 
 #include "door/caller_output.h"
@@ -10,7 +12,9 @@
 #include "door/door_state.h"
 #include "door/drop_file_writers.h"
 #include "door/session_log.h"
+#include "pc/caller_line.h"
 #include "pc/dos.h"
+#include "pc/machine.h"
 #include "serial/com_driver.h"
 
 namespace door {
@@ -33,15 +37,40 @@ void WriteDropFileBack() {
   if (type == "RBBS") WriteDorInfo();
 }
 
+void WriteBackForBoard() {
+  if (doorSession.droppedFileWritten) return;
+  WriteDropFileBack();
+  doorSession.droppedFileWritten = true;
+  if (doorSession.networkMode) SetShareRetry(3, 1);
+}
+
+// In the exit chain: the machine ended a session that was still running two
+// seconds after the board's hang-up signal (a wait that never looked at the
+// carrier). It ends as a lost carrier ends it, on the sysop's screen and in
+// the drop file; the driver's own clean-up restores the port.
+void CloseDoorAfterHangUp() {
+  if (!pc::EndedAfterHangUp() || doorSession.droppedFileWritten) return;
+  SetLocalColor(12, 0);
+  LocalPrint("", 1);
+  LocalPrint("Carrier Dropped...", 1);
+  callerRecord.connectSpeed = 1;
+  WriteBackForBoard();
+  doorSession.sessionEnd = "ended by the machine 2 seconds after the board's hang-up";
+  LogSessionEnd(1);
+}
+
 }  // namespace
+
+void WatchForcedEnd() {
+  pc::AtExit(CloseDoorAfterHangUp);
+}
 
 void CloseDoor(int exitCode) {
   // After a lost carrier the session is already local: these lines show on
   // the sysop's screen only.
   PrintLine(doorSession.exitMessage, 0, 1, FarewellColour(doorSession.exitMessageColour, 10));
   PrintLine(doorSession.makerNotice, 0, 1, FarewellColour(doorSession.makerNoticeColour, 13));
-  WriteDropFileBack();
-  if (doorSession.networkMode) SetShareRetry(3, 1);
+  WriteBackForBoard();
   // After a lost carrier the port is left to the driver's own clean-up.
   if (callerRecord.connectSpeed != 1) ComClose(callerRecord.comPort);
   LogSessionEnd(exitCode);

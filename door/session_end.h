@@ -7,4 +7,9 @@ namespace door {
 // is open ends in order too, with its own code.
 [[noreturn]] void CloseDoor(int exitCode = 0);
 
+// Once the session has its port: should the machine end the program after
+// the board's hang-up before CloseDoor has written the drop file back, the
+// program's end writes it back all the same.
+void WatchForcedEnd();
+
 }  // namespace door

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/sysop_tools.h"
 #include "editor/store_selection.h"
-#include "editor/sysop_tools.h"
 #include "pc/machine.h"
 
 namespace {
@@ -46,9 +46,9 @@ int main(int argc, char** argv) {
     std::fputs("shopedit " SHOPWICK_VERSION "\n", stdout);
     return 0;
   }
-  if (argc > 1 && editor::IsSysopToolCommand(argv[1]))
-    return editor::RunSysopTool(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                std::cerr);
+  if (argc > 1 && catalogue::IsSysopToolCommand(argv[1]))
+    return catalogue::RunSysopTool(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                   std::cerr);
   if (RefuseOption(argc, argv)) return 2;
   return pc::RunProgram(editor::RunEditor, argc, argv, pc::ProgramKind::SysopOnly);
 }

@@ -8,6 +8,7 @@
 #include "editor/screen_text.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "store/product_rules.h"
 #include "text/upper_case.h"
 
 namespace editor {
@@ -166,13 +167,6 @@ void OpenCurrentStore() {
     editorState.totalProducts = 0;
   }
   ShowStore();
-}
-
-bool IsStoreName(const std::string& name) {
-  if (name.empty() || name.size() > 8) return false;
-  for (char c : name)
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  return true;
 }
 
 bool InputStoreName(int row, int column, std::string& name) {

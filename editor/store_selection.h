@@ -18,8 +18,6 @@ bool StoreFileExists(const std::string& fileName);
 void OpenStore();
 // Asks to create the current store when neither file exists, else opens it.
 void OpenCurrentStore();
-// A store name: 1 to 8 of A-Z and 0-9.
-bool IsStoreName(const std::string& name);
 // A name of 1 to 8 characters typed at the position, upper-cased;
 // acceptable when it has only A-Z and 0-9.
 bool InputStoreName(int row, int column, std::string& name);

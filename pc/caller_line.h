@@ -34,6 +34,10 @@ bool ComPortWired(int port);
 // understood or the line cannot be connected; a UART with no carrier is
 // then in place only in the second case.
 bool WireComPort(int port, const std::string& value, std::string& error);
+// The machine ended the program because it was still running two seconds
+// after the board's hang-up signal; its exit chain can still end the
+// session as a lost carrier would.
+bool EndedAfterHangUp();
 // Why COM port `port`'s line could not be connected (at boot or by
 // WireComPort); empty when it is connected or the port is not wired.
 const std::string& ComLineError(int port);

@@ -2,18 +2,25 @@
 // BIOS timer tick's schedule.
 //
 // Machine time is the host's monotonic time times the rate (real clock) or
-// a count that only steps move (manual clock); switching between them keeps
-// it running on from where it stood. The time of day is a base (a time of
-// day on a date, at a machine instant) plus the machine seconds elapsed
-// since. Timer ticks are numbered from the base so that the BIOS tick count
+// a count that only steps move (manual and stepped clock); switching
+// between them keeps it running on from where it stood. The time of day is
+// a base (a time of day on a date, at a machine instant) plus the machine
+// seconds elapsed since. Timer ticks are numbered from the base so that the BIOS tick count
 // is always floor(seconds since midnight x 18.2065), wrapping at 1800B0h at
 // midnight as the BIOS count does.
 #include "pc/clock.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "pc/bios_services.h"
 #include "pc/interrupts.h"
@@ -36,6 +43,9 @@ struct Clock {
   uint64_t hostAnchor = 0;
   double rate = 1.0;
   uint64_t manualNanos = 0;
+  // Manual clock: an idle machine runs on no further than this (a stepped
+  // clock's steps so far); UINT64_MAX: as far as its next deadline.
+  uint64_t runOnLimit = UINT64_MAX;
   // The time of day `baseSeconds` on day `baseDays` (days since
   // 1970-01-01) was at machine instant `baseNanos`.
   double baseSeconds = 0;
@@ -52,6 +62,14 @@ struct Clock {
   double startRate = 1.0;
   bool fixedDate = false;
   long startDays = 0;
+  // PC_CLOCK's @fd:N: the descriptor steps are read from (-1: none),
+  // whether they still come (no end of file yet), a line not yet ended, and
+  // ClockPoll's list with the descriptor added.
+  int stepFd = -1;
+  bool stepsComing = false;
+  std::string stepLine;
+  std::vector<pollfd> withSteps;
+  int waitsToTheirEnd = 0;  // real waits that nothing ended before their time
 };
 
 Clock clock;
@@ -60,13 +78,7 @@ constexpr uint64_t kCoarseLagNanos = 20'000'000;
 // NextTickNanos aims just past the tick; look a little before it.
 constexpr uint64_t kNextTickMarginNanos = 2'000;
 
-// The host's clocks: read here and nowhere else.
-uint64_t HostNanos() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
-}
-
+// The host's clocks: read here and nowhere else (HostNanos below).
 uint64_t CoarseHostNanos() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
@@ -135,20 +147,68 @@ void Rebase(double secondsOfDay, long days, double rate, bool manual) {
   PokeWord(kBiosDataSegment, kBdaTickCount + 2, count >> 16);
 }
 
-bool ParseTime(const std::string& text, double& seconds, double& rate) {
+// "HH:MM:SS", "HH:MM:SS@R" (a rate) or "HH:MM:SS@fd:N" (steps from
+// descriptor N, `stepFd`; else -1).
+bool ParseTime(const std::string& text, double& seconds, double& rate, int& stepFd) {
   int h, m, s, used = 0;
   if (std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &h, &m, &s, &used) != 3 || used != 8) return false;
   if (h > 23 || m > 59 || s > 59 || h < 0 || m < 0 || s < 0) return false;
   rate = 1.0;
+  stepFd = -1;
   if (text.size() > 8) {
     if (text[8] != '@') return false;
+    const char* start = text.c_str() + 9;
     char* end = nullptr;
-    rate = std::strtod(text.c_str() + 9, &end);
-    if (end == text.c_str() + 9 || *end != '\0' || !(rate > 0) || !std::isfinite(rate))
-      return false;
+    if (text.compare(9, 3, "fd:") == 0) {
+      start += 3;
+      if (*start < '0' || *start > '9') return false;
+      const long fd = std::strtol(start, &end, 10);
+      if (*end != '\0' || fd > 65535) return false;
+      stepFd = int(fd);
+    } else {
+      rate = std::strtod(start, &end);
+      if (end == start || *end != '\0' || !(rate > 0) || !std::isfinite(rate)) return false;
+    }
   }
   seconds = h * 3600 + m * 60 + s;
   return true;
+}
+
+// Lets an idle stepped clock run on `seconds` further (from where it
+// stands, if the steps so far are used up).
+void AllowRunOn(double seconds) {
+  if (clock.runOnLimit == UINT64_MAX) return;
+  constexpr double kLongestStep = 1e9;  // seconds: some thirty years
+  const uint64_t step = uint64_t(std::llround(std::min(seconds, kLongestStep) * kNanosPerSecond));
+  const uint64_t from = clock.runOnLimit > clock.manualNanos ? clock.runOnLimit : clock.manualNanos;
+  clock.runOnLimit = step < UINT64_MAX - 1 - from ? from + step : UINT64_MAX - 1;
+}
+
+// The step descriptor is readable: whole lines are steps, each a number of
+// seconds (others are left out); end of file lets the clock run on freely.
+void ReadSteps() {
+  char bytes[512];
+  ssize_t n;
+  do n = read(clock.stepFd, bytes, sizeof bytes);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (n <= 0) {
+    // The stepper is gone: no program waits for ever on a clock no one moves.
+    clock.stepsComing = false;
+    clock.runOnLimit = UINT64_MAX;
+    return;
+  }
+  clock.stepLine.append(bytes, size_t(n));
+  size_t start = 0, end;
+  while ((end = clock.stepLine.find('\n', start)) != std::string::npos) {
+    const std::string line = clock.stepLine.substr(start, end - start);
+    start = end + 1;
+    char* stop = nullptr;
+    const double seconds = std::strtod(line.c_str(), &stop);
+    if (stop != line.c_str() && seconds >= 0 && std::isfinite(seconds)) AllowRunOn(seconds);
+  }
+  clock.stepLine.erase(0, start);
+  if (clock.stepLine.size() > sizeof bytes) clock.stepLine.clear();  // no line, only noise
 }
 
 bool ParseDate(const std::string& text, long& days) {
@@ -164,6 +224,12 @@ bool ParseDate(const std::string& text, long& days) {
 }
 
 }  // namespace
+
+uint64_t HostNanos() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
 
 uint64_t ClockNanos() {
   if (clock.manual) return clock.manualNanos;
@@ -204,6 +270,8 @@ void SetManualClock(double secondsSinceMidnight, Date date) {
   double seconds = std::fmod(secondsSinceMidnight, kSecondsPerDay);
   if (!(seconds >= 0)) seconds = 0;
   Rebase(seconds, DaysFromCivil(date.year, date.month, date.day), 1.0, true);
+  // A stepped clock stays stepped: it still runs on only as its steps say.
+  if (!clock.stepsComing) clock.runOnLimit = UINT64_MAX;
 }
 
 void AdvanceClock(double seconds) {
@@ -220,11 +288,46 @@ void AdvanceClock(double seconds) {
   SafePoint();
 }
 
+namespace {
+
+// ClockPoll on a stepped clock whose steps still come: every wait watches
+// the step descriptor too, whatever else it waits for, and a step that ends
+// a wait lets the clock run on at once.
+int SteppedPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNanos) {
+  std::vector<pollfd>& all = clock.withSteps;
+  all.assign(fds, fds + count);
+  all.push_back({clock.stepFd, POLLIN, 0});
+  const uint64_t now = clock.manualNanos;
+  const bool stepLeft = clock.runOnLimit > now;
+  const timespec look{0, 0};
+  const timespec longest{time_t(longestRealNanos / 1000000000),
+                         long(longestRealNanos % 1000000000)};
+  // With no step left nothing is due until something comes (input, a
+  // step, a signal). The wait still ends now and then, the clock standing
+  // still (another program's lock is no input).
+  const bool waits = until > now && !stepLeft;
+  int ready = PollLettingHangUpIn(all.data(), all.size(), waits ? &longest : &look);
+  if (ready > 0 && all.back().revents) {
+    ReadSteps();
+    --ready;
+  }
+  for (size_t i = 0; i < count; ++i) fds[i].revents = all[i].revents;
+  if (ready == 0 && waits && !all.back().revents) ++clock.waitsToTheirEnd;
+  if (ready == 0 && until != UINT64_MAX && until > now && clock.runOnLimit > now) {
+    clock.manualNanos = until < clock.runOnLimit ? until : clock.runOnLimit;
+    clock.noTickBefore = 0;
+  }
+  return ready;
+}
+
+}  // namespace
+
 int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNanos) {
   const uint64_t now = ClockNanos();
+  if (clock.manual && clock.stepsComing) return SteppedPoll(fds, count, until, longestRealNanos);
   if (clock.manual) {
     const timespec look{0, 0};
-    const int ready = ppoll(fds, count, &look, nullptr);
+    const int ready = PollLettingHangUpIn(fds, count, &look);
     if (ready == 0 && until != UINT64_MAX && until > now) {
       clock.manualNanos = until;
       clock.noTickBefore = 0;
@@ -237,7 +340,13 @@ int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNan
     wait = real >= double(longestRealNanos) ? longestRealNanos : uint64_t(real);
   }
   const timespec timeout{time_t(wait / 1000000000), long(wait % 1000000000)};
-  return ppoll(fds, count, &timeout, nullptr);
+  const int ready = PollLettingHangUpIn(fds, count, &timeout);
+  if (ready == 0 && wait > 0) ++clock.waitsToTheirEnd;
+  return ready;
+}
+
+int ClockWaitsToTheirEndForTest() {
+  return clock.waitsToTheirEnd;
 }
 
 void SetRealClock() {
@@ -248,19 +357,39 @@ void SetRealClock() {
   const long today = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   const double timeOfDay =
       local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + now.tv_nsec * 1e-9;
+  const bool stepped = clock.stepFd >= 0;
   Rebase(clock.fixedStart ? clock.startSeconds : timeOfDay,
          clock.fixedDate ? clock.startDays : today, clock.fixedStart ? clock.startRate : 1.0,
-         false);
+         stepped);
+  // A stepped clock keeps its steps so far (none left: it waits for more).
+  if (!stepped || !clock.stepsComing) clock.runOnLimit = UINT64_MAX;
 }
 
 void ClockBoot(const std::string& timeSetting, const std::string& dateSetting) {
   clock.fixedStart = false;
   clock.fixedDate = false;
+  clock.stepsComing = false;
+  clock.stepFd = -1;
+  clock.stepLine.clear();
   if (!timeSetting.empty()) {
-    clock.fixedStart = ParseTime(timeSetting, clock.startSeconds, clock.startRate);
+    clock.fixedStart = ParseTime(timeSetting, clock.startSeconds, clock.startRate, clock.stepFd);
     if (!clock.fixedStart)
-      std::fprintf(stderr, "PC_CLOCK=%s: not HH:MM:SS or HH:MM:SS@R; the real clock runs\n",
+      std::fprintf(stderr,
+                   "PC_CLOCK=%s: not HH:MM:SS, HH:MM:SS@R or HH:MM:SS@fd:N; the real clock runs\n",
                    timeSetting.c_str());
+  }
+  if (clock.stepFd >= 0) {
+    const int flags = fcntl(clock.stepFd, F_GETFD);
+    if (flags < 0) {
+      std::fprintf(stderr, "PC_CLOCK=%s: descriptor %d is not open; the real clock runs\n",
+                   timeSetting.c_str(), clock.stepFd);
+      clock.stepFd = -1;
+      clock.fixedStart = false;
+    } else {
+      fcntl(clock.stepFd, F_SETFD, flags | FD_CLOEXEC);  // not the sysop's shell's
+      clock.stepsComing = true;
+      clock.runOnLimit = 0;  // no step yet
+    }
   }
   if (!dateSetting.empty()) {
     clock.fixedDate = ParseDate(dateSetting, clock.startDays);

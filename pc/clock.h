@@ -6,14 +6,22 @@
 // stalled-caller limit and its give-up at program end, the display's redraw
 // interval and the keyboard decoder's Esc wait. Every deadline handed to
 // WakeAt is in the same time. (Only waits at the host's edges that no
-// program sees are in real time: a slow terminal's write, a tcp: connect.)
-// The clock runs in one of two ways:
+// program sees are in real time, HostNanos: a slow terminal's write, a tcp:
+// connect, and the grace a program has to end after the board's hang-up.)
+// The clock runs in one of three ways:
 // - real: real time since boot, times PC_CLOCK's rate (@R), starting at
 //   PC_CLOCK's time of day (or the real one);
 // - manual (tests): it stands still until SetManualClock / AdvanceClock move
 //   it, or until the machine idles with nothing ready: an idle machine then
 //   runs on to its next deadline (the next tick or a device's wake-up time)
-//   at once instead of waiting for it.
+//   at once instead of waiting for it;
+// - stepped (PC_CLOCK=HH:MM:SS@fd:N): manual, but an idle machine runs on
+//   only as far as the steps read from descriptor N allow (each line a
+//   number of seconds; end of file: as far as it likes). With nothing left
+//   to run on to, an idle machine waits for input, a step or a signal, its
+//   clock standing still however long that takes: whoever writes the steps
+//   decides when the program's time passes, as a test steps QEMU's virtual
+//   clock.
 // The BIOS tick (vector 08h, which counts 0040:006C and calls vector 1Ch) is
 // due 18.2065 times per second of the clock; the tick count follows the time
 // of day, so TIMER-style reads and the tick count agree.
@@ -27,6 +35,10 @@
 namespace pc {
 
 constexpr double kTicksPerSecond = 1193182.0 / 65536.0;  // 18.2065 Hz
+
+// The host's monotonic time in nanoseconds, whatever the machine's clock
+// does: for the waits at the host's edges above.
+uint64_t HostNanos();
 
 // Machine time in nanoseconds. Never goes back (not across SetManualClock
 // or Boot either) and is never 0, so a record can keep 0 for "not set".
@@ -49,25 +61,35 @@ std::string ClockDateText();
 // or an idle machine runs it on to its next deadline.
 void SetManualClock(double secondsSinceMidnight, Date date = {2026, 12, 22});
 void AdvanceClock(double seconds);
-// Back to the real (or PC_CLOCK) clock.
+// Back to the clock the settings gave: real, or PC_CLOCK's (its steps so
+// far kept).
 void SetRealClock();
+// Manual or stepped.
 bool ClockIsManual();
 
 // The one way the machine waits: poll() on `fds` until one is ready or
 // machine time reaches `until` (UINT64_MAX: no deadline). On the real clock
 // it blocks for the real time that is, at most `longestRealNanos`; on the
 // manual clock it never blocks: it looks, and when nothing is ready it moves
-// the clock to `until`. Gives poll()'s result (-1 with EINTR when a signal
-// ended the wait).
+// the clock to `until` (on a stepped clock, no further than the steps
+// allow; with no step left it blocks until something is ready, at most
+// `longestRealNanos`, the clock standing still). Gives
+// poll()'s result (-1 with EINTR when a signal ended the wait: the board's
+// hang-up is let in only here, PollLettingHangUpIn).
 int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNanos);
 
 // --- For the machine --------------------------------------------------------
-// Boot: PC_CLOCK ("HH:MM:SS", "HH:MM:SS@R") and PC_DATE ("YYYY-MM-DD"); empty
-// or unreadable ones leave the real time or date. Sets the BIOS tick count.
+// Boot: PC_CLOCK ("HH:MM:SS", "HH:MM:SS@R", "HH:MM:SS@fd:N") and PC_DATE
+// ("YYYY-MM-DD"); empty or unreadable ones leave the real time or date.
+// Sets the BIOS tick count. A stepped clock's descriptor is watched by
+// every ClockPoll, whatever else the wait is for.
 void ClockBoot(const std::string& timeSetting, const std::string& dateSetting);
 // Takes one timer tick that has fallen due and not been delivered yet.
 bool ClockTakeDueTick();
 // The machine time the next tick falls due (now when one is owed).
 uint64_t NextTickNanos();
+// How many of ClockPoll's real waits have lasted to their end, nothing
+// (input, a signal) ending them sooner.
+int ClockWaitsToTheirEndForTest();
 
 }  // namespace pc

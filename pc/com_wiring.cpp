@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -32,17 +33,32 @@ std::string lineErrors[4];  // why a wired port's line could not be connected
 
 // A program that goes on running after the signal (a loop that never
 // looks at the carrier) is ended at a safe point once it has had this long
-// to end by itself.
+// to end by itself. Real time, whatever the machine's clock does: a board
+// that hangs up waits in real time, and a stepped or fast clock must not
+// cut the program's own end short or put it off.
 constexpr uint64_t kHangUpGraceNanos = 2'000'000'000;
 constexpr int kHangUpExitCode = 1;
 bool hangUpSeen = false;
-uint64_t hangUpSeenAt = 0;
+uint64_t hangUpSeenAt = 0;  // HostNanos
 bool endingAfterHangUp = false;
+bool endedAfterHangUp = false;
+// hangUpSignal as the last wait left it: one that has come since then has
+// not ended a wait yet, so the next wait does not sleep.
+sig_atomic_t hangUpsWaitedOn = 0;
 
 void OnHangUp(int) {
-  hangUpSignal = 1;
+  hangUpSignal = hangUpSignal + 1;
   NoteLineChange();  // the UARTs look at their lines again
 }
+
+sigset_t HangUpSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
 // Writing to a caller who closed the pipe gives EPIPE instead of ending
 // the door. A handler, not SIG_IGN, so the sysop's shell gets the default.
 void OnBrokenPipe(int) {}
@@ -56,10 +72,12 @@ struct sigaction savedHangUp {
 // in progress), not after it. So every slow call in pc/ takes EINTR as
 // "look again": Idle gives the program a pass to see the lost carrier, the
 // other waits loop and check HangUpSignalled, reads and writes retry.
-// Regular-file I/O is not interrupted by signals.
+// Regular-file I/O is not interrupted by signals. The waits themselves go
+// through PollLettingHangUpIn, so a signal that comes after their last
+// look cannot be slept through.
 void InstallSignals() {
   struct sigaction action {};
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = HangUpSignals();  // one handler at a time counts
   action.sa_handler = OnHangUp;
   sigaction(SIGHUP, &action, &savedHangUp);
   sigaction(SIGTERM, &action, &savedTerminate);
@@ -138,17 +156,49 @@ Wired WireOne(int i, const LineWiring& wiring, std::string& error) {
 
 }  // namespace
 
-// Set by SIGHUP / SIGTERM; the lines drop their carrier at the next safe
-// point that looks at them (a UART status read or idle).
+// Counted by SIGHUP / SIGTERM; the lines drop their carrier at the next
+// safe point that looks at them (a UART status read or idle).
 volatile sig_atomic_t hangUpSignal = 0;
 
 bool HangUpSignalled() {
   return hangUpSignal != 0;
 }
 
+int PollLettingHangUpIn(pollfd* fds, size_t count, const timespec* timeout) {
+  if (!signalsInstalled) return ppoll(fds, count, timeout, nullptr);
+  // A look that does not wait has no window to close.
+  const bool waits = !timeout || timeout->tv_sec > 0 || timeout->tv_nsec > 0;
+  // Held back from here until ppoll lets them in: one that comes after the
+  // check below ends the wait at once instead of waiting in the kernel
+  // for the wait to end by itself.
+  const sigset_t hangUps = HangUpSignals();
+  sigset_t open;
+  if (waits) sigprocmask(SIG_BLOCK, &hangUps, &open);
+  int ready = -1;
+  int error = EINTR;
+  if (hangUpSignal == hangUpsWaitedOn) {
+    ready = ppoll(fds, count, timeout, waits ? &open : nullptr);
+    error = errno;
+  }
+  // Read once: one that comes after this is the next wait's news.
+  const sig_atomic_t now = hangUpSignal;
+  if (ready == 0 && now != hangUpsWaitedOn) {
+    ready = -1;  // let in just as the wait ended: still news to the program
+    error = EINTR;
+  }
+  hangUpsWaitedOn = now;
+  if (waits) sigprocmask(SIG_SETMASK, &open, nullptr);
+  errno = error;
+  return ready;
+}
+
+bool EndedAfterHangUp() {
+  return endedAfterHangUp;
+}
+
 void HangUpSafePoint() {
   if (!hangUpSignal || endingAfterHangUp || ProgramHasEnded()) return;
-  const uint64_t now = ClockNanos();
+  const uint64_t now = HostNanos();
   if (!hangUpSeen) {
     hangUpSeen = true;
     hangUpSeenAt = now;
@@ -158,14 +208,17 @@ void HangUpSafePoint() {
   // Through DOS, so the program-end hooks and the exit chain run as on any
   // other way out.
   endingAfterHangUp = true;
+  endedAfterHangUp = true;
   Exit(kHangUpExitCode);
 }
 
 void WireComPorts(const ComSettings& com) {
   UnwireAll();
   hangUpSignal = 0;
+  hangUpsWaitedOn = 0;
   hangUpSeen = false;
   endingAfterHangUp = false;
+  endedAfterHangUp = false;
   for (int i = 0; i < 4; ++i) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, 0);
   // A line that cannot be connected is told when the program opens its
   // port (ComLineError).

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <string>
 
 #include "pc/clock.h"
 #include "pc/devices.h"
@@ -180,9 +180,13 @@ void DisplayBoot(const Settings& settings, const ComSettings& com) {
 void DisplayShutdown(const std::string& screenDumpPath) {
   if (display.present) Draw(true);
   if (!screenDumpPath.empty()) {
-    std::ofstream dump(screenDumpPath, std::ios::binary | std::ios::trunc);
-    dump << ScreenText();
-    if (!dump) std::fprintf(stderr, "PC_SCREEN_DUMP: cannot write %s\n", screenDumpPath.c_str());
+    // Through stdio: the program links no iostreams (their locale tables
+    // would be relocated at every start).
+    const std::string text = ScreenText();
+    std::FILE* dump = std::fopen(screenDumpPath.c_str(), "wb");
+    bool written = dump && std::fwrite(text.data(), 1, text.size(), dump) == text.size();
+    if (dump && std::fclose(dump) != 0) written = false;
+    if (!written) std::fprintf(stderr, "PC_SCREEN_DUMP: cannot write %s\n", screenDumpPath.c_str());
   }
   TerminalClose();
   display.present = false;

@@ -47,6 +47,7 @@ struct IdleState {
   // Idle()'s poll list, kept so that a wait allocates nothing.
   std::vector<pollfd> fds;
   std::vector<int> ids;
+  void (*waitEntryHook)() = nullptr;
 };
 
 IdleState idle;
@@ -104,11 +105,13 @@ void IdleStep() {
     fds.push_back({s.source.fd, s.source.events, 0});
     ids.push_back(s.id);
   }
+  if (idle.waitEntryHook) idle.waitEntryHook();
   // On a manual clock this does not block: with nothing ready the clock
-  // runs on to `until`.
+  // runs on to `until`. A signal that came since the look above (the
+  // board's hang-up) ends the wait at once.
   const int ready = ClockPoll(fds.data(), fds.size(), until, kLongestBlockNanos);
-  // A signal (the board's hang-up) ended the wait: the program gets a pass
-  // to see what it changed.
+  // A signal ended the wait: the program gets a pass to see what it
+  // changed.
   if (ready < 0 && errno == EINTR) activityNoted = true;
   if (ready > 0) {
     for (size_t i = 0; i < fds.size(); ++i) {
@@ -218,6 +221,10 @@ void IdleReset() {
 
 int IdleBlocksForTest() {
   return idle.blocks;
+}
+
+void SetWaitEntryHookForTest(void (*hook)()) {
+  idle.waitEntryHook = hook;
 }
 
 }  // namespace pc

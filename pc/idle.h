@@ -5,7 +5,10 @@
 // device activity, no screen change), it blocks in poll() on every input the
 // machine owns (terminal, lines) until input arrives, a device's wake-up
 // time comes or the next timer tick is due. On a manual clock it does not
-// block: with nothing ready, the clock runs on to that time at once. The keyboard-waiting service
+// block: with nothing ready, the clock runs on to that time at once (a
+// stepped clock as far as its steps allow; with none left it blocks until
+// input or a step comes). The board's hang-up signal ends a block at once,
+// even one that lands just before it. The keyboard-waiting service
 // counts as a poll too: a run of "no key" answers with nothing changing
 // idles the same way.
 #pragma once
@@ -77,6 +80,10 @@ void WakeAt(uint64_t clockNanos);
 void IdleReset();
 // How many times Idle() has decided to block since the program started.
 int IdleBlocksForTest();
+// `hook` runs each time Idle() is about to wait, after its last look at the
+// program's inputs and signals (nullptr: none): a test raises a signal in
+// that window.
+void SetWaitEntryHookForTest(void (*hook)());
 
 // --- For NoteActivity's inline part -------------------------------------------
 extern bool activityNoted;  // since the last Idle()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/idle.h"
 #include "pc/memory.h"
 #include "pc/pic.h"
 
@@ -54,6 +55,11 @@ void DeliverRequests() {
     FlagRestore restore;
     interruptFlag = false;
     CallFar(GetVector(vector), regs);
+    // A device's handler has changed what the program sees (a modem status
+    // a driver keeps, a byte queued): the next wait only looks, so the
+    // program sees it before the machine sleeps. The timer's ticks are the
+    // sleep's own business.
+    if (irq != 0) NoteActivity();
   }
 }
 

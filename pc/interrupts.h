@@ -6,8 +6,11 @@
 // vector, install its own handler and chain to the saved one exactly as on
 // DOS. A zero segment is never handed out.
 #pragma once
+#include <poll.h>
+
 #include <csignal>
 #include <cstdint>
+#include <ctime>
 
 namespace pc {
 
@@ -70,12 +73,19 @@ bool InterruptsEnabled();
 // two loads each.
 void SafePoint();
 
+// The way every wait of the machine that the board's hang-up must end
+// waits (com_wiring.cpp): ppoll() on `fds` (timeout as ppoll takes it),
+// with SIGHUP and SIGTERM held back from the last look until the kernel
+// waits, and let in there. A signal that came after the previous wait ended
+// ends this one at once (-1, EINTR), so none is slept through.
+int PollLettingHangUpIn(pollfd* fds, size_t count, const timespec* timeout);
+
 // --- For SafePoint's inline part ---------------------------------------------
 extern bool interruptFlag;
-// Set by the board's SIGHUP / SIGTERM (com_wiring.cpp).
+// Counted by the board's SIGHUP / SIGTERM (com_wiring.cpp); 0: none came.
 extern volatile sig_atomic_t hangUpSignal;
-// Every safe point: a program still running two seconds of machine time
-// after the signal is ended through int 21h 4Ch (exit code 1).
+// Every safe point: a program still running two real seconds after the
+// signal is ended through int 21h 4Ch (exit code 1).
 void HangUpSafePoint();
 void DeliverDueInterrupts();
 

@@ -1,7 +1,7 @@
-// Socket lines: fd:N (a connected descriptor the board hands over),
-// tcp:HOST:PORT (the door connects) and tcp-listen:HOST:PORT (the first
-// caller to connect). Every descriptor is close-on-exec, so the sysop's
-// shell never gets the caller's line.
+// Socket lines: fd:N (a connected descriptor the board hands over, or a
+// listening socket: its first caller), tcp:HOST:PORT (the door connects)
+// and tcp-listen:HOST:PORT (the first caller to connect). Every descriptor is close-on-exec, so the
+// sysop's shell never gets the caller's line.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/interrupts.h"
 #include "pc/line.h"
 
 namespace pc {
@@ -88,7 +89,8 @@ bool ConnectWithin(int fd, const addrinfo* a, const std::string& hostPort, std::
       return false;
     }
     pollfd wait{fd, POLLOUT, 0};
-    const int ready = poll(&wait, 1, static_cast<int>(left));
+    const timespec timeout{time_t(left / 1000), long(left % 1000) * 1000000};
+    const int ready = PollLettingHangUpIn(&wait, 1, &timeout);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;  // the deadline is checked above
     int result = 0;
@@ -107,6 +109,25 @@ void UseSocket(Line& line, int fd) {
   NoDelay(fd);
 }
 
+bool IsListening(int fd) {
+  int listening = 0;
+  socklen_t length = sizeof listening;
+  return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening;
+}
+
+// The door waits on `listener` for its caller; the board's hang-up signal
+// ends the wait with no one on the line. The first caller's connection,
+// or -1.
+int AcceptFirstCaller(int listener) {
+  int fd = -1;
+  while (fd < 0 && !HangUpSignalled()) {
+    pollfd wait{listener, POLLIN, 0};
+    if (PollLettingHangUpIn(&wait, 1, nullptr) <= 0) continue;
+    fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+  return fd;
+}
+
 }  // namespace
 
 bool OpenFdLine(Line& line, const LineWiring& wiring, std::string& error) {
@@ -122,6 +143,17 @@ bool OpenFdLine(Line& line, const LineWiring& wiring, std::string& error) {
     return false;
   }
   fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  if (IsListening(fd)) {
+    // A socket the board (or systemd, Accept=no) listens on: the line is
+    // its first caller's connection.
+    const int caller = AcceptFirstCaller(fd);
+    if (caller < 0) {
+      error = "no caller came to descriptor " + wiring.target;
+      return false;
+    }
+    UseSocket(line, caller);
+    return true;
+  }
   line.inFd = line.outFd = fd;
   struct stat st {};
   line.socket = fstat(line.inFd, &st) == 0 && S_ISSOCK(st.st_mode);
@@ -172,16 +204,7 @@ bool OpenListenLine(Line& line, const std::string& hostPort, std::string& error)
   }
   freeaddrinfo(found);
   if (listener < 0) return false;
-  // The door waits here for its caller; the board's hang-up signal ends
-  // the wait with no one on the line.
-  int fd = -1;
-  // (The hang-up signal ends poll() with EINTR; the one-second period only
-  // covers a signal that came just before poll() began.)
-  while (fd < 0 && !HangUpSignalled()) {
-    pollfd wait{listener, POLLIN, 0};
-    if (poll(&wait, 1, 1000) <= 0) continue;
-    fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  }
+  const int fd = AcceptFirstCaller(listener);
   close(listener);
   if (fd < 0) {
     error = "no caller came to " + hostPort;

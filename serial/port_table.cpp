@@ -1,5 +1,6 @@
 // The port table (and its PS/2 layout), the rate table, and the two port
 // slots with their lookup.
+#include <cstddef>
 #include <cstring>
 
 #include "pc/ports.h"
@@ -54,7 +55,16 @@ uint8_t ComVectorNumber(int irq) {
 }
 
 void ComResetRecord(PortRecord& record) {
-  std::memset(&record, 0, sizeof record);
+  // Everything but the queues' bytes, which are only read once written:
+  // left alone, their pages stay untouched until a port uses them.
+  char* bytes = reinterpret_cast<char*>(&record);
+  constexpr size_t kReceive = offsetof(PortRecord, receiveBuffer);
+  constexpr size_t kAfterReceive = offsetof(PortRecord, receiveStart);
+  constexpr size_t kTransmit = offsetof(PortRecord, transmitBuffer);
+  constexpr size_t kAfterTransmit = offsetof(PortRecord, transmitStart);
+  std::memset(bytes, 0, kReceive);
+  std::memset(bytes + kAfterReceive, 0, kTransmit - kAfterReceive);
+  std::memset(bytes + kAfterTransmit, 0, sizeof record - kAfterTransmit);
   ComEmptyTransmit(record);
   record.receiveStart = 0;
   record.receiveLast = kComQueueSize - 1;

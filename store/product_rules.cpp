@@ -25,6 +25,13 @@ std::string WithoutLeadingZero(std::string text) {
 
 }  // namespace
 
+bool IsStoreName(const std::string& name) {
+  if (name.empty() || name.size() > 8) return false;
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
 bool IsTextByte(char c) {
   unsigned char byte = static_cast<unsigned char>(c);
   return byte >= 32 && byte != 127;

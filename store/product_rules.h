@@ -1,7 +1,8 @@
-// What a product of a store may hold, for every program that writes or
+// What a store and its products may hold, for every program that writes or
 // looks one over (the editor's fields, the CSV import and export, the store
-// check): the price field's range and syntax, the bytes a text may hold,
-// the description wrap, and what in a product makes a store damaged.
+// check): the store's name, the price field's range and syntax, the bytes a
+// text may hold, the description wrap, and what in a product makes a store
+// damaged.
 #pragma once
 #include <optional>
 #include <string>
@@ -10,6 +11,10 @@
 #include "store/store_files.h"
 
 namespace store {
+
+// A store name: 1 to 8 of A-Z and 0-9, so that it names the files
+// <name>.IDX and <name>.DAT in the shop's folder and nothing else.
+bool IsStoreName(const std::string& name);
 
 // The most records that 16-bit product and line numbers can reach.
 constexpr long kMostRecords = 32767;

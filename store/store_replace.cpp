@@ -3,9 +3,11 @@
 // through a replace that was stopped.
 #include "store/store_replace.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <random>
-#include <sstream>
+#include <string>
 #include <vector>
 
 #include "pc/dos.h"
@@ -55,31 +57,41 @@ std::string RecordText(const std::string& name, const std::string& writerText,
                        const NamedFile& index, const NamedFile& data) {
   std::random_device random;
   const uint64_t nonce = (static_cast<uint64_t>(random()) << 32) ^ random();
-  std::ostringstream text;
-  text << kRecordTitle << "\n"
-       << "writer " << writerText << "\n"
-       << "nonce " << nonce << "\n"
-       << "data " << StoreNewDataName(name) << " inode " << data.inode << " length " << data.length
-       << "\n"
-       << "index " << StoreNewIndexName(name) << " inode " << index.inode << " length "
-       << index.length << "\n"
-       << "end\n";
-  return text.str();
+  // Plain strings, not a string stream: the door links no iostreams.
+  const auto fileLine = [](const char* kind, const std::string& fileName, const NamedFile& file) {
+    return std::string(kind) + " " + fileName + " inode " + std::to_string(file.inode) +
+           " length " + std::to_string(file.length) + "\n";
+  };
+  return std::string(kRecordTitle) + "\n" + "writer " + writerText + "\n" + "nonce " +
+         std::to_string(nonce) + "\n" + fileLine("data", StoreNewDataName(name), data) +
+         fileLine("index", StoreNewIndexName(name), index) + "end\n";
 }
 
-// A "data ..." or "index ..." line.
+// A "data ..." or "index ..." line: kind, file name, "inode" N, "length" N.
 bool ParseFileLine(const std::string& line, NamedFile& file) {
-  std::istringstream words(line);
-  std::string kind, fileName, inodeWord, lengthWord;
-  return static_cast<bool>(words >> kind >> fileName >> inodeWord >> file.inode >> lengthWord >>
-                           file.length) &&
-         inodeWord == "inode" && lengthWord == "length";
+  std::vector<std::string> words;
+  for (size_t at = line.find_first_not_of(" \t"); at != std::string::npos;
+       at = line.find_first_not_of(" \t", at)) {
+    size_t end = std::min(line.find_first_of(" \t", at), line.size());
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  const auto number = [](const std::string& word, auto& value) {
+    const char* end = word.data() + word.size();
+    auto [stop, error] = std::from_chars(word.data(), end, value);
+    return error == std::errc() && stop == end;
+  };
+  return words.size() >= 6 && words[2] == "inode" && number(words[3], file.inode) &&
+         words[4] == "length" && number(words[5], file.length);
 }
 
 // Reads the store's commit record, never creating one; false when there
 // is none.
 bool ReadRecord(const std::string& name, ReplaceRecord& record) {
   record = ReplaceRecord{};
+  // Looked for first: a missing record is the common case, and the open's
+  // error for it is an exception.
+  if (!pc::FileFound(StoreCommitRecordName(name))) return false;
   int handle = 0;
   try {
     handle = pc::FileOpen(StoreCommitRecordName(name), pc::FileMode::Input);

@@ -1,6 +1,7 @@
 // The far end of a remote door's line, shared by the end-to-end tests and
 // the benchmarks: a caller who reads what the door sends and types keys, and
-// the loopback port a door listens on for it. Needs no test framework.
+// the loopback socket a door is handed to listen on for it. Needs no test
+// framework.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -82,35 +83,32 @@ class RemoteCaller {
   }
 };
 
-// A loopback address whose port was free a moment ago (bound, then let go);
-// port 0 when none could be had.
-inline sockaddr_in FreeLoopbackAddress() {
-  sockaddr_in address{};
+// A TCP socket on a loopback port the kernel chose, held for as long as
+// it is open, so no one else can take the port meanwhile; `address` gets
+// where it is. Listening (a caller can connect at once, before the door
+// that is handed it accepts) or only bound (a connection is refused).
+// -1 when none could be made.
+inline int LoopbackSocket(sockaddr_in& address, bool listening) {
+  address = sockaddr_in{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   socklen_t length = sizeof address;
-  if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    address.sin_port = 0;
-  close(probe);
-  return address;
-}
-
-// The PC_COMn value that has the door listen there.
-inline std::string ListenLine(const sockaddr_in& address) {
-  return "tcp-listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-}
-
-// Connects once the door listens (it is still starting): tries for about
-// five seconds; the socket, or -1.
-inline int ConnectWhenListening(const sockaddr_in& address) {
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
-    close(fd);
-    usleep(10000);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      (listening && listen(fd, 1) != 0)) {
+    if (fd >= 0) close(fd);
+    return -1;
   }
+  return fd;
+}
+
+// A connection to a listening socket at `address`; -1 if refused.
+inline int ConnectTo(const sockaddr_in& address) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+    return fd;
+  if (fd >= 0) close(fd);
   return -1;
 }
 

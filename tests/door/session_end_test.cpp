@@ -4,6 +4,9 @@
 #include "door/session_end.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -15,6 +18,8 @@
 #include "door/line_input.h"
 #include "door_test_session.h"
 #include "pc/interrupts.h"
+#include "pc/machine.h"
+#include "pc/ports.h"
 
 using namespace door;
 
@@ -168,6 +173,43 @@ TEST_F(SessionEnd, EveryWayOutIsInTheSysopsLog) {
     }
     EXPECT_EQ(testsupport::SysopLogEvents(), std::vector<std::string>{c.logged});
   }
+}
+
+// The board's hang-up while the door is in a loop that never looks at the
+// carrier: two real seconds later the machine ends the program, and the
+// program's end still writes the drop file back, with the lost carrier on
+// the sysop's screen.
+TEST_F(SessionEnd, AProgramEndedAfterTheBoardsHangUpStillWritesTheDropFileBack) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  pc::Settings settings;
+  settings.com[0] = "fd:" + std::to_string(fds[0]);
+  Boot(settings);
+  WriteFile("DOOR.SYS", "COM1:\r\n2400\r\n8\r\n1\r\nN\r\n");
+  doorSession.dropFilePath = "DOOR.SYS";
+  doorSession.dropFileType = "DOORSYS";
+  MakeRemote();
+  raise(SIGHUP);
+  EXPECT_EQ(ExitCodeOf([] {
+              for (;;) {
+                pc::inp(0x3FA);
+                usleep(1000);
+              }
+            }),
+            1);
+  pc::Shutdown();  // the program's end, its exit chain with it
+  bool shown = false;
+  for (int row = 1; row <= 25; ++row) shown = shown || Row(row) == "Carrier Dropped...";
+  EXPECT_TRUE(shown);
+  const std::string written = Read("DOOR.SYS");
+  EXPECT_EQ(written.substr(0, 7), "COM1:\r\n");
+  EXPECT_NE(written.find("\r\nJOHN SMITH\r\n"), std::string::npos) << written;
+  const std::vector<std::string> logged = testsupport::SysopLogEvents();
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(logged.back(),
+            "Session end: ended by the machine 2 seconds after the board's hang-up, exit code 1");
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

@@ -119,6 +119,7 @@ class Boards : public ::testing::Test {
       waitpid(pid_, nullptr, 0);
     }
     if (caller_.fd >= 0) close(caller_.fd);
+    caller_.LetTheClockRun();
     fs::remove_all(shop_);
   }
 
@@ -127,10 +128,12 @@ class Boards : public ::testing::Test {
   // whatever else the board hands over, in the child.
   template <typename SetUp>
   void StartDoor(const std::vector<std::string>& arguments, SetUp setUp) {
+    e2e::DoorClock clock;  // door time passes as the caller steps it
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       setsid();
+      clock.Hand();
       setUp();
       if (chdir(shop_.c_str()) != 0) _exit(127);
       for (const char* name : {"PC_COM1", "PC_COM2", "PC_COM3", "PC_COM4", "PC_DISPLAY"})
@@ -146,6 +149,7 @@ class Boards : public ::testing::Test {
       execv(door.c_str(), argv.data());
       _exit(127);
     }
+    caller_.clock = clock.Keep();
   }
   int ErrorsTo() const {
     return open((shop_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -163,7 +167,7 @@ class Boards : public ::testing::Test {
       dup2(null, 1);
       dup2(ErrorsTo(), 2);
       for (int fd = 3; fd < 1024; ++fd)
-        if (fd != kBoardSocket) close(fd);
+        if (fd != kBoardSocket && fd != e2e::kDoorClockFd) close(fd);
     });
     close(fds[0]);
     caller_.fd = fds[1];
@@ -181,7 +185,8 @@ class Boards : public ::testing::Test {
       dup2(tty, 0);
       dup2(tty, 1);
       dup2(tty, 2);
-      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != e2e::kDoorClockFd) close(fd);
     });
     caller_.fd = master;
   }
@@ -194,7 +199,8 @@ class Boards : public ::testing::Test {
       dup2(fds[0], 0);
       dup2(fds[0], 1);
       dup2(ErrorsTo(), 2);
-      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != e2e::kDoorClockFd) close(fd);
     });
     close(fds[0]);
     caller_.fd = fds[1];
@@ -223,7 +229,8 @@ class Boards : public ::testing::Test {
       dup2(null, 0);
       dup2(null, 1);
       dup2(ErrorsTo(), 2);
-      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != e2e::kDoorClockFd) close(fd);
     });
     pollfd wait{listener, POLLIN, 0};
     if (poll(&wait, 1, 20000) == 1) caller_.fd = accept(listener, nullptr, nullptr);
@@ -241,12 +248,13 @@ class Boards : public ::testing::Test {
   fs::path shop_;
   pid_t pid_ = -1;
   Caller caller_;
-  std::string clock_ = "10:00:00@50";  // door time runs fast
+  std::string clock_ = e2e::kDoorClock;  // door time passes as the caller steps it
 };
 
-// Door time all but stands still: none of the door's own time limits can
-// end a wait; only what the caller (or the board) does ends it.
-const char kHeldClock[] = "10:00:00@0.000001";
+// Door time stands still (the stepped clock, never stepped here): none of
+// the door's own time limits can end a wait; only what the caller (or the
+// board) does ends it.
+const char* const kHeldClock = e2e::kDoorClock;
 
 const std::string kTelnetGreeting = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
 
@@ -281,12 +289,10 @@ TEST_F(Boards, PtyStdioDoorWithTheLongDoorSysShopsAndWritesBack) {
   EXPECT_EQ(after[22], board[22]) << "the conferences, commas and all";
   for (size_t line = 31; line < 52; ++line) EXPECT_EQ(after[line], board[line]) << line + 1;
   for (size_t line : {5, 6, 7, 8}) EXPECT_EQ(after[line], board[line]) << "Y/N as the board wrote";
-  // The door's seconds left (whole minutes: how many passed depends on how
-  // fast the fast clock ran), without blanks as the board wrote.
-  EXPECT_TRUE(!after[17].empty() &&
-              after[17].find_first_not_of("0123456789") == std::string::npos &&
-              std::stol(after[17]) % 60 == 0 && std::stol(after[17]) <= 3600)
-      << after[17];
+  // The door's seconds left, in whole minutes, without blanks as the board
+  // wrote: six seconds of door time passed (the two pauses the caller
+  // stepped), so the whole hour is left.
+  EXPECT_EQ(after[17], "3600");
 }
 
 TEST_F(Boards, InetdServiceSpeaksTelnetAndShops) {
@@ -318,6 +324,7 @@ TEST_F(Boards, StartupFailuresAreSeen) {
     EXPECT_EQ(DoorEnds(), 2);
     EXPECT_NE(Errors().find(message), std::string::npos) << Errors();
     close(caller_.fd);
+    caller_.LetTheClockRun();
     caller_ = Caller{};
   }
   {
@@ -330,6 +337,7 @@ TEST_F(Boards, StartupFailuresAreSeen) {
     EXPECT_EQ(DoorEnds(), 3);
     EXPECT_EQ(caller_.received, "Could not find ( node2/door.sys )!\r\n") << "once, and no NUL";
     close(caller_.fd);
+    caller_.LetTheClockRun();
     caller_ = Caller{};
   }
   {

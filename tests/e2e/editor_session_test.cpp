@@ -46,18 +46,18 @@ class EditorSession : public ::testing::Test {
   }
   std::string ReadFile(const std::string& name) { return ReadWhole(directory_ / name); }
 
-  // Runs a built program in the scratch directory with these keys. The
-  // clock runs fast: the editor's pauses pass quickly, and the door, whose
-  // keys run out where the test looks at its screen, soon ends with its
-  // keyboard time-out (60 real milliseconds; its 500 minutes of local
-  // session time are still six real seconds).
+  // Runs a built program in the scratch directory with these keys. Its
+  // clock has no steps to wait for (descriptor 9 is at its end): whenever
+  // the program waits with nothing to do, its time runs on at once, so the
+  // editor's pauses pass in no real time and the door, whose keys run out
+  // where the test looks at its screen, ends with its keyboard time-out.
   Outcome Run(const std::string& program, const std::string& arguments, const std::string& keys) {
     std::ofstream(directory_ / "keys.txt", std::ios::binary) << keys;
     const std::string command = "cd '" + directory_.string() +
                                 "' && PC_KEYS=\"$(cat keys.txt)\" PC_DISPLAY=none "
-                                "PC_CLOCK=12:00:00@5000 PC_SCREEN_DUMP=screen.txt timeout 120 '" +
+                                "PC_CLOCK=12:00:00@fd:9 PC_SCREEN_DUMP=screen.txt timeout 120 '" +
                                 std::string(SHOPWICK_BINARY_DIR) + "/" + program + "' " +
-                                arguments + " </dev/null >stdout.txt 2>stderr.txt";
+                                arguments + " </dev/null 9</dev/null >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
     Outcome outcome;
     if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);

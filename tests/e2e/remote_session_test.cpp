@@ -1,7 +1,8 @@
 // Remote callers of the built door: shopwick started with a drop file and
-// PC_COM1 on a socket pair or a loopback TCP port, the test acting as the
-// caller (telnet negotiation included) who shops, hangs up in the middle of
-// the order form, or whose board sends the door a hang-up signal.
+// PC_COM1 on a socket pair or a loopback TCP socket it listens on, the test
+// acting as the caller (telnet negotiation included) who shops, hangs up in
+// the middle of the order form, or whose board sends the door a hang-up
+// signal. The door's clock moves only when the test steps it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -44,6 +45,7 @@ class RemoteSession : public ::testing::Test {
       waitpid(pid_, nullptr, 0);
     }
     if (caller_.fd >= 0) close(caller_.fd);
+    caller_.LetTheClockRun();
     fs::remove_all(shop_);
   }
 
@@ -102,25 +104,26 @@ class RemoteSession : public ::testing::Test {
   }
 
   // Starts the door with COM1 on `line` (the PC_COM1 value); `inherit` is
-  // handed to it as descriptor 3.
+  // handed to it as descriptor 3. Its clock is the caller's to step.
   void StartDoor(const std::string& line, int inherit = -1) {
+    e2e::DoorClock clock;
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
-      if (inherit >= 0) dup2(inherit, 3);
+      const int handed = inherit >= 0 ? fcntl(inherit, F_DUPFD, 100) : -1;
+      clock.Hand();
+      if (handed >= 0) e2e::HandOver(handed, 3);
       int null = open("/dev/null", O_RDONLY);
       dup2(null, 0);
       int out = open((shop_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int err = open((shop_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, 1);
       dup2(err, 2);
-      for (int fd = 4; fd < 1024; ++fd) close(fd);
+      for (int fd = 4; fd < 1024; ++fd)
+        if (fd != e2e::kDoorClockFd) close(fd);
       if (chdir(shop_.c_str()) != 0) _exit(127);
       setenv("PC_DISPLAY", "none", 1);
-      // Fifty times as fast: the door's pauses pass in a moment, while its
-      // keyboard time-out and the stalled-caller limit (both door time) are
-      // still six real seconds, far beyond this caller's answers.
-      setenv("PC_CLOCK", "10:00:00@50", 1);
+      setenv("PC_CLOCK", e2e::kDoorClock, 1);
       setenv("PC_DATE", "2026-12-22", 1);
       setenv("PC_SCREEN_DUMP", "screen.txt", 1);
       setenv("PC_COM1", line.c_str(), 1);
@@ -128,6 +131,7 @@ class RemoteSession : public ::testing::Test {
       execl(door.c_str(), door.c_str(), "REMOTE.CFG", static_cast<char*>(nullptr));
       _exit(127);
     }
+    caller_.clock = clock.Keep();
   }
   // The door on one end of a socket pair, the test on the other.
   void StartOnSocketPair(const std::string& modifiers = "") {
@@ -137,16 +141,19 @@ class RemoteSession : public ::testing::Test {
     close(fds[0]);
     caller_.fd = fds[1];
   }
-  // The door listening on a free loopback port; the test connects.
+  // The door handed a socket listening on a loopback port the kernel
+  // chose; the test connects to it (at once: the socket listens already).
   void StartListening(const std::string& modifiers = "") {
-    const sockaddr_in address = testsupport::FreeLoopbackAddress();
-    ASSERT_NE(address.sin_port, 0);
-    StartDoor(testsupport::ListenLine(address) + modifiers);
-    caller_.fd = testsupport::ConnectWhenListening(address);
+    sockaddr_in address;
+    const int listener = testsupport::LoopbackSocket(address, true);
+    ASSERT_GE(listener, 0);
+    StartDoor("fd:3" + modifiers, listener);
+    close(listener);
+    caller_.fd = testsupport::ConnectTo(address);
     ASSERT_GE(caller_.fd, 0);
   }
   // The door's exit code, once it has ended (-1 if it does not in time).
-  int DoorEnds(int seconds = 30) { return e2e::DoorExitCode(pid_, seconds); }
+  int DoorEnds() { return e2e::DoorExitCode(pid_); }
   std::string Screen() { return ReadWhole(shop_ / "screen.txt"); }
   std::string Errors() { return ReadWhole(shop_ / "err.txt"); }
 
@@ -174,7 +181,7 @@ TEST_F(RemoteSession, CallerShopsAndReceivesTheOrderForm) {
 
 TEST_F(RemoteSession, TelnetClientOnTcpGetsCharacterModeAndUtf8) {
   Configure("PCBOARD.SYS", PcBoardSys());
-  StartListening(",utf8");
+  StartListening(",telnet,utf8");
   const std::string greeting = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
   ASSERT_TRUE(caller_.WaitFor(greeting));
   // A client's usual answers, and an offer the door refuses.
@@ -230,6 +237,7 @@ TEST_F(RemoteSession, BoardsHangUpSignalEndsTheDoorInOrder) {
     EXPECT_NE(Screen().find("Carrier Dropped..."), std::string::npos) << Screen();
     EXPECT_NE(ReadWhole(shop_ / "DOOR.SYS"), before) << "the drop file was written back";
     close(caller_.fd);
+    caller_.LetTheClockRun();
     caller_ = Caller{};
   }
 }

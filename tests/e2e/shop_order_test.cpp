@@ -42,15 +42,16 @@ class ShopOrder : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(shop_); }
 
-  // Runs the door with these keys (the clock at 1000 times its speed, so
-  // pauses and the keyboard time-out pass quickly: the 500 minutes of a
-  // local session still last half a real minute); gives the exit code.
+  // Runs the door with these keys (its clock runs on at once whenever it
+  // waits with nothing to do: descriptor 9 has no steps to wait for, so
+  // pauses and the keyboard time-out take no real time); gives the exit
+  // code.
   int RunDoor(const std::string& keys) {
     std::string command = "cd '" + shop_.string() +
-                          "' && PC_DISPLAY=none PC_CLOCK=10:00:00@1000 PC_DATE=2026-12-22"
+                          "' && PC_DISPLAY=none PC_CLOCK=10:00:00@fd:9 PC_DATE=2026-12-22"
                           " PC_SCREEN_DUMP=screen.txt PC_KEYS='" +
                           keys + "' '" SHOPWICK_BINARY_DIR "/shop/shopwick' DEMO.CFG LOCAL" +
-                          " > out.txt 2> err.txt";
+                          " 9</dev/null > out.txt 2> err.txt";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

@@ -41,11 +41,15 @@ class SysopToolsProgram : public ::testing::Test {
                  arguments + " > out.txt 2> err.txt");
   }
   // The door with these keys, its screen dump and output named by `tag`;
-  // the command to run it, for running two at once.
-  std::string DoorCommand(const std::string& keys, const std::string& tag) {
-    return "PC_DISPLAY=none PC_CLOCK=10:00:00@100 PC_DATE=2026-12-22 PC_SCREEN_DUMP=screen-" + tag +
-           ".txt PC_KEYS='" + keys +
-           "' '" SHOPWICK_BINARY_DIR "/shop/shopwick' DEMO.CFG LOCAL > out-" + tag +
+  // the command to run it, for running two at once. Its clock runs on at
+  // once whenever it waits with nothing to do (descriptor 9 has no steps
+  // to wait for), unless `realTime`: then door time is real time, as it must
+  // be where the door waits for another program (the other door's hold on
+  // the orders file passes in real time, however fast door time could run).
+  std::string DoorCommand(const std::string& keys, const std::string& tag, bool realTime = false) {
+    return std::string("PC_DISPLAY=none PC_CLOCK=") + (realTime ? "10:00:00" : "10:00:00@fd:9") +
+           " PC_DATE=2026-12-22 PC_SCREEN_DUMP=screen-" + tag + ".txt PC_KEYS='" + keys +
+           "' '" SHOPWICK_BINARY_DIR "/shop/shopwick' DEMO.CFG LOCAL 9</dev/null > out-" + tag +
            ".txt 2> err-" + tag + ".txt";
   }
   // A caller who orders two lanterns and receives the form `times` times.
@@ -122,8 +126,8 @@ TEST_F(SysopToolsProgram, TwoDoorsReceivingAtOnceKeepEveryOrderWhole) {
   AddOrdersLine();
   constexpr int kTimes = 4;
   ASSERT_EQ(Shell("cd '" + shop_.string() + "' && { " +
-                  DoorCommand(OrderKeys("Jane Tester", kTimes), "jane") + " & " +
-                  DoorCommand(OrderKeys("John Tester", kTimes), "john") + " & wait; }"),
+                  DoorCommand(OrderKeys("Jane Tester", kTimes), "jane", true) + " & " +
+                  DoorCommand(OrderKeys("John Tester", kTimes), "john", true) + " & wait; }"),
             0);
   EXPECT_EQ(ReadWhole(shop_ / "err-jane.txt"), "");
   EXPECT_EQ(ReadWhole(shop_ / "err-john.txt"), "");

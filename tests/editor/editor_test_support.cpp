@@ -1,11 +1,7 @@
 // The editor tests' shared fixture and helpers.
 #include "editor_test_support.h"
 
-#include <unistd.h>
-
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "editor/editor_screen.h"
 #include "editor/editor_state.h"
@@ -123,75 +119,17 @@ const std::vector<PauseSeen>& PausesSeen() {
   return watch.pauses;
 }
 
-StoreIndexRecord Product(const std::string& referenceId, const std::string& shortDescription,
-                         float price, std::initializer_list<int16_t> lineNumbers) {
-  StoreIndexRecord record;
-  record.referenceId = Padded(referenceId, kReferenceIdLength);
-  record.shortDescription = Padded(shortDescription, kShortDescriptionLength);
-  record.price = price;
-  int k = 0;
-  for (int16_t number : lineNumbers) record.lineNumbers[k++] = number;
-  return record;
-}
-
-void EditorTest::SetUp() {
-  previousDirectory = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / "shopedit-test-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  directory = pattern;
-  std::filesystem::current_path(directory);
-  Boot();
-}
-
 void EditorTest::TearDown() {
   editor::ResetState();
   pc::RemoveIdleHook(watch.hook);
-  std::filesystem::current_path(previousDirectory);
-  std::filesystem::remove_all(directory);
+  StoreFolderTest::TearDown();
 }
 
 void EditorTest::Boot(const std::string& keys) {
-  pc::Settings settings;
-  settings.display = "none";
-  settings.keys = keys;
-  pc::BootForTest(settings);
+  StoreFolderTest::Boot(keys);
   editor::ResetState();
   watch = PauseWatch{};
   watch.hook = pc::AddIdleHook(WatchIdle, nullptr);
-}
-
-void EditorTest::WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream out(directory / name, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string EditorTest::ReadFile(const std::string& name) {
-  std::ifstream in(directory / name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool EditorTest::FileThere(const std::string& name) {
-  return std::filesystem::exists(directory / name);
-}
-
-void EditorTest::WriteStore(const std::string& name, const FixtureStore& store) {
-  std::string index, data;
-  for (const StoreIndexRecord& product : store.products) index += EncodeIndexRecord(product);
-  for (const std::string& line : store.lines) data += DataLine(line);
-  WriteFile(name + ".IDX", index);
-  WriteFile(name + ".DAT", data);
-}
-
-FixtureStore EditorTest::ReadStore(const std::string& name) {
-  FixtureStore store;
-  std::string index = ReadFile(name + ".IDX"), data = ReadFile(name + ".DAT");
-  EXPECT_EQ(index.size() % kIndexRecordLength, 0u) << name;
-  EXPECT_EQ(data.size() % kDataRecordLength, 0u) << name;
-  for (size_t at = 0; at + kIndexRecordLength <= index.size(); at += kIndexRecordLength)
-    store.products.push_back(DecodeIndexRecord(index.substr(at, kIndexRecordLength)));
-  for (size_t at = 0; at + kDataRecordLength <= data.size(); at += kDataRecordLength)
-    store.lines.push_back(data.substr(at, kDataRecordLength));
-  return store;
 }
 
 void EditorTest::OpenInEditor(const std::string& name) {
@@ -219,10 +157,4 @@ std::string Row(int row) {
 }
 std::string Cells(int row, int first, int last) {
   return EditorRowText(row, first, last);
-}
-
-std::string Padded(const std::string& text, size_t width) {
-  std::string padded = text.substr(0, width);
-  padded.resize(width, ' ');
-  return padded;
 }

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
+#include <thread>
 
+#include "pc/idle.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -158,8 +161,10 @@ TEST(ClockSettings, StartTimeRateAndDate) {
 }
 
 TEST(ClockSettings, UnreadableSettingsLeaveTheRealClock) {
-  const char* times[] = {"8:30:00",    "24:00:00",    "12:60:00",  "12:00:00@",
-                         "12:00:00@0", "12:00:00@-2", "12:00:00x", "noon"};
+  const char* times[] = {"8:30:00",        "24:00:00",      "12:60:00",       "12:00:00@",
+                         "12:00:00@0",     "12:00:00@-2",   "12:00:00x",      "noon",
+                         "12:00:00@fd:",   "12:00:00@fd:x", "12:00:00@fd:-1", "12:00:00@fd:3x",
+                         "12:00:00@fd:999" /* not open */};
   const char* dates[] = {"2026-2-28", "2026-02-30", "2026-13-01", "26-02-28", "2026-02-28x"};
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -190,6 +195,32 @@ TEST(ClockSettings, BootForTestTakesTheSettingsAsTheManualStart) {
   const uint64_t now = pc::ClockNanos();
   EXPECT_GT(pc::NextTickNanos(), now);
   EXPECT_EQ(pc::ClockNanos(), now);  // held still
+}
+
+// PC_CLOCK=HH:MM:SS@fd:N: an idle machine runs on only as far as the steps
+// written to N allow (whole lines; others left out), waits for the next
+// with none left, and runs on freely once the steps end.
+TEST(ClockSettings, SteppedClockRunsOnOnlyAsFarAsItsSteps) {
+  int steps[2];
+  ASSERT_EQ(pipe(steps), 0);
+  pc::Settings s;
+  s.clock = "10:00:00@fd:" + std::to_string(steps[0]);
+  pc::BootForTest(s);
+  ASSERT_TRUE(pc::ClockIsManual());
+  const uint64_t start = pc::ClockNanos();
+  const std::string first = "2.5\nsoon\n0.";
+  ASSERT_EQ(write(steps[1], first.data(), first.size()), ssize_t(first.size()));
+  pc::WakeAt(start + 60'000'000'000);  // a deadline far beyond the steps
+  for (int i = 0; i < 200 && pc::ClockNanos() < start + 2'500'000'000; ++i) pc::Idle();
+  EXPECT_EQ(pc::ClockNanos(), start + 2'500'000'000u) << "as far as 2.5 s, the rest not a line yet";
+  std::thread stepper([&] { EXPECT_EQ(write(steps[1], "5\n", 2), 2); });
+  while (pc::ClockNanos() < start + 3'000'000'000) pc::Idle();  // the next waits for the step
+  stepper.join();
+  EXPECT_EQ(pc::ClockNanos(), start + 3'000'000'000u) << "0.5 s more";
+  close(steps[1]);
+  for (int i = 0; i < 2000 && pc::ClockNanos() < start + 60'000'000'000; ++i) pc::Idle();
+  EXPECT_EQ(pc::ClockNanos(), start + 60'000'000'000u) << "no more steps: as far as it likes";
+  close(steps[0]);
 }
 
 }  // namespace

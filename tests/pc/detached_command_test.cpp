@@ -152,11 +152,19 @@ TEST_F(DetachedCommand, StartedAsTheSysopsShellIsInASessionOfItsOwn) {
   const std::string proc = "/proc/" + pid;
   for (int i = 0; i < 6000 && testsupport::ReadFile(proc + "/comm") != "sleep\n"; ++i)
     usleep(10000);
+  // Named "sleep" from the start of its exec on, while the loader still has
+  // a library open: the handles are looked at until they are the three
+  // (an inherited one would stay for good).
+  const std::vector<std::string> three{"0", "1", "2"};
   std::vector<std::string> fds;
-  for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd"))
-    fds.push_back(entry.path().filename().string());
-  std::sort(fds.begin(), fds.end());
-  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+  for (int i = 0; i < 6000 && fds != three; ++i) {
+    if (i > 0) usleep(10000);
+    fds.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd"))
+      fds.push_back(entry.path().filename().string());
+    std::sort(fds.begin(), fds.end());
+  }
+  EXPECT_EQ(fds, three);
   const std::string status = testsupport::ReadFile(proc + "/status");
   EXPECT_NE(status.find("SigBlk:\t0000000000000000\n"), std::string::npos) << status;
   EXPECT_NE(status.find("SigIgn:\t0000000000000000\n"), std::string::npos) << status;

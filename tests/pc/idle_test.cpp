@@ -19,11 +19,6 @@
 
 namespace {
 
-double Now() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
 double CpuNow() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -72,26 +67,31 @@ class Idling : public ::testing::Test {
 };
 
 TEST_F(Idling, BlocksWhenNothingChangedUntilASourceIsReadable) {
-  // The real clock, run so slowly that no tick comes to end the block.
-  pc::ClockBoot("12:00:00@0.001", "");
+  // A stepped clock with no step: no tick, no time-out, only the byte can
+  // bring anything (a block that lasts to its end looks again).
+  Pipe steps;
+  pc::ClockBoot("12:00:00@fd:" + std::to_string(steps.fds[0]), "");
+  pc::Idle();  // takes in the change of the clock's boot
   const int blocksBefore = pc::IdleBlocksForTest();
+  const uint64_t clockBefore = pc::ClockNanos();
   std::thread writer([this] { EXPECT_EQ(write(pipe_.fds[1], "k", 1), 1); });
-  const double start = Now(), cpuStart = CpuNow();
-  pc::Idle();
-  const double waited = Now() - start, cpu = CpuNow() - cpuStart;
+  const double cpuStart = CpuNow();
+  int idles = 0;
+  for (; received.empty(); ++idles) pc::Idle();
+  const double cpu = CpuNow() - cpuStart;
   writer.join();
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + 1);
   EXPECT_EQ(received, "k");
-  EXPECT_LT(waited, 0.9);  // woken by the byte, not by the longest block
-  EXPECT_LT(cpu, 0.02);
+  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + idles) << "each Idle blocked";
+  EXPECT_EQ(pc::ClockNanos(), clockBefore) << "no step: the clock stood still";
+  EXPECT_LT(cpu, 0.02 * idles);
 }
 
 TEST_F(Idling, ReturnsAtOnceForInputAlreadyThere) {
   ASSERT_EQ(write(pipe_.fds[1], "ab", 2), 2);
-  const double start = Now();
+  const uint64_t clockBefore = pc::ClockNanos();
   pc::Idle();
   EXPECT_EQ(received, "ab");
-  EXPECT_LT(Now() - start, 0.5);
+  EXPECT_EQ(pc::ClockNanos(), clockBefore) << "something was ready: no running on";
 }
 
 TEST_F(Idling, AChangeMakesTheNextIdleOnlyLook) {
@@ -121,25 +121,22 @@ TEST_F(Idling, PollsWithNothingBlockFromTheSecondOnInARow) {
 TEST_F(Idling, WakesAtTheTimeADeviceAskedFor) {
   const uint64_t asked = pc::ClockNanos() + 60 * 1000 * 1000;
   pc::WakeAt(asked);
-  const double start = Now();
   int idles = 0;
   while (pc::ClockNanos() < asked) {
     ASSERT_LT(++idles, 4);
     pc::Idle();
   }
   EXPECT_EQ(pc::ClockNanos(), asked);
-  EXPECT_LT(Now() - start, 0.5);
 }
 
 // A program waiting on the manual clock sees it run a tick per wait, with
 // every tick delivered, and never waits in real time.
 TEST_F(Idling, OnTheManualClockAWaitingProgramSeesTheTicksAtOnce) {
   const int& ticks = CountTicks();
-  const double start = Now(), seconds = pc::ClockSeconds();
+  const double seconds = pc::ClockSeconds();
   for (int i = 0; i < 40; ++i) pc::NotePollWithNothing();
   EXPECT_EQ(ticks, 40);
   EXPECT_NEAR(pc::ClockSeconds() - seconds, 40 / pc::kTicksPerSecond, 0.06);
-  EXPECT_LT(Now() - start, 0.5);
 }
 
 // A loop's quiet time: its waits and key polls sleep through the ticks up
@@ -226,16 +223,18 @@ TEST_F(Idling, BootForgetsTheSourcesOfTheMachineBefore) {
 }
 
 // With the real clock, a loop that only polls sleeps from tick to tick: the
-// ticks still come, and the CPU is hardly used.
-TEST(IdleRule, APollingLoopCostsAlmostNoCpuAndTicksStillCome) {
+// ticks still come, each after a poll or two (a loop that spun would poll
+// thousands of times a tick), however long the host takes to run it.
+TEST(IdleRule, APollingLoopSleepsFromTickToTickAndTicksStillCome) {
   pc::BootForTest();
   pc::SetRealClock();
   const int& ticks = CountTicks();
-  const double start = Now(), cpuStart = CpuNow();
-  while (Now() - start < 0.4) pc::NotePollWithNothing();
-  const double cpu = CpuNow() - cpuStart;
-  EXPECT_GE(ticks, 5);
-  EXPECT_LT(cpu, 0.02);  // 5% of the time at most; in practice far less
+  int polls = 0;
+  while (ticks < 6) {
+    pc::NotePollWithNothing();
+    ++polls;
+  }
+  EXPECT_LE(polls, 4 * ticks + 4);
 }
 
 }  // namespace

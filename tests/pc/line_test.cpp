@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/com_wiring.h"
 #include "pc/dos.h"
@@ -25,6 +26,7 @@
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/uart.h"
+#include "tests/remote_caller.h"
 
 namespace {
 
@@ -255,19 +257,12 @@ TEST_F(Line, BiosKnowsOnlyUartsAtTheirStandardAddress) {
 }
 
 TEST_F(Line, TcpConnectsAndTcpListenWaitsForTheFirstCaller) {
-  // A port the kernel says is free.
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ASSERT_EQ(listen(probe, 1), 0);
-  std::string port = std::to_string(ntohs(address.sin_port));
-
+  // A server the door connects to, listening before the door starts.
+  sockaddr_in address;
+  int probe = testsupport::LoopbackSocket(address, true);
+  ASSERT_GE(probe, 0);
   pc::Settings settings;
-  settings.com[0] = "tcp:127.0.0.1:" + port;
+  settings.com[0] = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
   pc::BootForTest(settings);
   peer_ = accept(probe, nullptr, nullptr);
   ASSERT_GE(peer_, 0);
@@ -277,29 +272,46 @@ TEST_F(Line, TcpConnectsAndTcpListenWaitsForTheFirstCaller) {
   close(peer_);
   peer_ = -1;
 
-  // A second free port for the listener.
-  probe = socket(AF_INET, SOCK_STREAM, 0);
-  address.sin_port = 0;
-  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  port = std::to_string(ntohs(address.sin_port));
+  // A listener on a port the kernel picks (port 0): the caller finds it
+  // among this process's descriptors once it listens, and connects.
   std::thread caller([&] {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      int fd = socket(AF_INET, SOCK_STREAM, 0);
-      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        peer_ = fd;
+    for (;;) {
+      for (int fd = 3; fd < 1024; ++fd) {
+        int listening = 0;
+        socklen_t length = sizeof listening;
+        sockaddr_in where{};
+        socklen_t size = sizeof where;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size) != 0 ||
+            where.sin_family != AF_INET)
+          continue;
+        peer_ = testsupport::ConnectTo(where);
         return;
       }
-      close(fd);
-      usleep(10000);
+      sched_yield();
     }
   });
-  settings.com[0] = "tcp-listen:127.0.0.1:" + port;
+  settings.com[0] = "tcp-listen:127.0.0.1:0";
   pc::BootForTest(settings);
   caller.join();
   ASSERT_GE(peer_, 0);
   EXPECT_EQ(PeerReads(), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03") << "telnet by default";
+  close(peer_);
+  peer_ = -1;
+
+  // A listening socket handed over (fd:N): its first caller, who may have
+  // connected before the door looked.
+  const int listener = testsupport::LoopbackSocket(address, true);
+  ASSERT_GE(listener, 0);
+  peer_ = testsupport::ConnectTo(address);
+  ASSERT_GE(peer_, 0);
+  settings.com[0] = "fd:" + std::to_string(listener);
+  pc::BootForTest(settings);
+  Send("in");
+  EXPECT_EQ(PeerReads(), "in");
+  PeerWrites("up");
+  EXPECT_EQ(Received(), "up");
+  close(listener);
 }
 
 TEST_F(Line, TtyTakesTheProgrammedSettingsAndFollowsTheOtherEnd) {
@@ -413,27 +425,104 @@ TEST(LineWiring, ValuesTakenApart) {
 
 // A loop that never looks at the carrier (here: reading a register for
 // ever) still ends after the board's signal, through DOS, so the program's
-// end hooks run.
+// end hooks run. The grace is real time: a machine clock that stands still
+// (the test machine's) does not put the end off.
 TEST_F(Line, BoardSignalEndsABusyLoop) {
   for (int signal : {SIGTERM, SIGHUP}) {
     Wire();
     raise(signal);
+    const uint64_t start = pc::HostNanos();
     int code = -1;
-    long reads = 0;
     try {
-      for (; reads < 100000; ++reads) {
-        pc::AdvanceClock(0.001);  // 1 ms of device time a read
+      for (;;) {
         pc::inp(kIir);
+        usleep(1000);  // a loop that keeps to itself, without the CPU
       }
     } catch (const pc::ProgramEnd& end) {
       code = end.code;
     }
     EXPECT_EQ(code, 1) << signal;
-    EXPECT_GE(reads, 1999) << "the program had two seconds to end by itself";
-    EXPECT_LE(reads, 2100);
+    EXPECT_GE(pc::HostNanos() - start, 2'000'000'000u) << "the program had two seconds to end";
     EXPECT_TRUE(pc::ProgramHasEnded());
+    EXPECT_TRUE(pc::EndedAfterHangUp());
     close(peer_);
     close(door_);
+    peer_ = door_ = -1;
+  }
+}
+
+// A device's interrupt handled as a wait ends (here the modem status
+// interrupt of the board's hang-up, which a driver keeps the carrier from)
+// is a change: the next wait only looks, so the program sees the lost
+// carrier before the machine sleeps through ticks.
+namespace {
+int modemInterrupts = 0;
+bool raiseAtWaitEntry = false;
+}  // namespace
+
+TEST_F(Line, AnInterruptHandledAsAWaitEndsGivesTheProgramItsLook) {
+  Wire();
+  modemInterrupts = 0;
+  pc::SetVector(0x0C, pc::RegisterEntry([](pc::Registers&) {
+                  ++modemInterrupts;
+                  pc::inp(kMsr);
+                  pc::outp(0x20, 0x20);  // end of interrupt
+                }));
+  pc::outp(kIer, 0x08);                   // modem status changes
+  pc::outp(0x3FC, 0x08);                  // OUT2: the UART's IRQ reaches the PIC
+  pc::outp(0x21, pc::inp(0x21) & ~0x10);  // IRQ 4 unmasked
+  pc::inp(kMsr);
+  Pump();
+  raiseAtWaitEntry = true;
+  pc::SetWaitEntryHookForTest([] {
+    if (raiseAtWaitEntry) raise(SIGHUP);
+    raiseAtWaitEntry = false;
+  });
+  pc::Idle();  // the signal ends this wait
+  pc::Idle();  // the line drops its carrier; the handler runs as the look ends
+  pc::SetWaitEntryHookForTest(nullptr);
+  ASSERT_EQ(modemInterrupts, 1);
+  const int blocks = pc::IdleBlocksForTest();
+  pc::NotePollWithNothing();
+  EXPECT_EQ(pc::IdleBlocksForTest(), blocks) << "the handler's change is looked at first";
+}
+
+// The board's signal landing after the machine's last look, just as it is
+// about to wait, ends the wait at once: the clock is stepped with no step
+// to run on to, so a wait that slept through the signal would last to its
+// end (a second, the longest block).
+namespace {
+int signalAtWaitEntry = 0;
+}  // namespace
+
+TEST_F(Line, BoardSignalJustBeforeTheIdleWaitEndsIt) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    int fds[2], steps[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ASSERT_EQ(pipe(steps), 0);
+    door_ = fds[0];
+    peer_ = fds[1];
+    pc::Settings settings;
+    settings.com[0] = "fd:" + std::to_string(door_);
+    settings.clock = "12:00:00@fd:" + std::to_string(steps[0]);
+    pc::BootForTest(settings);
+    Pump();
+    const uint64_t clockBefore = pc::ClockNanos();
+    const int waitsToTheirEnd = pc::ClockWaitsToTheirEndForTest();
+    signalAtWaitEntry = signal;
+    pc::SetWaitEntryHookForTest([] {
+      if (signalAtWaitEntry) raise(signalAtWaitEntry);
+      signalAtWaitEntry = 0;
+    });
+    pc::Idle();  // nothing changed since the pump: it waits
+    pc::SetWaitEntryHookForTest(nullptr);
+    EXPECT_EQ(pc::ClockWaitsToTheirEndForTest(), waitsToTheirEnd)
+        << "the wait slept through the signal";
+    EXPECT_EQ(pc::ClockNanos(), clockBefore) << "no step came: the clock stood still";
+    EXPECT_EQ(pc::inp(kMsr) & 0x88, 0x08) << "the carrier is lost";
+    pc::BootForTest();
+    for (int fd : {steps[0], steps[1], peer_, door_}) close(fd);
     peer_ = door_ = -1;
   }
 }

@@ -4,7 +4,7 @@
 // both new files are complete; then the store's two files are replaced as
 // one change (store_replace.h), holding the store's writer lock from before
 // the old store is read (for -append) until the new one is in place.
-#include "editor/store_import.h"
+#include "catalogue/store_import.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +18,7 @@
 #include "text/number_text.h"
 #include "text/trim.h"
 
-namespace editor {
+namespace catalogue {
 
 using namespace store;
 
@@ -382,4 +382,4 @@ ImportReport ImportStoreFile(const std::string& name, const std::string& csvFile
   return ImportStore(name, csv, options);
 }
 
-}  // namespace editor
+}  // namespace catalogue

@@ -1,34 +1,30 @@
-// Importing a store from CSV: the editor's wrap, a file as a spreadsheet
-// writes it, bad rows with their lines and reasons, -keep-going, -append,
-// and a store left whole when a file service fails at any step.
-#include "editor/store_import.h"
+// Importing a store from CSV: a file as a spreadsheet writes it, bad rows
+// with their lines and reasons, -keep-going, -append, and a store left
+// whole when a file service fails at any step.
+#include "catalogue/store_import.h"
 
-#include <random>
 #include <set>
 
-#include "editor/editor_screen.h"
-#include "editor/editor_state.h"
-#include "editor/product_editing.h"
-#include "editor/store_export.h"
-#include "editor_test_support.h"
+#include "catalogue/store_export.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "pc/file_locks.h"
 #include "store/product_rules.h"
 #include "store/store_check.h"
+#include "tests/store_folder.h"
 #include "tests/store_replace_support.h"
 
-using namespace editor;
+using namespace catalogue;
 
 namespace {
 
-using editor::ImportOptions;
-using editor::ImportReport;
-using editor::ImportStore;
+using catalogue::ImportOptions;
+using catalogue::ImportReport;
+using catalogue::ImportStore;
 
 const std::string kHeader = "Reference,Price,Short Description,Line 1,Line 2,Line 3\r\n";
 
-class StoreImport : public EditorTest {
+class StoreImport : public StoreFolderTest {
  protected:
   // A store of two products to be replaced or added to.
   FixtureStore OldStore() {
@@ -63,43 +59,6 @@ class StoreImport : public EditorTest {
     return lines;
   }
 };
-
-// What the editor's Add stores for the same text typed in, line ends as
-// Enter: the import's wrap must give the very same lines.
-TEST_F(StoreImport, DescriptionsWrapAsTheEditorWrapsTypedLines) {
-  std::mt19937 random(14);
-  int compared = 0;
-  for (int round = 0; round < 12; ++round) {
-    std::string text;
-    while (text.size() < 300) {
-      std::string word(1 + random() % (round < 6 ? 12 : 30), 'a' + random() % 26);
-      text += word + (random() % 9 == 0 ? "  " : " ");
-      if (random() % 17 == 0 && text.back() == ' ') text.back() = '\n';
-    }
-    std::vector<std::string> wrapped = store::WrapDescription(text);
-    if (wrapped.size() > 6) continue;  // the editor's seventh line does not wrap
-    ++compared;
-    std::string keys;
-    for (char c : text) keys += c == '\n' ? std::string("{ENTER}") : std::string(1, c);
-    Boot("AX{ENTER}1{ENTER}S{ENTER}" + keys + "{ENTER}{ENTER}yQ");
-    WriteStore("SHOP", {});
-    OpenInEditor("SHOP");
-    ShowStore();
-    EditProducts(editorState.currentProduct);
-    StoreClose(editorState.files);
-    FixtureStore typed = ReadStore("SHOP");
-    ASSERT_EQ(typed.products.size(), 1u);
-    std::vector<std::string> expected;
-    for (const std::string& line : wrapped) expected.push_back(Padded(line, 72));
-    EXPECT_EQ(typed.lines, expected) << "round " << round << ": " << text;
-  }
-  EXPECT_GE(compared, 8);
-  // Line ends start lines, empty lines keep their places, trailing ones go.
-  EXPECT_EQ(store::WrapDescription("one\n\nthree  \n\n"),
-            (std::vector<std::string>{"one", "", "three"}));
-  EXPECT_EQ(store::WrapDescription(std::string(80, 'x')),
-            (std::vector<std::string>{std::string(72, 'x'), std::string(8, 'x')}));
-}
 
 TEST_F(StoreImport, ASpreadsheetFileWithAccentsQuotesAndLineBreaks) {
   WriteOld();
@@ -141,10 +100,11 @@ TEST_F(StoreImport, ASpreadsheetFileWithAccentsQuotesAndLineBreaks) {
   EXPECT_EQ(after.lines.size(), 6u) << "exactly the lines named, nothing of the old store";
   EXPECT_EQ(replacetest::ReplaceFilesLeft("SHOP"), std::vector<std::string>{});
   // And back out in UTF-8, in the line columns.
-  EXPECT_EQ(editor::ExportStore("SHOP").substr(0, 200).find("\"Caf\xC3\xA9 cr\xC3\xA8me, 250 g\""),
-            std::string("Reference,Price,Short Description,Line 1,Line 2,Line 3,Line 4,Line 5,"
-                        "Line 6,Line 7\r\nCAF1,12.50,")
-                .size());
+  EXPECT_EQ(
+      catalogue::ExportStore("SHOP").substr(0, 200).find("\"Caf\xC3\xA9 cr\xC3\xA8me, 250 g\""),
+      std::string("Reference,Price,Short Description,Line 1,Line 2,Line 3,Line 4,Line 5,"
+                  "Line 6,Line 7\r\nCAF1,12.50,")
+          .size());
 }
 
 TEST_F(StoreImport, LineColumnsKeepEmptyLinesInTheirPlaces) {
@@ -155,9 +115,9 @@ TEST_F(StoreImport, LineColumnsKeepEmptyLinesInTheirPlaces) {
   EXPECT_EQ(after.products[0].referenceId, "ab    ") << "kept as given, as Edit keeps it";
   const int16_t numbers[7] = {1, 0, 2, 0, 0, 0, 0};
   for (int k = 0; k < 7; ++k) EXPECT_EQ(after.products[0].lineNumbers[k], numbers[k]) << k;
-  EXPECT_NE(editor::ExportStore("SHOP").find("\r\nab,.50,Small,first,,third,,,,\r\n"),
+  EXPECT_NE(catalogue::ExportStore("SHOP").find("\r\nab,.50,Small,first,,third,,,,\r\n"),
             std::string::npos)
-      << editor::ExportStore("SHOP");
+      << catalogue::ExportStore("SHOP");
 }
 
 TEST_F(StoreImport, RowsOfOnlyCommasAndBlanksAreSkipped) {
@@ -217,7 +177,7 @@ TEST_F(StoreImport, BadRowsAreReportedByLineAndTheOldStoreStays) {
     EXPECT_EQ(report.problems[0].reason, "short description: a control character (U+000A)");
     long line = 6;
     for (size_t i = 0; i < std::size(bad); ++i) {
-      const editor::RowProblem& problem = report.problems[i + 1];
+      const catalogue::RowProblem& problem = report.problems[i + 1];
       EXPECT_EQ(problem.line, line) << bad[i].row;
       EXPECT_EQ(problem.reason.rfind(bad[i].reason, 0), 0u) << problem.reason;
       line += 1 + std::count(bad[i].row.begin(), bad[i].row.end(), '\n');
@@ -315,7 +275,7 @@ TEST_F(StoreImport, AFailureAtAnyStepLeavesTheOldStoreOrTheNew) {
         WriteFile("IN.CSV", csv);
         const std::string before = OldBytes();
         pc::InjectFileFault(fault.kind, fault.error, skip);
-        ImportReport report = editor::ImportStoreFile("SHOP", "IN.CSV", options);
+        ImportReport report = catalogue::ImportStoreFile("SHOP", "IN.CSV", options);
         pc::ClearFileFaults();
         failed = !report.written || !report.unfinished.empty();
         failures += failed;
@@ -349,7 +309,7 @@ TEST_F(StoreImport, AKillAtAnyStepLeavesTheOldStoreOrTheNew) {
         WriteFile("IN.CSV", csv);
         const std::string before = OldBytes();
         killed = replacetest::RunKilledAt(step.kind, skip, [&] {
-          if (!editor::ImportStoreFile("SHOP", "IN.CSV", options).written) throw 1;
+          if (!catalogue::ImportStoreFile("SHOP", "IN.CSV", options).written) throw 1;
         });
         const std::string opened = replacetest::StoreBytesAfterOpen("SHOP");
         EXPECT_TRUE(opened == before || opened == after)
@@ -367,7 +327,7 @@ TEST_F(StoreImport, CheckSeesTheNewStoreOfAnImportKilledBetweenItsRenamesAndChan
   WriteFile("IN.CSV", csv);
   // The commit record's rename and the data file's are done.
   ASSERT_TRUE(replacetest::RunKilledAt(pc::FileFault::Rename, 2,
-                                       [] { editor::ImportStoreFile("SHOP", "IN.CSV", {}); }));
+                                       [] { catalogue::ImportStoreFile("SHOP", "IN.CSV", {}); }));
   const std::string mixed = OldBytes();
   ASSERT_NE(mixed, after);
   const StoreCheckReport report = CheckStore("SHOP");
@@ -378,19 +338,6 @@ TEST_F(StoreImport, CheckSeesTheNewStoreOfAnImportKilledBetweenItsRenamesAndChan
       << "checked the new pair";
   EXPECT_EQ(OldBytes(), mixed) << "-check changes nothing";
   EXPECT_EQ(replacetest::StoreBytesAfterOpen("SHOP"), after);
-}
-
-TEST_F(StoreImport, AStoreAnotherProgramWritesIsNotImportedInto) {
-  PutOld();
-  const std::string before = OldBytes();
-  OpenInEditor("SHOP");  // the editor holds the store
-  ImportReport report = ImportStore("SHOP", kHeader + "N1,1,One,a,,\r\n", {});
-  EXPECT_FALSE(report.written);
-  EXPECT_EQ(report.failure, "the store SHOP is in use by shopedit (" + pc::ProgramIdentity() + ")");
-  EXPECT_EQ(OldBytes(), before);
-  editor::ResetState();  // the editor is left
-  report = ImportStore("SHOP", kHeader + "N1,1,One,a,,\r\n", {});
-  EXPECT_TRUE(report.written) << report.failure;
 }
 
 }  // namespace

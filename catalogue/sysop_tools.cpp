@@ -1,18 +1,18 @@
-// The sysop's command-line forms of the editor:
+// The sysop's command-line forms of shopedit, run without its screen:
 //   shopedit -export STORE [FILE]
 //   shopedit -import [-keep-going] [-append] STORE FILE
 //   shopedit -check STORE
-#include "editor/sysop_tools.h"
+#include "catalogue/sysop_tools.h"
 
-#include "editor/store_export.h"
-#include "editor/store_import.h"
-#include "editor/store_selection.h"
+#include "catalogue/store_export.h"
+#include "catalogue/store_import.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "store/product_rules.h"
 #include "store/store_check.h"
 #include "text/upper_case.h"
 
-namespace editor {
+namespace catalogue {
 
 using namespace store;
 using namespace text;
@@ -151,4 +151,4 @@ int RunSysopTool(const std::vector<std::string>& arguments, std::ostream& out, s
   return Check(names, out, err);
 }
 
-}  // namespace editor
+}  // namespace catalogue

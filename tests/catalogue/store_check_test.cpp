@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <sstream>
 
-#include "editor/sysop_tools.h"
-#include "editor_test_support.h"
+#include "catalogue/sysop_tools.h"
+#include "tests/store_folder.h"
 
 namespace {
 
-class StoreCheck : public EditorTest {
+class StoreCheck : public StoreFolderTest {
  protected:
   // The check's text, its exit code through the command line, and the
   // files unchanged afterwards.
@@ -19,7 +19,7 @@ class StoreCheck : public EditorTest {
     const std::string index = ReadFile("SHOP.IDX"), data = ReadFile("SHOP.DAT");
     const bool indexThere = FileThere("SHOP.IDX"), dataThere = FileThere("SHOP.DAT");
     std::ostringstream out, err;
-    EXPECT_EQ(editor::RunSysopTool({"-check", "shop"}, out, err), expectedCode) << out.str();
+    EXPECT_EQ(catalogue::RunSysopTool({"-check", "shop"}, out, err), expectedCode) << out.str();
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(FileThere("SHOP.IDX"), indexThere) << "nothing created";
     EXPECT_EQ(FileThere("SHOP.DAT"), dataThere) << "nothing created";

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace editor {
+namespace catalogue {
 
 // One record and the line of the file it starts on (from 1).
 struct CsvRecord {
@@ -32,4 +32,4 @@ bool CsvSplit(const std::string& text, std::vector<CsvRecord>& records, CsvFault
 // written "" (a bare line end reads as a blank line).
 std::string CsvLine(const std::vector<std::string>& fields);
 
-}  // namespace editor
+}  // namespace catalogue

@@ -1,23 +1,23 @@
 // The command-line forms: what goes to standard output and error, and the
 // exit codes.
-#include "editor/sysop_tools.h"
+#include "catalogue/sysop_tools.h"
 
 #include <filesystem>
 #include <limits>
 #include <sstream>
 
-#include "editor_test_support.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "tests/store_folder.h"
 
 namespace {
 
-class SysopTools : public EditorTest {
+class SysopTools : public StoreFolderTest {
  protected:
   int Run(const std::vector<std::string>& arguments) {
     out.str("");
     err.str("");
-    return editor::RunSysopTool(arguments, out, err);
+    return catalogue::RunSysopTool(arguments, out, err);
   }
   std::ostringstream out, err;
 };
@@ -63,21 +63,6 @@ TEST_F(SysopTools, AnImportStoppedAfterItsCommitSaysTheNextOpenFinishesIt) {
   EXPECT_EQ(Run({"-export", "shop"}), 0);
   EXPECT_NE(out.str().find("B2,1.00,Rug,Red"), std::string::npos) << out.str();
   EXPECT_EQ(out.str().find("A1"), std::string::npos) << out.str();
-}
-
-TEST_F(SysopTools, AnImportIntoAStoreTheEditorHasOpenIsRefusedNamingTheEditor) {
-  FixtureStore store;
-  store.products = {Product("A1", "Lamp", 12.5f, {1})};
-  store.lines = {"A brass lamp."};
-  WriteStore("SHOP", store);
-  WriteFile("in.csv", "Reference,Price,Short Description,Line 1\r\nB2,1,Rug,Red\r\n");
-  OpenInEditor("SHOP");
-  EXPECT_EQ(Run({"-import", "shop", "in.csv"}), 1);
-  EXPECT_NE(
-      err.str().find("shopedit: SHOP not changed: the store SHOP is in use by shopedit (pid " +
-                     std::to_string(getpid())),
-      std::string::npos)
-      << err.str();
 }
 
 // Every kind of damage: -check calls the store damaged, -append refuses
@@ -241,7 +226,7 @@ TEST_F(SysopTools, AnExportStandardOutputRefusesIsAFailure) {
   std::ostringstream refusing;
   refusing.setstate(std::ios::badbit);
   err.str("");
-  EXPECT_EQ(editor::RunSysopTool({"-export", "shop"}, refusing, err), 1);
+  EXPECT_EQ(catalogue::RunSysopTool({"-export", "shop"}, refusing, err), 1);
   EXPECT_NE(err.str().find("could not be written to standard output"), std::string::npos);
 }
 

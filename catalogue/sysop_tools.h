@@ -1,11 +1,11 @@
-// The editor's command-line forms for the sysop, run without the editor's
-// screen: -export, -import and -check.
+// The catalogue tools' command-line forms of shopedit, run without the
+// editor's screen: -export, -import and -check.
 #pragma once
 #include <ostream>
 #include <string>
 #include <vector>
 
-namespace editor {
+namespace catalogue {
 
 // True when `argument` (the first one) names one of the forms.
 bool IsSysopToolCommand(const std::string& argument);
@@ -16,4 +16,4 @@ bool IsSysopToolCommand(const std::string& argument);
 // failed file service, 2 a command line that is not understood.
 int RunSysopTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
-}  // namespace editor
+}  // namespace catalogue

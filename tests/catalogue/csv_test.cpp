@@ -1,16 +1,16 @@
 // The CSV reader and writer: quoted commas, quotes and line ends, the line
 // each record starts on, files a spreadsheet would never write, and the
 // writer's quoting read back by the reader.
-#include "editor/csv.h"
+#include "catalogue/csv.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using editor::CsvFault;
-using editor::CsvLine;
-using editor::CsvRecord;
-using editor::CsvSplit;
+using catalogue::CsvFault;
+using catalogue::CsvLine;
+using catalogue::CsvRecord;
+using catalogue::CsvSplit;
 using Fields = std::vector<std::string>;
 
 TEST(CsvSplit, ReadsFieldsAndTheLineEachRecordStartsOn) {

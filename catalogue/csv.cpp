@@ -6,9 +6,9 @@
 // character (12" steel ruler), as spreadsheets and Python's csv module read
 // it; text after a closing quote, which no spreadsheet writes, is reported,
 // not guessed at.
-#include "editor/csv.h"
+#include "catalogue/csv.h"
 
-namespace editor {
+namespace catalogue {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::string CsvLine(const std::vector<std::string>& fields) {
   return line + "\r\n";
 }
 
-}  // namespace editor
+}  // namespace catalogue

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/csv.h"
+#include "catalogue/csv.h"
 #include "store/store_files.h"
 
-namespace editor {
+namespace catalogue {
 
 // Where each known column stands in a row (-1: not in the file).
 struct ImportColumns {
@@ -67,4 +67,4 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
 ImportReport ImportStoreFile(const std::string& name, const std::string& csvFile,
                              const ImportOptions& options);
 
-}  // namespace editor
+}  // namespace catalogue

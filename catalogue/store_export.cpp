@@ -1,19 +1,19 @@
 // A store written out as CSV: both files read whole and looked over by the
 // store check, then the products that are not deleted turned into rows in
 // index order.
-#include "editor/store_export.h"
+#include "catalogue/store_export.h"
 
 #include <bit>
 #include <cstdint>
 #include <map>
 
-#include "editor/csv.h"
+#include "catalogue/csv.h"
 #include "pc/display.h"
 #include "store/product_rules.h"
 #include "store/store_check.h"
 #include "text/trim.h"
 
-namespace editor {
+namespace catalogue {
 
 using namespace store;
 
@@ -98,4 +98,4 @@ std::string ExportStore(const std::string& name, std::vector<std::string>& probl
   return csv;
 }
 
-}  // namespace editor
+}  // namespace catalogue

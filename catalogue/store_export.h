@@ -6,7 +6,7 @@
 
 #include "store/store_files.h"
 
-namespace editor {
+namespace catalogue {
 
 // The columns an export writes (and an import reads by these names).
 std::vector<std::string> ExportColumns();
@@ -38,4 +38,4 @@ std::string ExportStore(const std::string& name);
 // or a price the price field does not take).
 std::string ExportStore(const std::string& name, std::vector<std::string>& problems);
 
-}  // namespace editor
+}  // namespace catalogue
