@@ -1,7 +1,6 @@
 // Door start-up: the two local windows, the command line and configuration
 // lines 1 to 4, the drop-file type and options, file-sharing detection, the
-// hand-over to a drop-file reader or the local log-on; and the small
-// helpers the rest of the door uses.
+// hand-over to a drop-file reader or the local log-on.
 #include "door/door_init.h"
 
 #include <algorithm>
@@ -11,8 +10,8 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/dos_services.h"
 #include "door/drop_file_readers.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
@@ -26,27 +25,16 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "serial/com_driver.h"
+#include "text/cut_range.h"
 #include "text/upper_case.h"
 
 namespace door {
-
-using namespace serial;
-using namespace text;
 
 const char kDoorUsage[] = "Usage: shopwick CONFIG [-D DROPFILE] [-N NODE] [-COM LINE] [KEYWORD...]";
 
 namespace {
 
-// The DESQview signature in CX and DX of its presence test.
-constexpr uint16_t kDesqviewCx = 0x4445;  // "DE"
-constexpr uint16_t kDesqviewDx = 0x5351;  // "SQ"
-
 constexpr int kLocalTimeAllowed = 500;  // minutes for a session at the console
-
-bool EndsWith(const std::string& text, const std::string& ending) {
-  return text.size() >= ending.size() &&
-         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
 
 [[noreturn]] void UsageAndEnd(const std::string& firstLine) {
   StartupMessage(firstLine, 12);
@@ -59,7 +47,7 @@ bool EndsWith(const std::string& text, const std::string& ending) {
 bool CutKeyword(std::string& line, const std::string& keyword) {
   const size_t at = line.find(keyword);
   if (at == std::string::npos) return false;
-  line = CutRange(line, static_cast<int>(at) + 1, static_cast<int>(at + keyword.size()));
+  line = text::CutRange(line, static_cast<int>(at) + 1, static_cast<int>(at + keyword.size()));
   return true;
 }
 
@@ -71,7 +59,7 @@ std::string CutOptionWord(std::string& line, const std::string& keyword) {
   const size_t blank = line.find(' ', at);
   const size_t end = blank == std::string::npos ? line.size() : blank;
   const std::string word = line.substr(at, end - at);
-  line = CutRange(line, static_cast<int>(at) + 1, static_cast<int>(end) + 1);
+  line = text::CutRange(line, static_cast<int>(at) + 1, static_cast<int>(end) + 1);
   return word;
 }
 
@@ -138,7 +126,7 @@ std::vector<std::string> CutDashOptions(const std::string& commandTail, StartupC
   const std::vector<std::string> words = TailWords(commandTail);
   std::vector<std::string> rest;
   for (size_t i = 0; i < words.size(); ++i) {
-    const std::string option = UpperCase(words[i]);
+    const std::string option = text::UpperCase(words[i]);
     const bool drop = option == "-D" || option == "-DROPFILE";
     const bool node = option == "-N" || option == "-NODE";
     const bool com = option == "-COM";
@@ -183,9 +171,9 @@ StartupCommand ParseCommandTail(const std::string& commandTail) {
   const std::vector<std::string> words = CutDashOptions(commandTail, command);
   // The first word is the configuration file's name (blanks and all when
   // quoted); the keywords are looked for in the others.
-  if (!words.empty()) command.configName = UpperCase(words[0]);
+  if (!words.empty()) command.configName = text::UpperCase(words[0]);
   std::string rest;
-  for (size_t i = 1; i < words.size(); ++i) rest += (i > 1 ? " " : "") + UpperCase(words[i]);
+  for (size_t i = 1; i < words.size(); ++i) rest += (i > 1 ? " " : "") + text::UpperCase(words[i]);
 
   const std::string irq = CutOptionWord(rest, "IRQ=");
   if (!irq.empty()) command.irqOption = irq;
@@ -202,12 +190,12 @@ StartupCommand ParseCommandTail(const std::string& commandTail) {
 
 std::string DropFileTypeFor(const std::string& dropFilePath) {
   // Case-blind, as DOS names are: boards on Linux write door32.sys.
-  const std::string path = UpperCase(dropFilePath);
+  const std::string path = text::UpperCase(dropFilePath);
   std::string type;
-  if (EndsWith(path, "PCBOARD.SYS")) type = "PCB14";
-  if (EndsWith(path, "DOOR.SYS")) type = "DOORSYS";
-  if (EndsWith(path, "DOOR32.SYS")) type = "DOOR32";
-  if (EndsWith(path, "CALLINFO.BBS")) type = "WILDCAT";
+  if (path.ends_with("PCBOARD.SYS")) type = "PCB14";
+  if (path.ends_with("DOOR.SYS")) type = "DOORSYS";
+  if (path.ends_with("DOOR32.SYS")) type = "DOOR32";
+  if (path.ends_with("CALLINFO.BBS")) type = "WILDCAT";
   if (path.find("DORINFO") != std::string::npos) type = "RBBS";
   return type;
 }
@@ -217,7 +205,7 @@ void DoorInit(const std::string& commandTail) {
 
   const uint8_t equipment = pc::Peek(pc::kBiosDataSegment, pc::kBdaEquipment);
   s.videoSegment = (equipment & 0x30) == 0x30 ? pc::kMonoVideoSegment : pc::kColourVideoSegment;
-  const bool multitasker = MultitaskerPresent() != 0;
+  const bool multitasker = MultitaskerPresent();
   if (multitasker) s.videoSegment = MultitaskerVideoBuffer();
 
   WinDefine(kMainWindow, 0, 1, 1, 23, 80);
@@ -274,21 +262,18 @@ void DoorInit(const std::string& commandTail) {
   s.dropFileType = DropFileTypeFor(s.dropFilePath);
   if (!command.irqOption.empty()) s.irqOption = command.irqOption;
   if (!command.addrOption.empty()) s.addrOption = command.addrOption;
-  if (command.ps2) ComUsePS2Ports();
+  if (command.ps2) serial::ComUsePS2Ports();
   if (!command.dropFileType.empty()) s.dropFileType = command.dropFileType;
   if (s.dropFileType.empty()) {
     StartupMessage("Drop file ( " + s.dropFilePath + " ) is of no kind this door reads!", 12);
     StartupMessage("Known: PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, DORINFOn.DEF", 14);
     StartupFailed(kExitNoDropFile);
   }
-  s.networkMode = ShareLoaded() != 0;
+  s.networkMode = ShareLoaded();
   if (s.networkMode) SetShareRetry(5, 2);
   if (command.network) s.networkMode = true;
 
   inputState.inputColour = 11;
-  inputState.allCharacters.clear();
-  for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
-  inputState.allowedChars = inputState.allCharacters;
   inputState.keyboardTimeout = 300;
 
   s.missingFileMessage = "File not found - Please report to sysop!";
@@ -315,12 +300,12 @@ void DoorInit(const std::string& commandTail) {
 void LocalLogon() {
   CallerRecord& c = callerRecord;
   doorSession.sysopFullName = doorSession.sysopFirstName + " " + doorSession.sysopLastName;
-  c.connectSpeed = 1;
+  MarkLocalSession();
   c.byteLimit = 999;
 
   WinClear(kStatusWindow);
   WinClear(kMainWindow);
-  c.callerName = UpperCase(ConsoleAnswer("Please enter your full complete name", 14));
+  c.callerName = text::UpperCase(ConsoleAnswer("Please enter your full complete name", 14));
   const size_t blank = c.callerName.find(' ');
   c.firstName = c.callerName.substr(0, blank);
   c.lastName = blank == std::string::npos ? "" : c.callerName.substr(blank + 1);
@@ -338,67 +323,6 @@ void LocalLogon() {
   c.nodeNumber = doorSession.nodeOption > 0 ? static_cast<int16_t>(doorSession.nodeOption) : 1;
 
   outputState.currentFg = 7;
-}
-
-bool FileExists(const std::string& path) {
-  const int error = pc::FindFirst(path, 0xFF);
-  // A missing directory means a missing file too.
-  return error != pc::kDosFileNotFound && error != pc::kDosNoMoreFiles &&
-         error != pc::kDosPathNotFound;
-}
-
-std::string CutRange(const std::string& text, int first, int last) {
-  const int length = static_cast<int>(text.size());
-  std::string result;
-  if (first > 1) result = text.substr(0, static_cast<size_t>(std::min(first - 1, length)));
-  if (last < length) result += text.substr(static_cast<size_t>(std::max(last, 0)));
-  return result;
-}
-
-std::string TrimBoth(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  const size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-int MultitaskerPresent() {
-  if (doorSession.multitaskerVersion >= 0) return doorSession.multitaskerVersion;
-  pc::Registers regs;
-  regs.ax = 0x2B01;
-  regs.cx = kDesqviewCx;
-  regs.dx = kDesqviewDx;
-  pc::Int(0x21, regs);
-  int version = 0;
-  if (regs.al() != 0xFF) version = regs.bx == 2 ? 200 : regs.bh() * 100 + regs.bl();
-  doorSession.multitaskerVersion = version;
-  return version;
-}
-
-uint16_t MultitaskerVideoBuffer() {
-  if (MultitaskerPresent() == 0) return 0;
-  pc::Registers regs;
-  regs.ax = 0x2B04;
-  regs.cx = kDesqviewCx;
-  regs.dx = kDesqviewDx;
-  pc::Int(0x21, regs);
-  return regs.dx;
-}
-
-int ShareLoaded() {
-  if ((pc::DosVersion() & 0xFF) < 3) return 0;
-  pc::Registers regs;
-  regs.ax = 0x1000;
-  pc::Int(0x2F, regs);
-  return regs.al() == 0xFF ? -1 : 0;
-}
-
-void SetShareRetry(int retries, int delay) {
-  pc::Registers regs;
-  regs.ax = 0x440B;
-  regs.dx = static_cast<uint16_t>(retries);
-  regs.cx = static_cast<uint16_t>(delay);
-  pc::Int(0x21, regs);
 }
 
 }  // namespace door

@@ -11,8 +11,8 @@
 #include "door/caller_record.h"
 #include "door/comm_port.h"
 #include "door/door_init.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/dos_services.h"
 #include "door/drop_file_items.h"
 #include "door/startup_failure.h"
 #include "pc/caller_line.h"
@@ -21,8 +21,6 @@
 #include "text/number_text.h"
 
 namespace door {
-
-using namespace text;
 
 namespace {
 
@@ -49,7 +47,7 @@ std::string CharacterAt(const std::string& text, size_t position) {
 }
 
 void MarkLocal() {
-  callerRecord.connectSpeed = 1;
+  MarkLocalSession();
   callerRecord.comPort = 0;
 }
 
@@ -78,7 +76,7 @@ std::string ReadPcbRecord(const std::string& path, long needed, const char* boar
 }
 
 double FieldNumber(const std::string& record, size_t offset, size_t length) {
-  return NumberValue(record.substr(offset, length));
+  return text::NumberValue(record.substr(offset, length));
 }
 
 int16_t FieldInt16(const std::string& record, size_t offset) {
@@ -138,13 +136,13 @@ void ReadDropFile(const std::string& irqOption, const std::string& addrOption,
   }
   if (fullName) SplitCallerName();
   // An explicit -COM is the caller's line whatever the file says.
-  if (c.connectSpeed == 1 && !doorSession.comOption.empty()) {
+  if (IsLocalSession() && !doorSession.comOption.empty()) {
     if (c.comPort < 1) c.comPort = 1;
     c.connectSpeed = 38400;
   }
   // The node from the command line, where the file gives none.
   const int fileNode = boardKeepsNoSwitches ? 0 : c.nodeNumber;
-  if (c.connectSpeed != 1) OpenCommPort(irqOption, addrOption);
+  if (!IsLocalSession()) OpenCommPort(irqOption, addrOption);
   StartSessionClock();
   if (boardKeepsNoSwitches) {
     c.pageBell = 0;
@@ -202,12 +200,12 @@ void ReadDoorSysFormat(const std::string& path) {
   if (local)
     MarkLocal();
   else
-    c.comPort = Int16(NumberValue(CharacterAt(port, 4)));
+    c.comPort = Int16(text::NumberValue(CharacterAt(port, 4)));
   double speed = NextNumber(items);
   if (!local) c.connectSpeed = Int32(speed);
   c.dataBits = Int16(NextNumber(items));
   c.nodeNumber = Int16(NextNumber(items));
-  if (NextItem(items) == "Y" && c.connectSpeed != 1) c.connectSpeed = 19200;
+  if (NextItem(items) == "Y" && !IsLocalSession()) c.connectSpeed = 19200;
   c.displayFlag = Int16(NextSwitch(items));
   c.printerFlag = Int16(NextSwitch(items));
   c.pageBell = Int16(NextSwitch(items));
@@ -327,16 +325,16 @@ void ReadDorInfoFormat(const std::string& path) {
   CallerRecord& c = callerRecord;
   DropFileItems items = LoadDropFileItems(path);
   for (int line = 1; line <= 3; ++line) NextWholeLine(items);
-  c.comPort = Int16(NumberValue(CharacterAt(NextWholeLine(items), 4)));
+  c.comPort = Int16(text::NumberValue(CharacterAt(NextWholeLine(items), 4)));
   // "2400 BAUD,N,8,1": the speed before the first blank, the data bits
   // eight characters after it. A line with no blank is all speed.
   std::string format = NextWholeLine(items);
   size_t blank = format.find(' ');
   if (blank == std::string::npos) {
-    c.connectSpeed = Int32(WholePart(NumberValue(format)));
+    c.connectSpeed = Int32(WholePart(text::NumberValue(format)));
   } else {
-    c.connectSpeed = Int32(WholePart(NumberValue(format.substr(0, blank))));
-    c.dataBits = Int16(NumberValue(CharacterAt(format, blank + 1 + 8)));
+    c.connectSpeed = Int32(WholePart(text::NumberValue(format.substr(0, blank))));
+    c.dataBits = Int16(text::NumberValue(CharacterAt(format, blank + 1 + 8)));
   }
   NextNumber(items);  // line 6
   c.firstName = NextWholeLine(items);

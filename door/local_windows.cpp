@@ -17,8 +17,6 @@
 
 namespace door {
 
-using namespace serial;
-
 namespace {
 
 // Short names for the windows' records.
@@ -28,7 +26,7 @@ DisplaySettings& display = localWindows.display;
 void FirstUse() {
   if (display.initialised) return;
   display.initialised = true;
-  ComInitialise();
+  serial::ComInitialise();
 }
 
 WindowRecord* Lookup(int window) {
