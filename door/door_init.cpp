@@ -122,43 +122,54 @@ std::vector<std::string> TailWords(const std::string& tail) {
 // without its quotes: the program's loader quotes a word that holds blanks
 // or quotes, or is empty). Another word that begins with "-" is an option
 // the door does not know.
+enum class DashOption { None, DropFile, Node, Com };
+
+DashOption DashOptionNamed(const std::string& word) {
+  const std::string option = text::UpperCase(word);
+  if (option == "-D" || option == "-DROPFILE") return DashOption::DropFile;
+  if (option == "-N" || option == "-NODE") return DashOption::Node;
+  if (option == "-COM") return DashOption::Com;
+  return DashOption::None;
+}
+
+// The value of the option written `name`, into the command (or what is
+// wrong with it into its error).
+void TakeDashValue(StartupCommand& command, DashOption option, const std::string& name,
+                   const std::string& value) {
+  if (option == DashOption::DropFile) {
+    command.dropFileGiven = true;
+    command.dropFilePath = value;
+  } else if (option == DashOption::Node) {
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str(), &end, 10);
+    if (*end || number < 1 || number > 32767)
+      command.error = name + " needs a node number from 1 to 32767, not \"" + value + "\"";
+    else
+      command.node = static_cast<int>(number);
+  } else {
+    const std::string wrong = pc::LineValueError(value);
+    if (!wrong.empty())
+      command.error = name + ": " + wrong;
+    else
+      command.comLine = value;
+  }
+}
+
 std::vector<std::string> CutDashOptions(const std::string& commandTail, StartupCommand& command) {
   const std::vector<std::string> words = TailWords(commandTail);
   std::vector<std::string> rest;
   for (size_t i = 0; i < words.size(); ++i) {
-    const std::string option = text::UpperCase(words[i]);
-    const bool drop = option == "-D" || option == "-DROPFILE";
-    const bool node = option == "-N" || option == "-NODE";
-    const bool com = option == "-COM";
-    if (!drop && !node && !com) {
+    const DashOption option = DashOptionNamed(words[i]);
+    if (option == DashOption::None) {
       if (words[i].size() > 1 && words[i][0] == '-' && command.unknownOption.empty())
         command.unknownOption = words[i];
       rest.push_back(words[i]);
-      continue;
-    }
-    if (i + 1 >= words.size() || words[i + 1].empty()) {
+    } else if (i + 1 >= words.size() || words[i + 1].empty()) {
       command.error = words[i] + " needs a value";
       ++i;
-      continue;
-    }
-    const std::string& value = words[++i];
-    if (drop) {
-      command.dropFileGiven = true;
-      command.dropFilePath = value;
-    } else if (node) {
-      char* end = nullptr;
-      const long number = std::strtol(value.c_str(), &end, 10);
-      if (*end || number < 1 || number > 32767)
-        command.error =
-            words[i - 1] + " needs a node number from 1 to 32767, not \"" + value + "\"";
-      else
-        command.node = static_cast<int>(number);
     } else {
-      const std::string wrong = pc::LineValueError(value);
-      if (!wrong.empty())
-        command.error = words[i - 1] + ": " + wrong;
-      else
-        command.comLine = value;
+      TakeDashValue(command, option, words[i], words[i + 1]);
+      ++i;
     }
   }
   return rest;
@@ -200,9 +211,10 @@ std::string DropFileTypeFor(const std::string& dropFilePath) {
   return type;
 }
 
-void DoorInit(const std::string& commandTail) {
-  DoorSession& s = doorSession;
+namespace {
 
+// The two windows, in the multitasker's video buffer when one runs.
+void DefineWindows(DoorSession& s) {
   const uint8_t equipment = pc::Peek(pc::kBiosDataSegment, pc::kBdaEquipment);
   s.videoSegment = (equipment & 0x30) == 0x30 ? pc::kMonoVideoSegment : pc::kColourVideoSegment;
   const bool multitasker = MultitaskerPresent();
@@ -217,11 +229,11 @@ void DoorInit(const std::string& commandTail) {
     WinSetVideoSegment(kStatusWindow, s.videoSegment);
   }
   s.currentWindow = kMainWindow;
+}
 
-  const StartupCommand command = ParseCommandTail(commandTail);
-  // Known at once, so that a start-up message reaches the caller there.
-  s.nodeOption = command.node;
-  s.comOption = command.comLine;
+// Ends the program when the command line is wrong or names no
+// configuration file there is.
+void RefuseBadCommand(const StartupCommand& command) {
   if (!command.error.empty()) {
     StartupMessage(command.error, 12);
     StartupFailed(kExitBadSetup);
@@ -239,7 +251,10 @@ void DoorInit(const std::string& commandTail) {
     StartupMessage("Configuration file ( " + command.configName + " ) not found!", 12);
     StartupFailed(kExitBadSetup);
   }
+}
 
+// Configuration lines 1 to 4; the file is left open for the application.
+void ReadConfigurationStart(DoorSession& s, const StartupCommand& command) {
   // A folder or a file the door may not read is a bad configuration too.
   try {
     const int file = pc::FileOpen(command.configName, pc::FileMode::Input);
@@ -256,6 +271,31 @@ void DoorInit(const std::string& commandTail) {
                    12);
     StartupFailed(kExitBadSetup);
   }
+}
+
+// The drop file's reader for each type.
+struct DropFileReader {
+  const char* type;
+  void (*read)(const std::string& irqOption, const std::string& addrOption);
+};
+const DropFileReader kDropFileReaders[] = {
+    {"PCB121", ReadPcbSys12},  {"PCB122", ReadPcbSys12},  {"PCB14", ReadPcbSys14},
+    {"DOORSYS", ReadDoorSys},  {"DOOR32", ReadDoor32Sys}, {"RBBS", ReadDorInfo},
+    {"WILDCAT", ReadCallInfo},
+};
+
+}  // namespace
+
+void DoorInit(const std::string& commandTail) {
+  DoorSession& s = doorSession;
+  DefineWindows(s);
+
+  const StartupCommand command = ParseCommandTail(commandTail);
+  // Known at once, so that a start-up message reaches the caller there.
+  s.nodeOption = command.node;
+  s.comOption = command.comLine;
+  RefuseBadCommand(command);
+  ReadConfigurationStart(s, command);
 
   // The board's own drop file for this node, as the board wrote its name.
   if (command.dropFileGiven) s.dropFilePath = command.dropFilePath;
@@ -278,21 +318,9 @@ void DoorInit(const std::string& commandTail) {
 
   s.missingFileMessage = "File not found - Please report to sysop!";
 
-  if (s.dropFileType == "LOCAL") {
-    LocalLogon();
-  } else if (s.dropFileType.compare(0, 5, "PCB12") == 0) {
-    ReadPcbSys12(s.irqOption, s.addrOption);
-  } else if (s.dropFileType == "PCB14") {
-    ReadPcbSys14(s.irqOption, s.addrOption);
-  } else if (s.dropFileType == "DOORSYS") {
-    ReadDoorSys(s.irqOption, s.addrOption);
-  } else if (s.dropFileType == "DOOR32") {
-    ReadDoor32Sys(s.irqOption, s.addrOption);
-  } else if (s.dropFileType == "RBBS") {
-    ReadDorInfo(s.irqOption, s.addrOption);
-  } else if (s.dropFileType == "WILDCAT") {
-    ReadCallInfo(s.irqOption, s.addrOption);
-  }
+  if (s.dropFileType == "LOCAL") LocalLogon();
+  for (const DropFileReader& reader : kDropFileReaders)
+    if (s.dropFileType == reader.type) reader.read(s.irqOption, s.addrOption);
 
   s.chatCredit = 0;
 }

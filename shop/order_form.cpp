@@ -172,28 +172,48 @@ void FillNameAddress() {
   }
 }
 
+namespace {
+
+// The menu's box, with the ship-to fields blank-filled while no name is on
+// the form.
+void ShowOrderMenu() {
+  door::ClearScreen();
+  if (text::TrimRight(orderForm.shipName).empty()) {
+    const std::string blanks(kShipWidth, ' ');
+    orderForm.shipName = orderForm.shipStreet = blanks;
+    orderForm.shipStreet2 = orderForm.shipCityStateZip = blanks;
+  }
+  door::PrintLine(std::string(18, ' ') + kBoxTopLeft + BoxLine(41) + kBoxTopRight,
+                  {.colour = 14, .newlines = 1});
+  for (const auto& item : kMenuItems)
+    door::PrintLine(std::string(kMenuItemStart) + item[0] + item[1], {.colour = 14, .newlines = 1});
+  door::PrintLine(std::string(18, ' ') + kBoxBottomLeft + BoxLine(41) + kBoxBottomRight,
+                  {.colour = 14, .newlines = 1});
+}
+
+// One of the menu's letters, upper-cased, or empty for Enter alone.
+std::string MenuChoice() {
+  std::string choice;
+  do {
+    choice = text::UpperCase(door::InputLine("                                 Enter Choice: ",
+                                             {.maxLength = door::kSingleKey, .promptColour = 15}));
+  } while (!choice.empty() && std::string(kMenuChoices).find(choice) == std::string::npos);
+  return choice;
+}
+
+void ReceiveIfAddressed() {
+  if (text::TrimRight(orderForm.shipCityStateZip).empty())
+    ShowMessage("Please <F>ill out name/address first.", {.colour = 12}, 3);
+  else
+    ReceiveOrderForm();
+}
+
+}  // namespace
+
 void OrderMenu() {
   for (;;) {
-    door::ClearScreen();
-    if (text::TrimRight(orderForm.shipName).empty()) {
-      const std::string blanks(kShipWidth, ' ');
-      orderForm.shipName = orderForm.shipStreet = blanks;
-      orderForm.shipStreet2 = orderForm.shipCityStateZip = blanks;
-    }
-    door::PrintLine(std::string(18, ' ') + kBoxTopLeft + BoxLine(41) + kBoxTopRight,
-                    {.colour = 14, .newlines = 1});
-    for (const auto& item : kMenuItems)
-      door::PrintLine(std::string(kMenuItemStart) + item[0] + item[1],
-                      {.colour = 14, .newlines = 1});
-    door::PrintLine(std::string(18, ' ') + kBoxBottomLeft + BoxLine(41) + kBoxBottomRight,
-                    {.colour = 14, .newlines = 1});
-
-    std::string choice;
-    do {
-      choice =
-          text::UpperCase(door::InputLine("                                 Enter Choice: ",
-                                          {.maxLength = door::kSingleKey, .promptColour = 15}));
-    } while (!choice.empty() && std::string(kMenuChoices).find(choice) == std::string::npos);
+    ShowOrderMenu();
+    const std::string choice = MenuChoice();
     if (choice.empty()) continue;
     door::NewLines(1);
 
@@ -202,12 +222,7 @@ void OrderMenu() {
     if (choice == "D") DeleteOneEntry();
     if (choice == "C") ClearAllEntries();
     if (choice == "F") FillNameAddress();
-    if (choice == "R") {
-      if (text::TrimRight(orderForm.shipCityStateZip).empty())
-        ShowMessage("Please <F>ill out name/address first.", {.colour = 12}, 3);
-      else
-        ReceiveOrderForm();
-    }
+    if (choice == "R") ReceiveIfAddressed();
   }
 }
 
