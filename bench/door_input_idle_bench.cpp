@@ -17,6 +17,7 @@
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/machine.h"
+#include "tests/door_defaults.h"
 
 using namespace door;
 
@@ -48,13 +49,7 @@ void LocalSession() {
   pc::BootForTest();
   pc::SetRealClock();
   door::ResetState();
-  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
-  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
-  WinAnsiOn(kMainWindow);
-  WinAnsiOn(kStatusWindow);
-  callerRecord.callerName = "JOHN SMITH";
-  callerRecord.connectSpeed = 1;
-  callerRecord.graphics = 1;
+  testsupport::SetDoorDefaults();
   callerRecord.sessionDeadline = (CurrentMinuteOfDay() + 60) % 1440;
 }
 

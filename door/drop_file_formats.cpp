@@ -18,7 +18,6 @@ namespace door {
 
 namespace {
 
-
 constexpr int kPcbRecordLength = 128;
 
 // Values read into 16-bit and 32-bit fields: rounded, held within range.

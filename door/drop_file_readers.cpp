@@ -59,7 +59,7 @@ void ReadDropFile(const std::string& irqOption, const std::string& addrOption,
   }
   // The node from the command line, where the file gives none.
   const int fileNode = boardKeepsNoSwitches ? 0 : c.nodeNumber;
-  if (!IsLocalSession()) OpenCommPort(irqOption, addrOption);
+  if (!IsLocalSession() && !doorSession.preflight) OpenCommPort(irqOption, addrOption);
   StartSessionClock();
   if (boardKeepsNoSwitches) {
     c.pageBell = 0;

@@ -19,15 +19,6 @@
 
 namespace shop {
 
-namespace {
-
-// A store name: at most 8 of these, so no drive, path or extension can be
-// typed.
-const char* const kStoreNameChars =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890abcdefghijklmnopqrstuvwxyz_";
-
-}  // namespace
-
 std::string StorePrompt(int minutesLeft) {
   return std::string(16, ' ') + "[@X0C" + std::to_string(minutesLeft) +
          "@X04 Minutes Left@X0E] @X0B Command or Store Name: @X03";
@@ -50,9 +41,9 @@ void MainMenu() {
     door::ClearScreen();
     door::doorSession.missingFileMessage = "No Menu is Available!";
     door::ShowFile("Mainm", {.graphicsVariant = true, .morePrompts = true});
-    std::string answer = text::UpperCase(
-        door::InputLine(StorePrompt(door::MinutesLeft()),
-                        {.maxLength = 8, .promptColour = 14, .allowed = kStoreNameChars}));
+    std::string answer = text::UpperCase(door::InputLine(
+        StorePrompt(door::MinutesLeft()),
+        {.maxLength = kStoreNameLength, .promptColour = 14, .allowed = kStoreNameChars}));
 
     if (answer == "QUIT") {
       door::NewLines(2);

@@ -4,8 +4,6 @@
 // order the file cannot take goes to ORDERS.NOT instead.
 #include "shop/orders_file.h"
 
-#include <cstdio>
-
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/comm_port.h"
@@ -13,10 +11,10 @@
 #include "door/door_state.h"
 #include "door/local_windows.h"
 #include "pc/clock.h"
-#include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "pc/idle.h"
+#include "pc/sysop_log.h"
 #include "shop/order_command.h"
 #include "shop/shop_settings.h"
 #include "shop/shop_state.h"
@@ -26,15 +24,14 @@ namespace shop {
 
 namespace {
 
+// On the local screen, in the log, and on standard error when there is no
+// screen and it is not the caller's line.
 void TellSysop(const std::string& message) {
   int window = door::doorSession.currentWindow;
   door::WinSetAttribute(window, door::ColorAttribute(12, 0));
   door::WinWrite(window, message + "\r\n");
   door::SetLocalColor(door::outputState.currentFg, door::outputState.currentBg);
-  if (!pc::DisplayPresent()) {
-    std::fputs((message + "\n").c_str(), stderr);
-    std::fflush(stderr);
-  }
+  pc::TellSysop(message, false);
 }
 
 }  // namespace
@@ -108,7 +105,11 @@ namespace {
 // In the orders file, else in ORDERS.NOT, else told as lost.
 void KeepInFiles(const std::string& file, const std::string& record) {
   std::string why = AppendWhenFree(file, record, true);
-  if (why.empty()) return;
+  if (why.empty()) {
+    pc::LogEvent("Order by " + text::TrimRight(door::callerRecord.callerName) +
+                 " kept in the orders file " + file);
+    return;
+  }
   // Beside the door, whatever became of the caller: the order is never lost
   // to the orders file.
   std::string asideWhy = AppendWhenFree(kOrdersAside, record, false);
