@@ -179,8 +179,9 @@ bool StoreNameTypeable(const std::string& name) {
          name.find_first_not_of(kStoreNameChars) == std::string::npos;
 }
 
-// Every .IDX / .DAT pair in the folder, by the name a caller types.
-void CheckStores(Check& check) {
+// Every .IDX / .DAT pair in the folder, by the name a caller types; a file
+// no caller can reach is noted.
+std::vector<std::string> StoreNames(Check& check) {
   std::vector<std::string> stores;
   for (const std::string& file : pc::FolderFileNames()) {
     const std::string upper = text::UpperCase(file);
@@ -197,53 +198,65 @@ void CheckStores(Check& check) {
     for (const std::string& store : stores) known = known || store == name;
     if (!known) stores.push_back(name);
   }
+  return stores;
+}
+
+// A damaged store as a whole, and its first few products: with a file
+// missing, what its products name follows from that.
+void TellDamage(Check& check, const std::string& name, const std::string& label,
+                const store::StoreBytes& bytes, const store::StoreCheckReport& result) {
+  const bool fileMissing = !bytes.indexThere || !bytes.dataThere;
+  long products = 0, more = 0;
+  for (const store::StoreDamage& damage : result.damage) {
+    if (damage.product != 0 && fileMissing) continue;
+    if (damage.product != 0 && ++products > kProductsShown) {
+      ++more;
+      continue;
+    }
+    check.Add(Finding::Problem, label + damage.finding);
+  }
+  check.Add(Finding::Problem,
+            label + result.findings.back() +
+                (more > 0 ? " (" + std::to_string(more) + " more findings)" : "") +
+                "; shopedit -check " + name + " tells more");
+}
+
+void CheckStore(Check& check, const std::string& name) {
+  const std::string label = "store " + name + ": ";
+  if (name == "QUIT" || name == "HELP") {
+    check.Add(Finding::Note, label + "the prompt takes " + name +
+                                 " as its command; callers cannot reach the store");
+    return;
+  }
+  // The store's own check, in its words, of the pair an open would see.
+  store::StoreBytes bytes;
+  store::StoreCheckReport result;
+  try {
+    const std::string stopped = store::StoreReplaceLeft(name);
+    if (!stopped.empty()) check.Add(Finding::Note, label + stopped);
+    bytes = store::ReadStoreBytes(name);
+    result = store::CheckStoreBytes(name, bytes);
+  } catch (const pc::DosError& error) {
+    check.Add(Finding::Problem, label + pc::DosErrorMessage(error));
+    return;
+  }
+  if (!result.sound) {
+    TellDamage(check, name, label, bytes, result);
+  } else if (bytes.index.size() < static_cast<size_t>(store::kIndexRecordLength)) {
+    check.Add(Finding::Problem, label + "the store has no products; the door does not open it");
+  } else {
+    // "store TEAS: 8 index records (8 products), 10 data records"
+    check.Add(Finding::Ok, result.findings.front() + "; " + result.findings.back());
+  }
+}
+
+void CheckStores(Check& check) {
+  const std::vector<std::string> stores = StoreNames(check);
   if (stores.empty()) {
     check.Add(Finding::Problem, "no store in the folder: callers have nothing to shop");
     return;
   }
-  for (const std::string& name : stores) {
-    const std::string label = "store " + name + ": ";
-    if (name == "QUIT" || name == "HELP") {
-      check.Add(Finding::Note, label + "the prompt takes " + name +
-                                   " as its command; callers cannot reach the store");
-      continue;
-    }
-    // The store's own check, in its words, of the pair an open would see.
-    store::StoreBytes bytes;
-    store::StoreCheckReport result;
-    try {
-      const std::string stopped = store::StoreReplaceLeft(name);
-      if (!stopped.empty()) check.Add(Finding::Note, label + stopped);
-      bytes = store::ReadStoreBytes(name);
-      result = store::CheckStoreBytes(name, bytes);
-    } catch (const pc::DosError& error) {
-      check.Add(Finding::Problem, label + pc::DosErrorMessage(error));
-      continue;
-    }
-    if (!result.sound) {
-      // The store as a whole, and the first few products: with a file
-      // missing, what its products name follows from that.
-      const bool fileMissing = !bytes.indexThere || !bytes.dataThere;
-      long products = 0, more = 0;
-      for (const store::StoreDamage& damage : result.damage) {
-        if (damage.product != 0 && fileMissing) continue;
-        if (damage.product != 0 && ++products > kProductsShown) {
-          ++more;
-          continue;
-        }
-        check.Add(Finding::Problem, label + damage.finding);
-      }
-      check.Add(Finding::Problem,
-                label + result.findings.back() +
-                    (more > 0 ? " (" + std::to_string(more) + " more findings)" : "") +
-                    "; shopedit -check " + name + " tells more");
-    } else if (bytes.index.size() < static_cast<size_t>(store::kIndexRecordLength)) {
-      check.Add(Finding::Problem, label + "the store has no products; the door does not open it");
-    } else {
-      // "store TEAS: 8 index records (8 products), 10 data records"
-      check.Add(Finding::Ok, result.findings.front() + "; " + result.findings.back());
-    }
-  }
+  for (const std::string& name : stores) CheckStore(check, name);
 }
 
 // The orders kept in ORDERS.NOT: one heading each.
