@@ -16,6 +16,7 @@
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "pc/machine.h"
+#include "tests/test_machine.h"
 
 using namespace door;
 
@@ -24,7 +25,7 @@ namespace {
 constexpr int kLines = 20000;
 
 void LocalSession() {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   door::ResetState();
   WinDefine(kMainWindow, 0, 1, 1, 23, 80);
   WinDefine(kStatusWindow, 0, 24, 1, 25, 80);

@@ -12,6 +12,7 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/interrupts.h"
+#include "pc/observer.h"
 
 namespace pc {
 
@@ -40,14 +41,12 @@ struct IdleState {
   std::vector<Hook> hooks;
   int nextId = 1;  // never reused, so a stale id removes nothing
   uint64_t wakeAt = UINT64_MAX;
-  int blocks = 0;
   uint64_t lastLook = 0;  // ClockNanos of the last Idle()
   // QuietUntil's time: a block may sleep through ticks up to it (0: none).
   uint64_t quietUntil = 0;
   // Idle()'s poll list, kept so that a wait allocates nothing.
   std::vector<pollfd> fds;
   std::vector<int> ids;
-  void (*waitEntryHook)() = nullptr;
 };
 
 IdleState idle;
@@ -91,7 +90,7 @@ void IdleStep() {
     const uint64_t tick = NextTickNanos();
     const uint64_t limit = tick > now && idle.quietUntil ? idle.quietUntil : tick;
     until = limit < idle.wakeAt ? limit : idle.wakeAt;
-    ++idle.blocks;
+    Tell(observer.idleBlocks);
   }
 
   // Taken out while in use: a ready callback that idles again gets lists of
@@ -105,7 +104,7 @@ void IdleStep() {
     fds.push_back({s.source.fd, s.source.events, 0});
     ids.push_back(s.id);
   }
-  if (idle.waitEntryHook) idle.waitEntryHook();
+  Tell(observer.waitEntered);
   // On a manual clock this does not block: with nothing ready the clock
   // runs on to `until`. A signal that came since the look above (the
   // board's hang-up) ends the wait at once.
@@ -217,14 +216,6 @@ void IdleReset() {
   idle = IdleState{};
   idle.nextId = nextId;
   activityNoted = true;
-}
-
-int IdleBlocksForTest() {
-  return idle.blocks;
-}
-
-void SetWaitEntryHookForTest(void (*hook)()) {
-  idle.waitEntryHook = hook;
 }
 
 }  // namespace pc

@@ -20,6 +20,7 @@
 #include "pc/idle.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
+#include "pc/observer.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
 #include "pc/speaker.h"
@@ -47,6 +48,12 @@ struct MachineState {
 };
 
 MachineState machine;
+
+}  // namespace
+
+Observer observer;
+
+namespace {
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -120,16 +127,13 @@ Settings SettingsFromEnvironment() {
   for (int i = 0; i < 4; ++i) s.com[i] = Environment(("PC_COM" + std::to_string(i + 1)).c_str());
   s.shell = Environment("COMSPEC");
   if (s.shell.empty()) s.shell = Environment("SHELL");
+  s.stdioLine = true;
   return s;
 }
 
-namespace {
-
-// The machine from its settings. `testClock`: the clock is manual from the
-// start, standing at 12:00:00 on 2026-12-22 or at PC_CLOCK's time and
-// PC_DATE's date, before any device or line looks at it.
-void BootMachine(const Settings& settings, bool testClock) {
+void Boot(const Settings& settings) {
   machine.settings = settings;
+  observer = settings.observer ? *settings.observer : Observer{};
   machine.exitChain.clear();
   machine.exitChainRun = false;
   machine.shutDown = false;
@@ -150,7 +154,8 @@ void BootMachine(const Settings& settings, bool testClock) {
   PicBoot();
   SpeakerBoot();
   ClockBoot(settings.clock, settings.date);
-  if (testClock) {
+  // Manual before any device or line looks at it.
+  if (settings.manualClock) {
     Date date{2026, 12, 22};
     double start = 12 * 3600;
     if (!settings.date.empty()) date = ClockDate();
@@ -164,24 +169,7 @@ void BootMachine(const Settings& settings, bool testClock) {
   FilesReset();
   SysopLogBoot();
   WireComPorts(com);
-  // A test machine takes no line it was not given.
-  SetCallerLineFromStdin(!testClock);
-}
-
-}  // namespace
-
-void Boot(const Settings& settings) {
-  BootMachine(settings, false);
-}
-
-void BootForTest() {
-  BootForTest(Settings{});
-}
-
-void BootForTest(const Settings& settings) {
-  Settings s = settings;
-  s.display = "none";
-  BootMachine(s, true);
+  SetCallerLineFromStdin(settings.stdioLine);
 }
 
 void AtExit(void (*function)()) {
