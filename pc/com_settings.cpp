@@ -127,4 +127,11 @@ ComSettings ParseComSettings(const Settings& settings) {
   return com;
 }
 
+std::string LineValueError(const std::string& value) {
+  LineWiring wiring;
+  std::string error;
+  if (ParseLineWiring(value, 0, wiring, error)) return "";
+  return error.empty() ? "not understood" : error;
+}
+
 }  // namespace pc

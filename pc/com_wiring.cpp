@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
 #include "pc/interrupts.h"
 #include "pc/line.h"
+#include "pc/line_choice.h"
 #include "pc/memory.h"
 #include "pc/terminal.h"
 #include "pc/uart.h"

@@ -9,7 +9,6 @@
 
 #include "pc/bios.h"
 #include "pc/bios_services.h"
-#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/com_settings.h"
 #include "pc/com_wiring.h"
@@ -19,6 +18,7 @@
 #include "pc/dos_files.h"
 #include "pc/idle.h"
 #include "pc/interrupts.h"
+#include "pc/line_choice.h"
 #include "pc/memory.h"
 #include "pc/observer.h"
 #include "pc/pic.h"
@@ -169,7 +169,7 @@ void Boot(const Settings& settings) {
   FilesReset();
   SysopLogBoot();
   WireComPorts(com);
-  SetCallerLineFromStdin(settings.stdioLine);
+  LineChoiceBoot(settings);
 }
 
 void AtExit(void (*function)()) {

@@ -15,11 +15,11 @@
 #include <deque>
 
 #include "pc/bios.h"
-#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/com_settings.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
+#include "pc/line_choice.h"
 #include "pc/machine.h"
 
 namespace pc {

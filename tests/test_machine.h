@@ -9,9 +9,9 @@
 namespace testsupport {
 
 struct MachineProbe {
-  int idleBlocks = 0;       // times Idle() decided to block
+  int idleBlocks = 0;          // times Idle() decided to block
   int waitsRanToTheirEnd = 0;  // the clock's real waits nothing ended sooner
-  int speakerOns = 0;       // times the speaker turned on
+  int speakerOns = 0;          // times the speaker turned on
   // Runs as Idle() is about to wait, after its last look (null: nothing):
   // a test raises a signal in that window.
   void (*onWaitEntry)() = nullptr;

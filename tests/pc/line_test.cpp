@@ -17,7 +17,6 @@
 #include <string>
 #include <thread>
 
-#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/com_wiring.h"
 #include "pc/dos.h"
