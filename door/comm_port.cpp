@@ -83,7 +83,9 @@ std::string HexAddress(long address) {
 }  // namespace
 
 pc::LineAnswers SessionLineAnswers() {
-  return {doorSession.comOption, doorSession.lineHandle, doorSession.lineTelnet};
+  // A check of the door's set-up takes no line from standard input.
+  return {doorSession.comOption, doorSession.lineHandle, doorSession.lineTelnet,
+          !doorSession.preflight};
 }
 
 bool RateKnown(int32_t rate) {

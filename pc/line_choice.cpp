@@ -44,7 +44,7 @@ std::string AnsweredLine(const LineAnswers& answers) {
   if (DescriptorOpen(answers.descriptor)) {
     return "fd:" + std::to_string(answers.descriptor) + (answers.telnetSettled ? ",settled" : "");
   }
-  return stdioLine;
+  return answers.stdio ? stdioLine : "";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ struct LineAnswers {
   std::string named;           // a line the command line names, as a PC_COMn value
   int descriptor = -1;         // an inherited descriptor the drop file names, or -1
   bool telnetSettled = false;  // ...a telnet socket already negotiated on
+  bool stdio = true;           // standard input and output may serve, when they are a line
 };
 
 // How a COM port stands once WirePortLine has looked at it.
