@@ -13,6 +13,9 @@ namespace pc {
 // an odd address would be). Installs the SIGHUP and SIGTERM handlers that
 // turn the board's hang-up into a lost carrier.
 void WireComPorts(const ComSettings& com);
+// No UARTs and no lines (every line closed), the signals given back, no
+// hang-up seen.
+void ComWiringReset();
 
 // After a child had the machine (the sysop's shell): what each caller sent
 // meanwhile reaches its UART as bytes that came while no program code ran

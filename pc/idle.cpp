@@ -53,7 +53,7 @@ IdleState idle;
 
 }  // namespace
 
-bool activityNoted = true;
+Activity activity;
 
 void RunIdleHooks() {
   // Hooks may add or remove hooks: run the ones there were (the usual one
@@ -81,9 +81,9 @@ void IdleStep() {
   const uint64_t now = ClockNanos();
   idle.lastLook = now;
   if (idle.wakeAt <= now) idle.wakeAt = UINT64_MAX;
-  if (activityNoted || idle.quietUntil <= now) idle.quietUntil = 0;
-  const bool block = !activityNoted;
-  activityNoted = false;
+  if (activity.noted || idle.quietUntil <= now) idle.quietUntil = 0;
+  const bool block = !activity.noted;
+  activity.noted = false;
   uint64_t until = now;  // not blocking: only look
   if (block) {
     // Ticks still owed (after a sleep through them) are run first.
@@ -111,7 +111,7 @@ void IdleStep() {
   const int ready = ClockPoll(fds.data(), fds.size(), until, kLongestBlockNanos);
   // A signal ended the wait: the program gets a pass to see what it
   // changed.
-  if (ready < 0 && errno == EINTR) activityNoted = true;
+  if (ready < 0 && errno == EINTR) activity.noted = true;
   if (ready > 0) {
     for (size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
@@ -124,7 +124,7 @@ void IdleStep() {
         }
         break;
       }
-      activityNoted = true;  // the program gets a pass to look at what came
+      activity.noted = true;  // the program gets a pass to look at what came
     }
   }
   if (ClockNanos() >= idle.wakeAt) idle.wakeAt = UINT64_MAX;
@@ -132,7 +132,7 @@ void IdleStep() {
     // The time the loop waits for has come: it gets its pass now, wherever
     // in the loop the wait was.
     idle.quietUntil = 0;
-    activityNoted = true;
+    activity.noted = true;
   }
   idle.fds = std::move(fds);
   idle.ids = std::move(ids);
@@ -155,7 +155,7 @@ void IdleQuiet() {
 }
 
 bool TimeToLook() {
-  return !activityNoted || ClockIsManual() || ClockNanos() - idle.lastLook >= kBusyLookNanos;
+  return !activity.noted || ClockIsManual() || ClockNanos() - idle.lastLook >= kBusyLookNanos;
 }
 
 void NotePollWithNothing() {
@@ -167,14 +167,14 @@ void NotePollWithNothing() {
   // change is taken as seen, so a next poll with nothing new waits (for a
   // tick: the change ends a quiet time).
   SafePoint();
-  activityNoted = false;
+  activity.noted = false;
   idle.quietUntil = 0;
 }
 
 int AddPollSource(const PollSource& source) {
   const int id = idle.nextId++;
   idle.sources.push_back({id, source});
-  activityNoted = true;
+  activity.noted = true;
   return id;
 }
 
@@ -215,7 +215,7 @@ void IdleReset() {
   const int nextId = idle.nextId;
   idle = IdleState{};
   idle.nextId = nextId;
-  activityNoted = true;
+  activity = Activity{};
 }
 
 }  // namespace pc

@@ -80,10 +80,13 @@ void WakeAt(uint64_t clockNanos);
 void IdleReset();
 
 // --- For NoteActivity's inline part -------------------------------------------
-extern bool activityNoted;  // since the last Idle()
+struct Activity {
+  bool noted = true;  // since the last Idle()
+};
+extern Activity activity;
 
 inline void NoteActivity() {
-  activityNoted = true;
+  activity.noted = true;
 }
 
 }  // namespace pc

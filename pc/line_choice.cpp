@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "pc/com_wiring.h"
+#include "pc/devices.h"
 #include "pc/machine.h"
 #include "pc/terminal.h"
 
@@ -31,8 +32,11 @@ std::string LineOnStdin() {
   return "";
 }
 
-// Decided at boot: standard input is what it is for the whole run.
-std::string stdioLine;
+struct LineChoice {
+  // Decided at boot: standard input is what it is for the whole run.
+  std::string stdioLine;
+};
+LineChoice lineChoice;
 
 bool DescriptorOpen(int fd) {
   return fd >= 0 && fcntl(fd, F_GETFD) >= 0;
@@ -44,13 +48,17 @@ std::string AnsweredLine(const LineAnswers& answers) {
   if (DescriptorOpen(answers.descriptor)) {
     return "fd:" + std::to_string(answers.descriptor) + (answers.telnetSettled ? ",settled" : "");
   }
-  return answers.stdio ? stdioLine : "";
+  return answers.stdio ? lineChoice.stdioLine : "";
 }
 
 }  // namespace
 
+void LineChoiceReset() {
+  lineChoice = LineChoice{};
+}
+
 void LineChoiceBoot(const Settings& settings) {
-  stdioLine = settings.stdioLine ? LineOnStdin() : "";
+  lineChoice.stdioLine = settings.stdioLine ? LineOnStdin() : "";
 }
 
 bool LineKnown(const LineAnswers& answers) {

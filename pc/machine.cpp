@@ -21,6 +21,7 @@
 #include "pc/line_choice.h"
 #include "pc/memory.h"
 #include "pc/observer.h"
+#include "pc/pc_state.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
 #include "pc/speaker.h"
@@ -48,6 +49,12 @@ struct MachineState {
 };
 
 MachineState machine;
+
+// Kept for the whole process, whatever boots come.
+struct ProcessState {
+  bool shutdownAtExit = false;  // Shutdown registered with std::atexit
+};
+ProcessState process;
 
 }  // namespace
 
@@ -133,23 +140,20 @@ Settings SettingsFromEnvironment() {
   return s;
 }
 
+void MachineReset() {
+  machine = MachineState{};
+  observer = Observer{};
+}
+
 void Boot(const Settings& settings) {
+  ResetState();
   machine.settings = settings;
-  observer = settings.observer ? *settings.observer : Observer{};
-  machine.exitChain.clear();
-  machine.exitChainRun = false;
-  machine.shutDown = false;
-  machine.exitCode = 0;
-  machine.messagesAfterExit.clear();
+  if (settings.observer) observer = *settings.observer;
   // Parsed once: the display and the wiring both read them. A program
   // with no caller has no line, whatever PC_COMn says.
   const ComSettings com =
       settings.kind == ProgramKind::SysopOnly ? ComSettings{} : ParseComSettings(settings);
 
-  MemoryReset();
-  InterruptsReset();
-  UnmapAllPorts();
-  IdleReset();
   WriteBiosDataArea();
   BiosServicesBoot();
   DosBoot(settings);
@@ -168,7 +172,6 @@ void Boot(const Settings& settings) {
   VideoBiosBoot(settings);
   KeyboardBoot(settings);
   DisplayBoot(settings, com);
-  FilesReset();
   SysopLogBoot();
   WireComPorts(com);
   LineChoiceBoot(settings);
@@ -224,18 +227,18 @@ void EndForWantOfKeys() {
 
 int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv,
                ProgramKind kind) {
+  std::string name = machine.programName;
   if (argc > 0 && argv[0]) {
     const std::string path = argv[0];
-    machine.programName = path.substr(path.find_last_of('/') + 1);
+    name = path.substr(path.find_last_of('/') + 1);
   }
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += TailWord(argv[i]);
   }
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
+  if (!process.shutdownAtExit) {
+    process.shutdownAtExit = true;
     std::atexit(ShutdownAtProcessExit);
   }
 
@@ -244,6 +247,7 @@ int RunProgram(int (*programMain)(const std::string& commandTail), int argc, cha
     Settings settings = SettingsFromEnvironment();
     settings.kind = kind;
     Boot(settings);
+    machine.programName = name;
     machine.commandTail = tail;
     code = programMain(machine.commandTail);
     machine.exitCode = code;

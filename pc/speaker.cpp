@@ -2,6 +2,7 @@
 #include "pc/speaker.h"
 
 #include "pc/clock.h"
+#include "pc/devices.h"
 #include "pc/display.h"
 #include "pc/observer.h"
 #include "pc/ports.h"
@@ -125,8 +126,11 @@ void PortBWrite(void*, uint16_t, uint8_t value) {
 
 }  // namespace
 
-void SpeakerBoot() {
+void SpeakerReset() {
   speaker = Speaker{};
+}
+
+void SpeakerBoot() {
   const uint64_t now = ClockNanos();
   for (Counter& c : speaker.counter) c.loadedAt = now;
   MapPorts(0x40, 4, {TimerRead, TimerWrite, nullptr});
