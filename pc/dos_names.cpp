@@ -215,6 +215,37 @@ void FlushDirectory(const std::string& directory, const std::string& name) {
   if (result != 0 && error != EINVAL && error != EROFS) ThrowErrno(error, name, Doing::Writing);
 }
 
+namespace {
+
+// A name without wildcards found without reading the directory, in any
+// spelling that may be seen: first as spelled (seen whether or not the
+// directory can be read), then in capitals.
+bool FoundWithoutListing(const std::string& dirHost, const std::string& last, uint8_t attributes) {
+  if (HasEntry(dirHost, last) && AttributesAllow(JoinHost(dirHost, last), last, attributes))
+    return true;
+  const std::string capitals = Capitals(last);
+  return capitals != last && HasEntry(dirHost, capitals) &&
+         AttributesAllow(JoinHost(dirHost, capitals), capitals, attributes) && Readable(dirHost);
+}
+
+// The directory read for the name or pattern: 0, or FindFirst's error.
+int SearchListing(DIR* dir, const std::string& dirHost, const std::string& last, bool wildcard,
+                  uint8_t attributes) {
+  bool matched = false;
+  while (dirent* entry = readdir(dir)) {
+    const std::string entryName = entry->d_name;
+    if (entryName == "." || entryName == "..") continue;
+    const bool match = wildcard ? WildcardMatch(last.c_str(), entry->d_name)
+                                : SameIgnoringCase(last, entry->d_name);
+    if (!match) continue;
+    matched = true;
+    if (AttributesAllow(JoinHost(dirHost, entryName), entryName, attributes)) return 0;
+  }
+  return matched || wildcard ? kDosNoMoreFiles : kDosFileNotFound;
+}
+
+}  // namespace
+
 int FindFirst(const std::string& name, uint8_t attributes) {
   SplitName split = SplitDosName(name);
   if (split.parts.empty()) return kDosPathNotFound;
@@ -226,16 +257,8 @@ int FindFirst(const std::string& name, uint8_t attributes) {
   if (last == "." || last == "..") {
     return attributes & kAttrDirectory ? 0 : kDosNoMoreFiles;
   }
-  bool wildcard = last.find_first_of("*?") != std::string::npos;
-  // Any spelling that may be seen will do: first the name as spelled (seen
-  // whether or not the directory can be read), then in capitals.
-  if (!wildcard && HasEntry(dirHost, last) &&
-      AttributesAllow(JoinHost(dirHost, last), last, attributes))
-    return 0;
-  if (std::string capitals = Capitals(last);
-      !wildcard && capitals != last && HasEntry(dirHost, capitals) &&
-      AttributesAllow(JoinHost(dirHost, capitals), capitals, attributes) && Readable(dirHost))
-    return 0;
+  const bool wildcard = last.find_first_of("*?") != std::string::npos;
+  if (!wildcard && FoundWithoutListing(dirHost, last, attributes)) return 0;
   DIR* dir = opendir(dirHost.empty() ? "." : dirHost.c_str());
   if (!dir) {
     // A search-only directory: look at the name as spelled.
@@ -244,23 +267,9 @@ int FindFirst(const std::string& name, uint8_t attributes) {
     if (wildcard || lstat(host.c_str(), &st) != 0) return kDosFileNotFound;
     return AttributesAllow(host, last, attributes) ? 0 : kDosNoMoreFiles;
   }
-  bool matched = false;
-  bool allowed = false;
-  while (dirent* entry = readdir(dir)) {
-    std::string entryName = entry->d_name;
-    if (entryName == "." || entryName == "..") continue;
-    bool match = wildcard ? WildcardMatch(last.c_str(), entry->d_name)
-                          : SameIgnoringCase(last, entry->d_name);
-    if (!match) continue;
-    matched = true;
-    if (AttributesAllow(JoinHost(dirHost, entryName), entryName, attributes)) {
-      allowed = true;
-      break;
-    }
-  }
+  const int result = SearchListing(dir, dirHost, last, wildcard, attributes);
   closedir(dir);
-  if (allowed) return 0;
-  return matched || wildcard ? kDosNoMoreFiles : kDosFileNotFound;
+  return result;
 }
 
 std::string HostPath(const std::string& name) {
