@@ -144,11 +144,12 @@ bool TextToCp437(const std::string& utf8, bool lineEnds, std::string& cp437, std
   cp437.clear();
   for (size_t at = 0; at < utf8.size();) {
     char32_t cp = 0;
-    int length = pc::DecodeUtf8(utf8, at, cp);
-    if (length <= 0) {
+    const int decoded = pc::DecodeUtf8(utf8, at, cp);
+    if (decoded <= 0) {
       reason = "bytes that are not UTF-8 text";
       return false;
     }
+    const auto length = static_cast<size_t>(decoded);  // 1 to 4 bytes
     const std::string character = utf8.substr(at, length);
     at += length;
     if (cp == '\n' && lineEnds) {
@@ -175,7 +176,7 @@ bool ReadImportHeader(const std::vector<std::string>& names, ImportColumns& colu
   columns.count = names.size();
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string key = NameKey(names[i]);
-    int* slot = nullptr;
+    std::optional<size_t>* slot = nullptr;
     if (key == "reference" || key == "referenceid" || key == "ref" || key == "order")
       slot = &columns.reference;
     else if (key == "price")
@@ -193,23 +194,24 @@ bool ReadImportHeader(const std::vector<std::string>& names, ImportColumns& colu
                "or one Description)";
       return false;
     }
-    if (*slot >= 0) {
+    if (slot->has_value()) {
       reason = "the column " + Quoted(names[i]) + " is named twice";
       return false;
     }
-    *slot = static_cast<int>(i);
+    *slot = i;
   }
-  const char* missing = columns.reference < 0          ? "Reference"
-                        : columns.price < 0            ? "Price"
-                        : columns.shortDescription < 0 ? "Short Description"
-                                                       : nullptr;
+  const char* missing = !columns.reference          ? "Reference"
+                        : !columns.price            ? "Price"
+                        : !columns.shortDescription ? "Short Description"
+                                                    : nullptr;
   if (missing) {
     reason = std::string("no ") + missing + " column";
     return false;
   }
-  bool lineColumns = std::any_of(std::begin(columns.lines), std::end(columns.lines),
-                                 [](int column) { return column >= 0; });
-  if (lineColumns && columns.description >= 0) {
+  bool lineColumns =
+      std::any_of(std::begin(columns.lines), std::end(columns.lines),
+                  [](const std::optional<size_t>& column) { return column.has_value(); });
+  if (lineColumns && columns.description) {
     reason = "both a Description column and Line columns: give the description one way";
     return false;
   }
@@ -226,13 +228,13 @@ bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, Imported
   }
   std::vector<std::string> reasons;
   std::string text;
-  if (TextField(row.fields[columns.reference], "reference", kReferenceIdLength, true, text,
+  if (TextField(row.fields[*columns.reference], "reference", kReferenceIdLength, true, text,
                 reasons)) {
     if (text == kDeletedReferenceId)
       reasons.push_back("the reference ****** marks a deleted product");
     product.record.referenceId = text;
   }
-  const std::string price = TrimBlanks(row.fields[columns.price]);
+  const std::string price = TrimBlanks(row.fields[*columns.price]);
   std::optional<float> value = PriceValue(price, 0, kHighestPrice);
   if (value)
     product.record.price = *value;
@@ -243,12 +245,12 @@ bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, Imported
                       " is not one the price field takes (digits with at most one point, "
                       "from 0 to " +
                       text::NumberTextTrimmed(kHighestPrice) + ")");
-  if (TextField(row.fields[columns.shortDescription], "short description", kShortDescriptionLength,
+  if (TextField(row.fields[*columns.shortDescription], "short description", kShortDescriptionLength,
                 true, text, reasons))
     product.record.shortDescription = text;
-  if (columns.description >= 0) {
+  if (columns.description) {
     std::string why;
-    if (!TextToCp437(row.fields[columns.description], true, text, why)) {
+    if (!TextToCp437(row.fields[*columns.description], true, text, why)) {
       reasons.push_back("description: " + why);
     } else {
       std::vector<std::string> lines = WrapDescription(text);
@@ -260,9 +262,9 @@ bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, Imported
     }
   }
   for (int k = 0; k < kDescriptionLines; ++k) {
-    if (columns.lines[k] < 0) continue;
+    if (!columns.lines[k]) continue;
     const std::string what = "line " + std::to_string(k + 1);
-    if (TextField(row.fields[columns.lines[k]], what.c_str(), kDataRecordLength, false, text,
+    if (TextField(row.fields[*columns.lines[k]], what.c_str(), kDataRecordLength, false, text,
                   reasons))
       product.lines[k] = text;
   }

@@ -95,10 +95,11 @@ bool DrainPending(PortRecord& p) {
 }  // namespace
 
 void ComMaskIrq(int irq) {
+  // One bit of an 8-bit mask register: the master's lines 0-7, the slave's 8-15.
   if (irq < 8) {
-    pc::outp(kPicMasterMask, pc::inp(kPicMasterMask) | (1 << irq));
+    pc::outp(kPicMasterMask, static_cast<uint8_t>(pc::inp(kPicMasterMask) | (1 << irq)));
   } else {
-    pc::outp(kPicSlaveMask, pc::inp(kPicSlaveMask) | (1 << (irq - 8)));
+    pc::outp(kPicSlaveMask, static_cast<uint8_t>(pc::inp(kPicSlaveMask) | (1 << (irq - 8))));
   }
 }
 
