@@ -144,7 +144,7 @@ void ReadDropFile(const std::string& irqOption, const std::string& addrOption,
   }
   // The node from the command line, where the file gives none.
   const int fileNode = boardKeepsNoSwitches ? 0 : c.nodeNumber;
-  if (c.connectSpeed != 1) OpenCommPort(irqOption, addrOption);
+  if (c.connectSpeed != 1 && !doorSession.preflight) OpenCommPort(irqOption, addrOption);
   StartSessionClock();
   if (boardKeepsNoSwitches) {
     c.pageBell = 0;

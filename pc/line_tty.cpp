@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "pc/line.h"
+#include "pc/sysop_log.h"
 #include "pc/tty_rate.h"
 
 namespace pc {
@@ -71,8 +72,9 @@ void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr) {
   // the sysop is told once per line.
   if (!taken && !l.settingsRefused) {
     l.settingsRefused = true;
-    std::fprintf(stderr, "tty line: the device refused the programmed settings: %s\n",
-                 std::strerror(errno));
+    TellSysop(std::string("tty line: the device refused the programmed settings: ") +
+                  std::strerror(errno),
+              true);
   }
 }
 

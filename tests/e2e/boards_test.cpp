@@ -459,4 +459,45 @@ TEST_F(Boards, FarewellReachesABoardThatStopsReadingWhenTheDoorEnds) {
   EXPECT_EQ(DoorEnds(), 0);
 }
 
+// With a read-only orders file the order is kept in ORDERS.NOT: the sysop
+// learns it from the log (and from standard error where that is his), the
+// caller never, also where standard error is his pty.
+TEST_F(Boards, AnOrderKeptAsideIsToldToTheSysopNotTheCaller) {
+  std::ofstream(shop_ / "SHOP.CFG", std::ios::binary | std::ios::app) << "ORDERS.TXT\r\n";
+  Write(shop_ / "ORDERS.TXT", "");
+  fs::permissions(shop_ / "ORDERS.TXT", fs::perms::owner_read);
+  const std::string kept =
+      "Order kept in ORDERS.NOT, not in the orders file ORDERS.TXT: Access denied (DOS error 5): "
+      "ORDERS.TXT";
+  for (bool pty : {true, false}) {
+    SCOPED_TRACE(pty ? "a pty that is standard error too" : "a socket, standard error a file");
+    fs::remove(shop_ / "ORDERS.NOT");
+    fs::remove(shop_ / "SHOPWICK.LOG");
+    if (caller_.fd >= 0) close(caller_.fd);
+    caller_ = Caller{};
+    if (pty) {
+      Write(shop_ / "node2" / "DOOR.SYS", Joined(DoorSys52("COM1:")));
+      StartPtyDoor({"SHOP.CFG", "-D", (shop_ / "node2" / "DOOR.SYS").string()});
+    } else {
+      Write(shop_ / "node2" / "door32.sys", Door32Sys(kBoardSocket));
+      StartSocketDoor({"SHOP.CFG", "-D", (shop_ / "node2" / "door32.sys").string()});
+    }
+    e2e::ShopAWholeOrder(caller_);
+    EXPECT_EQ(DoorEnds(), 0);
+    e2e::ExpectTheOrderForm(caller_);
+    const std::string seen = WithoutAnsi(caller_.received);
+    for (const char* sysops : {"ORDERS", "Order kept", "Access denied"})
+      EXPECT_EQ(seen.find(sysops), std::string::npos) << sysops << " reached the caller";
+    EXPECT_EQ(ReadWhole(shop_ / "ORDERS.NOT").rfind("Order received 12-22-2026 ", 0), 0u);
+    const std::string log = ReadWhole(shop_ / "SHOPWICK.LOG");
+    for (const std::string& line :
+         {std::string("shopwick: Session start: Jane Tester"), "shopwick: " + kept,
+          std::string("shopwick: Session end: the caller quit, exit code 0")})
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    if (!pty) {
+      EXPECT_EQ(Errors(), kept + "\n");
+    }
+  }
+}
+
 }  // namespace
