@@ -8,25 +8,15 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/e2e/door_caller.h"
+#include "tests/e2e/shop_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::ReadWhole;
 
-class PreflightProgram : public ::testing::Test {
+class PreflightProgram : public e2e::ShopFixture {
  protected:
-  void SetUp() override {
-    shop_ = fs::temp_directory_path() /
-            ("shopwick-preflight-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(shop_);
-    fs::create_directories(shop_);
-    e2e::CopyDemoShop(shop_);
-  }
-  void TearDown() override { fs::remove_all(shop_); }
-
   // The check's exit code; its output in out.txt and err.txt.
   int Check(const std::string& arguments) {
     const std::string command = "cd '" + shop_.string() +
@@ -41,7 +31,6 @@ class PreflightProgram : public ::testing::Test {
   }
   std::string Tag() const { return shop_.filename().string(); }
 
-  fs::path shop_;
   std::string out_, err_;
 };
 
