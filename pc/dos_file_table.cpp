@@ -29,10 +29,10 @@ FileTable fileTable;
 
 OpenFile& FileFor(int handle) {
   if (handle < 1 || handle > static_cast<int>(fileTable.openFiles.size()) ||
-      !fileTable.openFiles[handle - 1].open) {
+      !fileTable.openFiles[static_cast<size_t>(handle - 1)].open) {
     throw DosError(kDosBadHandle, "");
   }
-  return fileTable.openFiles[handle - 1];
+  return fileTable.openFiles[static_cast<size_t>(handle - 1)];
 }
 
 void RequireMode(const OpenFile& file, std::initializer_list<FileMode> modes) {
@@ -60,11 +60,11 @@ void CloseSlot(OpenFile& file) {
 size_t ReadFully(OpenFile& file, long position, char* out, size_t count) {
   size_t done = 0;
   while (done < count) {
-    ssize_t got = pread(file.fd, out + done, count - done, position + done);
+    ssize_t got = pread(file.fd, out + done, count - done, position + static_cast<long>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ThrowErrno(errno, file.name, Doing::Reading);
     if (got == 0) break;
-    done += got;
+    done += static_cast<size_t>(got);
   }
   return done;
 }
@@ -123,7 +123,8 @@ void WriteFully(OpenFile& file, long position, const char* data, size_t count) {
   long oldLength = file.length;
   size_t done = 0;
   while (done < count) {
-    ssize_t written = pwrite(file.fd, data + done, count - done, position + done);
+    ssize_t written =
+        pwrite(file.fd, data + done, count - done, position + static_cast<long>(done));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       int error = written < 0 ? errno : ENOSPC;
@@ -134,7 +135,7 @@ void WriteFully(OpenFile& file, long position, const char* data, size_t count) {
       }
       ThrowErrno(error, file.name, Doing::Writing);
     }
-    done += written;
+    done += static_cast<size_t>(written);
   }
   long end = position + static_cast<long>(count);
   if (end > file.length) {
@@ -215,7 +216,7 @@ void FileCloseAll() {
 
 bool FileIsOpen(int handle) {
   return handle >= 1 && handle <= static_cast<int>(fileTable.openFiles.size()) &&
-         fileTable.openFiles[handle - 1].open;
+         fileTable.openFiles[static_cast<size_t>(handle - 1)].open;
 }
 
 void FilesReset() {
@@ -271,7 +272,7 @@ std::string FileReadRecord(int handle, long recordNumber) {
   RequireMode(file, {FileMode::Random});
   CheckFault(FileFault::Read, file.name);
   if (recordNumber < 1) throw DosError(kDosInvalidParameter, file.name);
-  std::string record(file.recordLength, '\0');
+  std::string record(static_cast<size_t>(file.recordLength), '\0');
   if (recordNumber - 1 >= kMaxFileSize / file.recordLength) return record;
   long position = (recordNumber - 1) * file.recordLength;
   if (position >= file.length) return record;  // past the end
@@ -291,7 +292,7 @@ void FileWriteRecord(int handle, long recordNumber, const std::string& record) {
     WriteFully(file, position, record.data(), record.size());
   } else {
     std::string full = record;
-    full.resize(file.recordLength, '\0');
+    full.resize(static_cast<size_t>(file.recordLength), '\0');
     WriteFully(file, position, full.data(), full.size());
   }
 }

@@ -23,7 +23,7 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
   size_t n = a.size();
   if (std::strlen(b) != n) return false;
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = a[i], y = b[i];
+    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
     if (x >= 'a' && x <= 'z') x -= 32;
     if (y >= 'a' && y <= 'z') y -= 32;
     if (x != y) return false;
@@ -85,7 +85,7 @@ bool WildcardMatch(const char* pattern, const char* name) {
   const char* star = nullptr;
   const char* resume = nullptr;
   while (*name) {
-    unsigned char p = *pattern, n = *name;
+    auto p = static_cast<unsigned char>(*pattern), n = static_cast<unsigned char>(*name);
     if (p >= 'a' && p <= 'z') p -= 32;
     if (n >= 'a' && n <= 'z') n -= 32;
     if (p == '*') {

@@ -55,7 +55,7 @@ bool AppendWhole(const std::string& name, const std::string& bytes, bool wait) {
       ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) ThrowErrno(written < 0 ? errno : ENOSPC, name, Doing::Writing);
-      done += written;
+      done += static_cast<size_t>(written);
     }
     CheckFault(FileFault::Flush, name);
     if (fsync(fd) != 0 && errno != EINVAL) ThrowErrno(errno, name, Doing::Writing);

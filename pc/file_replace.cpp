@@ -109,7 +109,7 @@ void WriteStraight(const std::string& host, const std::string& name, const std::
       close(fd);
       ThrowErrno(error, name, Doing::Writing);
     }
-    done += written;
+    done += static_cast<size_t>(written);
   }
   if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, name, Doing::Writing);
 }

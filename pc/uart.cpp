@@ -447,7 +447,7 @@ void UartDetachAll() {
 }
 
 void UartLineChanged(int uart) {
-  if (uart >= 0 && uart < UartCount()) Refresh(*uarts.attached[uart], true);
+  if (uart >= 0 && uart < UartCount()) Refresh(*uarts.attached[static_cast<size_t>(uart)], true);
 }
 
 void UartTick(int uart) {
@@ -456,7 +456,7 @@ void UartTick(int uart) {
 
 void UartReceiveArrivedWhileStopped(int uart) {
   if (uart < 0 || uart >= UartCount()) return;
-  Uart& u = *uarts.attached[uart];
+  Uart& u = *uarts.attached[static_cast<size_t>(uart)];
   u.arrivingOneByOne = true;
   uint8_t byte = 0;
   while (u.line.receive(u.line.context, byte)) {
