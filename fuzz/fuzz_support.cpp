@@ -23,6 +23,7 @@
 #include "pc/machine.h"
 #include "serial/com_driver.h"
 #include "tests/door_defaults.h"
+#include "tests/test_machine.h"
 
 namespace fuzz {
 
@@ -113,7 +114,7 @@ std::string ReadHostFile(const std::string& name) {
 void BootDoor(const pc::Settings& settings) {
   StopWaitHook();
   pc::FileCloseAll();
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   serial::ResetState();
   door::ResetState();
   testsupport::SetDoorDefaults();

@@ -25,6 +25,7 @@
 #include "pc/bios_services.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
+#include "pc/observer.h"
 
 namespace pc {
 
@@ -69,7 +70,6 @@ struct Clock {
   bool stepsComing = false;
   std::string stepLine;
   std::vector<pollfd> withSteps;
-  int waitsToTheirEnd = 0;  // real waits that nothing ended before their time
 };
 
 Clock clock;
@@ -312,7 +312,7 @@ int SteppedPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealN
     --ready;
   }
   for (size_t i = 0; i < count; ++i) fds[i].revents = all[i].revents;
-  if (ready == 0 && waits && !all.back().revents) ++clock.waitsToTheirEnd;
+  if (ready == 0 && waits && !all.back().revents) Tell(observer.waitRanToItsEnd);
   if (ready == 0 && until != UINT64_MAX && until > now && clock.runOnLimit > now) {
     clock.manualNanos = until < clock.runOnLimit ? until : clock.runOnLimit;
     clock.noTickBefore = 0;
@@ -341,12 +341,8 @@ int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNan
   }
   const timespec timeout{time_t(wait / 1000000000), long(wait % 1000000000)};
   const int ready = PollLettingHangUpIn(fds, count, &timeout);
-  if (ready == 0 && wait > 0) ++clock.waitsToTheirEnd;
+  if (ready == 0 && wait > 0) Tell(observer.waitRanToItsEnd);
   return ready;
-}
-
-int ClockWaitsToTheirEndForTest() {
-  return clock.waitsToTheirEnd;
 }
 
 void SetRealClock() {

@@ -8,6 +8,7 @@
 #include "door/door_state.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
+#include "tests/test_machine.h"
 
 using namespace door;
 
@@ -20,7 +21,7 @@ double At(int hour, int minute, int second = 0) {
 class SessionClock : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     door::ResetState();
   }
   void TearDown() override { door::ResetState(); }
