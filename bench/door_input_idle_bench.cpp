@@ -18,6 +18,7 @@
 #include "pc/idle.h"
 #include "pc/machine.h"
 #include "tests/door_defaults.h"
+#include "tests/test_machine.h"
 
 using namespace door;
 
@@ -46,7 +47,7 @@ void TypeEnterWhenDue(void* context) {
 }
 
 void LocalSession() {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   pc::SetRealClock();
   door::ResetState();
   testsupport::SetDoorDefaults();

@@ -23,6 +23,7 @@
 #include "pc/machine.h"
 #include "serial/com_driver.h"
 #include "tests/door_defaults.h"
+#include "tests/test_machine.h"
 
 using namespace serial;
 using namespace door;
@@ -66,7 +67,7 @@ void RemoteSessionOn(int doorFd) {
   pc::Settings settings;
   settings.display = "none";
   settings.com[0] = "fd:" + std::to_string(doorFd);
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   pc::SetRealClock();
   serial::ResetState();
   door::ResetState();
@@ -104,7 +105,7 @@ void BM_PrintLineToSocketLine(benchmark::State& state) {
     std::string line = caller.first.substr(caller.first.find(kText));
     line = line.substr(0, line.find('\n') + 1);  // one line as the caller got it
     uint64_t doorBytes = caller.bytes;
-    pc::BootForTest();  // the line unwired
+    testsupport::BootTestMachine();  // the line unwired
     close(fds[0]);
     close(fds[1]);
 

@@ -16,6 +16,7 @@
 #include "door/local_windows.h"
 #include "pc/machine.h"
 #include "tests/door_defaults.h"
+#include "tests/test_machine.h"
 
 using namespace door;
 
@@ -24,7 +25,7 @@ namespace {
 constexpr int kLines = 20000;
 
 void LocalSession() {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   door::ResetState();
   testsupport::SetDoorDefaults();
 }

@@ -23,6 +23,7 @@
 #include "shop/shop_state.h"
 #include "shop/store_browsing.h"
 #include "store/store_files.h"
+#include "tests/test_machine.h"
 
 using namespace store;
 using namespace door;
@@ -66,7 +67,7 @@ std::string MakeStore(long count) {
 // A fresh machine with a local caller in the shop directory.
 void StartSession() {
   shop::ResetState();
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   door::ResetState();
   WinDefine(kMainWindow, 0, 1, 1, 23, 80);
   WinDefine(kStatusWindow, 0, 24, 1, 25, 80);

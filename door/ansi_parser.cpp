@@ -13,7 +13,8 @@ namespace {
 // ANSI colour numbers in PC order (red and blue change places).
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-uint8_t Rendition(int p, uint8_t a) {
+// The attribute after one parameter, as an int for the bit arithmetic.
+int Rendition(int p, int a) {
   if (p == 0) return 0x07;
   if (p == 1) return a | 0x08;
   if (p == 2) return a & ~0x08;
@@ -62,7 +63,7 @@ AnsiAction AnsiStep(AnsiParser& parser, uint8_t c) {
 
 uint8_t AnsiRendition(const AnsiParser& parser, uint8_t attribute) {
   for (int i = 0; i <= parser.index; ++i)
-    attribute = static_cast<uint8_t>(Rendition(parser.parameters[i], attribute));
+    attribute = static_cast<uint8_t>(Rendition(parser.parameters[i], attribute) & 0xFF);
   return attribute;
 }
 

@@ -11,10 +11,11 @@
 #include "door/door_state.h"
 #include "door/session_end.h"
 #include "door/startup_failure.h"
-#include "pc/caller_line.h"
 #include "pc/com_settings.h"
+#include "pc/com_wiring.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
+#include "pc/line_choice.h"
 #include "pc/sysop_log.h"
 #include "serial/com_driver.h"
 #include "serial/com_state.h"
@@ -49,27 +50,11 @@ long OptionValue(const std::string& option, size_t skip) {
   StartupFailed(kExitNoPort);
 }
 
-// The caller's line for a port that PC_COMn leaves unwired, as a PC_COMn
-// value: the one -COM names, else the handle the drop file names
-// (DOOR32.SYS), else standard input and output when they are not the
-// sysop's own terminal; empty when none is known.
-std::string KnownCallerLine() {
-  if (!doorSession.comOption.empty()) return doorSession.comOption;
-  if (pc::DescriptorOpen(doorSession.lineHandle)) {
-    // A telnet socket the board has negotiated on already.
-    return "fd:" + std::to_string(doorSession.lineHandle) +
-           (doorSession.lineTelnet ? ",settled" : "");
-  }
-  return pc::CallerLineOnStdin();
-}
-
-void WireCallerLine(int port) {
-  if (pc::ComPortWired(port)) return;
-  const std::string line = KnownCallerLine();
-  if (line.empty()) return;  // the open below finds no UART and says so
-  std::string error;
-  if (!pc::WireComPort(port, line, error))
-    OpenFailed("COM" + std::to_string(port) + " on " + line + ": " + error, 12);
+// The caller's line for a port PC_COMn leaves unwired is the machine's to
+// choose: the one -COM names, else the handle the drop file names
+// (DOOR32.SYS), else standard input and output when they are a board's.
+pc::PortWiring WireCallerLine(int port) {
+  return pc::WirePortLine(port, SessionLineAnswers());
 }
 
 // The driver's line settings for the drop file's data bits: 7 with even
@@ -94,6 +79,12 @@ std::string HexAddress(long address) {
 
 }  // namespace
 
+pc::LineAnswers SessionLineAnswers() {
+  // A check of the door's set-up takes no line from standard input.
+  return {doorSession.comOption, doorSession.lineHandle, doorSession.lineTelnet,
+          !doorSession.preflight};
+}
+
 bool RateKnown(int32_t rate) {
   uint16_t divisor = 0;
   return rate > 0 && serial::ComDivisorFor(RateCode(rate), divisor);
@@ -110,11 +101,16 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
   const bool standardPlace =
       port >= 1 && port <= 4 &&
       (!setPort || (address == pc::kStandardBase[port - 1] && irq == pc::kStandardIrq[port - 1]));
+  bool hasLine = false;
   if (standardPlace) {
+    const pc::PortWiring wiring = WireCallerLine(port);
     // A line PC_COMn names that could not be connected is no caller's line.
-    if (pc::ComPortWired(port) && !pc::ComLineError(port).empty())
-      OpenFailed("PC_COM" + std::to_string(port) + ": " + pc::ComLineError(port), 12);
-    WireCallerLine(port);
+    if (wiring.line == pc::PortLine::Broken)
+      OpenFailed("PC_COM" + std::to_string(port) + ": " + wiring.error, 12);
+    if (wiring.line == pc::PortLine::Failed)
+      OpenFailed("COM" + std::to_string(port) + " on " + wiring.value + ": " + wiring.error, 12);
+    // None: the open below finds no UART and says so.
+    hasLine = wiring.line != pc::PortLine::None;
   }
   if (setPort) {
     int16_t result =
@@ -130,7 +126,7 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
     const std::string error = "Error " + std::to_string(result) + " opening comm port";
     if (result != serial::kComNoUart) OpenFailed(error, 12);
     StartupMessage(error, 12);
-    if (standardPlace && !pc::ComPortWired(port))
+    if (standardPlace && !hasLine)
       OpenFailed("COM" + std::to_string(port) + " has no line: give -COM or PC_COM" +
                      std::to_string(port) +
                      ", or start the door with the caller on standard input and output",
@@ -147,13 +143,8 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
 int OpenPortForMessages() {
   const int port =
       callerRecord.comPort >= 1 && callerRecord.comPort <= 4 ? callerRecord.comPort : 1;
-  if (pc::ComPortWired(port)) {
-    if (!pc::ComLineError(port).empty()) return 0;
-  } else {
-    const std::string line = KnownCallerLine();
-    std::string error;
-    if (line.empty() || !pc::WireComPort(port, line, error)) return 0;
-  }
+  const pc::PortLine line = WireCallerLine(port).line;
+  if (line != pc::PortLine::Settings && line != pc::PortLine::Answered) return 0;
   int32_t rate = doorSession.portRate != 0 ? doorSession.portRate : callerRecord.connectSpeed;
   if (!RateKnown(rate)) rate = 38400;
   int dataBits = 0, parity = 0, stopBits = 0;

@@ -17,7 +17,7 @@
 #include "door/local_windows.h"
 #include "door/startup_failure.h"
 #include "pc/bios.h"
-#include "pc/caller_line.h"
+#include "pc/com_settings.h"
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"

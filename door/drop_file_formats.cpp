@@ -10,8 +10,8 @@
 #include "door/door_state.h"
 #include "door/drop_file_items.h"
 #include "door/startup_failure.h"
-#include "pc/caller_line.h"
 #include "pc/dos_files.h"
+#include "pc/line_choice.h"
 #include "text/number_text.h"
 
 namespace door {
@@ -80,7 +80,7 @@ int16_t FieldInt16(const std::string& record, size_t offset) {
 
 float FieldSingle(const std::string& record, size_t offset) {
   uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) bits = bits << 8 | static_cast<uint8_t>(record[offset + i]);
+  for (size_t i = 4; i-- > 0;) bits = bits << 8 | static_cast<uint8_t>(record[offset + i]);
   return std::bit_cast<float>(bits);
 }
 
@@ -208,7 +208,7 @@ void ReadDoor32Format(const std::string& path) {
   // Local means the sysop's own terminal. Boards that serve every caller
   // through a pty or a relay of their own write 0 too: a line -COM gives,
   // or standard I/O that is a board's line, is the caller's.
-  if (commType == 0 && doorSession.comOption.empty() && pc::CallerLineOnStdin().empty()) {
+  if (commType == 0 && !pc::LineKnown(SessionLineAnswers())) {
     MarkLocal();
     return;
   }

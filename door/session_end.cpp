@@ -11,7 +11,7 @@
 #include "door/dos_services.h"
 #include "door/drop_file_writers.h"
 #include "door/session_log.h"
-#include "pc/caller_line.h"
+#include "pc/com_wiring.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/sysop_log.h"

@@ -22,6 +22,7 @@
 #include "pc/machine.h"
 #include "serial/com_driver.h"
 #include "tests/door_defaults.h"
+#include "tests/test_machine.h"
 
 namespace fuzz {
 
@@ -112,7 +113,7 @@ std::string ReadHostFile(const std::string& name) {
 void BootDoor(const pc::Settings& settings) {
   StopWaitHook();
   pc::FileCloseAll();
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   serial::ResetState();
   door::ResetState();
   testsupport::SetDoorDefaults();

@@ -25,6 +25,7 @@
 #include "pc/bios_services.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
+#include "pc/observer.h"
 
 namespace pc {
 
@@ -69,7 +70,6 @@ struct Clock {
   bool stepsComing = false;
   std::string stepLine;
   std::vector<pollfd> withSteps;
-  int waitsToTheirEnd = 0;  // real waits that nothing ended before their time
 };
 
 Clock clock;
@@ -96,7 +96,7 @@ long DaysFromCivil(int y, int m, int d) {
   y -= m <= 2;
   const long era = (y >= 0 ? y : y - 399) / 400;
   const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doy = unsigned((153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1);
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + long(doe) - 719468;
 }
@@ -312,7 +312,7 @@ int SteppedPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealN
     --ready;
   }
   for (size_t i = 0; i < count; ++i) fds[i].revents = all[i].revents;
-  if (ready == 0 && waits && !all.back().revents) ++clock.waitsToTheirEnd;
+  if (ready == 0 && waits && !all.back().revents) Tell(observer.waitRanToItsEnd);
   if (ready == 0 && until != UINT64_MAX && until > now && clock.runOnLimit > now) {
     clock.manualNanos = until < clock.runOnLimit ? until : clock.runOnLimit;
     clock.noTickBefore = 0;
@@ -341,12 +341,8 @@ int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNan
   }
   const timespec timeout{time_t(wait / 1000000000), long(wait % 1000000000)};
   const int ready = PollLettingHangUpIn(fds, count, &timeout);
-  if (ready == 0 && wait > 0) ++clock.waitsToTheirEnd;
+  if (ready == 0 && wait > 0) Tell(observer.waitRanToItsEnd);
   return ready;
-}
-
-int ClockWaitsToTheirEndForTest() {
-  return clock.waitsToTheirEnd;
 }
 
 void SetRealClock() {
@@ -355,8 +351,8 @@ void SetRealClock() {
   tm local;
   localtime_r(&now.tv_sec, &local);
   const long today = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  const double timeOfDay =
-      local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + now.tv_nsec * 1e-9;
+  const double timeOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec +
+                           static_cast<double>(now.tv_nsec) * 1e-9;
   const bool stepped = clock.stepFd >= 0;
   Rebase(clock.fixedStart ? clock.startSeconds : timeOfDay,
          clock.fixedDate ? clock.startDays : today, clock.fixedStart ? clock.startRate : 1.0,

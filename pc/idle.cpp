@@ -12,6 +12,7 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/interrupts.h"
+#include "pc/observer.h"
 
 namespace pc {
 
@@ -40,21 +41,19 @@ struct IdleState {
   std::vector<Hook> hooks;
   int nextId = 1;  // never reused, so a stale id removes nothing
   uint64_t wakeAt = UINT64_MAX;
-  int blocks = 0;
   uint64_t lastLook = 0;  // ClockNanos of the last Idle()
   // QuietUntil's time: a block may sleep through ticks up to it (0: none).
   uint64_t quietUntil = 0;
   // Idle()'s poll list, kept so that a wait allocates nothing.
   std::vector<pollfd> fds;
   std::vector<int> ids;
-  void (*waitEntryHook)() = nullptr;
 };
 
 IdleState idle;
 
 }  // namespace
 
-bool activityNoted = true;
+Activity activity;
 
 void RunIdleHooks() {
   // Hooks may add or remove hooks: run the ones there were (the usual one
@@ -82,16 +81,16 @@ void IdleStep() {
   const uint64_t now = ClockNanos();
   idle.lastLook = now;
   if (idle.wakeAt <= now) idle.wakeAt = UINT64_MAX;
-  if (activityNoted || idle.quietUntil <= now) idle.quietUntil = 0;
-  const bool block = !activityNoted;
-  activityNoted = false;
+  if (activity.noted || idle.quietUntil <= now) idle.quietUntil = 0;
+  const bool block = !activity.noted;
+  activity.noted = false;
   uint64_t until = now;  // not blocking: only look
   if (block) {
     // Ticks still owed (after a sleep through them) are run first.
     const uint64_t tick = NextTickNanos();
     const uint64_t limit = tick > now && idle.quietUntil ? idle.quietUntil : tick;
     until = limit < idle.wakeAt ? limit : idle.wakeAt;
-    ++idle.blocks;
+    Tell(observer.idleBlocks);
   }
 
   // Taken out while in use: a ready callback that idles again gets lists of
@@ -105,14 +104,14 @@ void IdleStep() {
     fds.push_back({s.source.fd, s.source.events, 0});
     ids.push_back(s.id);
   }
-  if (idle.waitEntryHook) idle.waitEntryHook();
+  Tell(observer.waitEntered);
   // On a manual clock this does not block: with nothing ready the clock
   // runs on to `until`. A signal that came since the look above (the
   // board's hang-up) ends the wait at once.
   const int ready = ClockPoll(fds.data(), fds.size(), until, kLongestBlockNanos);
   // A signal ended the wait: the program gets a pass to see what it
   // changed.
-  if (ready < 0 && errno == EINTR) activityNoted = true;
+  if (ready < 0 && errno == EINTR) activity.noted = true;
   if (ready > 0) {
     for (size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
@@ -125,7 +124,7 @@ void IdleStep() {
         }
         break;
       }
-      activityNoted = true;  // the program gets a pass to look at what came
+      activity.noted = true;  // the program gets a pass to look at what came
     }
   }
   if (ClockNanos() >= idle.wakeAt) idle.wakeAt = UINT64_MAX;
@@ -133,7 +132,7 @@ void IdleStep() {
     // The time the loop waits for has come: it gets its pass now, wherever
     // in the loop the wait was.
     idle.quietUntil = 0;
-    activityNoted = true;
+    activity.noted = true;
   }
   idle.fds = std::move(fds);
   idle.ids = std::move(ids);
@@ -156,7 +155,7 @@ void IdleQuiet() {
 }
 
 bool TimeToLook() {
-  return !activityNoted || ClockIsManual() || ClockNanos() - idle.lastLook >= kBusyLookNanos;
+  return !activity.noted || ClockIsManual() || ClockNanos() - idle.lastLook >= kBusyLookNanos;
 }
 
 void NotePollWithNothing() {
@@ -168,14 +167,14 @@ void NotePollWithNothing() {
   // change is taken as seen, so a next poll with nothing new waits (for a
   // tick: the change ends a quiet time).
   SafePoint();
-  activityNoted = false;
+  activity.noted = false;
   idle.quietUntil = 0;
 }
 
 int AddPollSource(const PollSource& source) {
   const int id = idle.nextId++;
   idle.sources.push_back({id, source});
-  activityNoted = true;
+  activity.noted = true;
   return id;
 }
 
@@ -216,15 +215,7 @@ void IdleReset() {
   const int nextId = idle.nextId;
   idle = IdleState{};
   idle.nextId = nextId;
-  activityNoted = true;
-}
-
-int IdleBlocksForTest() {
-  return idle.blocks;
-}
-
-void SetWaitEntryHookForTest(void (*hook)()) {
-  idle.waitEntryHook = hook;
+  activity = Activity{};
 }
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 // priority, and the slave on the master's IRQ 2.
 #include "pc/pic.h"
 
+#include "pc/devices.h"
 #include "pc/ports.h"
 
 namespace pc {
@@ -145,24 +146,27 @@ int PicPendingIrq() {
 
 uint8_t PicAcknowledge(int irq) {
   if (irq >= 8) {
-    const uint8_t bit = 1 << (irq - 8);
+    const auto bit = static_cast<uint8_t>(1 << (irq - 8));
     slave.irr &= ~bit;
     slave.isr |= bit;
     master.isr |= 1 << kCascadeIrq;
     UpdateCascade();
-    return slave.vectorBase + (irq - 8);
+    return static_cast<uint8_t>(slave.vectorBase + (irq - 8));
   }
-  const uint8_t bit = 1 << irq;
+  const auto bit = static_cast<uint8_t>(1 << irq);
   master.irr &= ~bit;
   master.isr |= bit;
-  return master.vectorBase + irq;
+  return static_cast<uint8_t>(master.vectorBase + irq);
 }
 
 // The controllers as the BIOS leaves them: vectors 08h and 70h, the timer,
 // the keyboard and the cascade unmasked, everything else masked.
-void PicBoot() {
+void PicReset() {
   master = Pic{};
   slave = Pic{};
+}
+
+void PicBoot() {
   master.vectorBase = 0x08;
   slave.vectorBase = 0x70;
   master.imr = 0xF8;

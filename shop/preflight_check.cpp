@@ -10,7 +10,6 @@
 #include "door/door_state.h"
 #include "door/dos_services.h"
 #include "door/drop_file_readers.h"
-#include "pc/caller_line.h"
 #include "pc/command_lookup.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
@@ -409,9 +408,9 @@ PreflightReport PreflightCheck(const std::string& commandTail) {
     check.report.usageError = "the configuration file comes first";
     return check.report;
   }
-  // The door's steps as a check: no port, no line taken from standard input.
+  // The door's steps as a check: no port, no line taken from standard input
+  // (SessionLineAnswers).
   door::doorSession.preflight = true;
-  pc::SetCallerLineFromStdin(false);
   pc::SetLogHeld(true);
 
   const bool configured = CheckConfiguration(check, command.configName);

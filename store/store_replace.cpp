@@ -395,6 +395,22 @@ std::string StoreReplace(const StoreWriter& writer, const std::string& index,
   return "";
 }
 
+namespace {
+
+// Finishes a replace whose record is in place, under the shared lock
+// (taken now when there was no lock file); true when it was finished.
+bool FinishUnderLock(const std::string& name, int& lockFile, bool& locked) {
+  if (!locked) {
+    // A record and no lock file: one is made to finish it under.
+    CloseLockFile(lockFile);
+    lockFile = OpenLockFile(name, true);
+    locked = lockFile != 0 && LockQuietly(lockFile, kReplaceByte, pc::LockKind::Shared);
+  }
+  return locked && FinishStopped(name, lockFile);
+}
+
+}  // namespace
+
 void StoreOpenWhole(const std::string& name, bool finish, StoreFiles& store) {
   StoreClose(store);
   int lockFile = OpenLockFile(name, false);
@@ -406,13 +422,7 @@ void StoreOpenWhole(const std::string& name, bool finish, StoreFiles& store) {
       const bool pending = ReadRecord(name, record) && record.valid;
       if (pending && !finishTried) {
         finishTried = true;
-        if (!locked) {
-          // A record and no lock file: one is made to finish it under.
-          CloseLockFile(lockFile);
-          lockFile = OpenLockFile(name, true);
-          locked = lockFile != 0 && LockQuietly(lockFile, kReplaceByte, pc::LockKind::Shared);
-        }
-        if (locked && FinishStopped(name, lockFile)) continue;  // the record is gone now
+        if (FinishUnderLock(name, lockFile, locked)) continue;  // the record is gone now
       }
       bool opened = pending && OpenNamed(name, record, store);
       if (!pending || (!opened && locked)) {

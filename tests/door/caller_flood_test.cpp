@@ -12,6 +12,7 @@
 #include "pc/machine.h"
 #include "serial/com_driver.h"
 #include "tests/serial/memory_line.h"
+#include "tests/test_machine.h"
 
 using namespace door;
 using namespace serial;
@@ -21,7 +22,7 @@ namespace {
 class CallerFlood : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     serial::ResetState();
     door::ResetState();
     WinDefine(kMainWindow, 0, 1, 1, 23, 80);

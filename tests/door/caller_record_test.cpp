@@ -7,6 +7,7 @@
 #include "door/door_state.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
+#include "tests/test_machine.h"
 
 using namespace door;
 
@@ -19,7 +20,7 @@ double At(int hour, int minute, int second = 0) {
 class SessionClock : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     door::ResetState();
   }
   void TearDown() override { door::ResetState(); }

@@ -27,6 +27,7 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "serial/com_driver.h"
+#include "tests/test_machine.h"
 
 using namespace serial;
 using namespace door;
@@ -193,7 +194,7 @@ class Startup : public ::testing::Test {
   // Unless a test types its own answers, the log-on questions get empty ones.
   void Boot(pc::Settings settings) {
     if (settings.keys.empty()) settings.keys = "{ENTER}{ENTER}";
-    pc::BootForTest(settings);
+    testsupport::BootTestMachine(settings);
     serial::ResetState();
     door::ResetState();
     watch = DosWatch();

@@ -10,6 +10,7 @@
 
 #include "door/door_state.h"
 #include "door_test_session.h"
+#include "tests/test_machine.h"
 
 using namespace door;
 
@@ -159,12 +160,12 @@ TEST_F(LineInput, AWaitingPromptSleepsThroughTicksToItsNextChange) {
           worstLag = std::max(worstLag, std::fmod(pc::ClockSeconds(), 60));
       },
       nullptr);
-  const int blocksBefore = pc::IdleBlocksForTest();
+  const int blocksBefore = testsupport::machineProbe.idleBlocks;
   EXPECT_EQ(ExitCodeOf([] { InputLine("Name: ", {.promptColour = 14}); }), 0);
   EXPECT_EQ(Row(1), "Name: Sorry, but your keyboard time has expired!");
   EXPECT_EQ(CurrentSecondOfDay(), 12 * 3600 + 30 + 301);
   EXPECT_LT(worstLag, 1e-3);
-  EXPECT_LT(pc::IdleBlocksForTest() - blocksBefore, 200);  // a tick each: about 5,500
+  EXPECT_LT(testsupport::machineProbe.idleBlocks - blocksBefore, 200);  // a tick each: about 5,500
 }
 
 // A chat in an input of 8 characters: long chat lines, each side's colour

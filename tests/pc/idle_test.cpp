@@ -16,6 +16,7 @@
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "tests/test_machine.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void ReadAll(void* context, short) {
 class Idling : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();  // the manual clock: Idle runs it on instead of waiting
+    testsupport::BootTestMachine();  // the manual clock: Idle runs it on instead of waiting
     received.clear();
     id_ = pc::AddPollSource({pipe_.fds[0], POLLIN, ReadAll, &pipe_.fds[0]});
     pc::Idle();  // takes in the change of adding the source
@@ -72,7 +73,7 @@ TEST_F(Idling, BlocksWhenNothingChangedUntilASourceIsReadable) {
   Pipe steps;
   pc::ClockBoot("12:00:00@fd:" + std::to_string(steps.fds[0]), "");
   pc::Idle();  // takes in the change of the clock's boot
-  const int blocksBefore = pc::IdleBlocksForTest();
+  const int blocksBefore = testsupport::machineProbe.idleBlocks;
   const uint64_t clockBefore = pc::ClockNanos();
   std::thread writer([this] { EXPECT_EQ(write(pipe_.fds[1], "k", 1), 1); });
   const double cpuStart = CpuNow();
@@ -81,7 +82,7 @@ TEST_F(Idling, BlocksWhenNothingChangedUntilASourceIsReadable) {
   const double cpu = CpuNow() - cpuStart;
   writer.join();
   EXPECT_EQ(received, "k");
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + idles) << "each Idle blocked";
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocksBefore + idles) << "each Idle blocked";
   EXPECT_EQ(pc::ClockNanos(), clockBefore) << "no step: the clock stood still";
   EXPECT_LT(cpu, 0.02 * idles);
 }
@@ -95,25 +96,25 @@ TEST_F(Idling, ReturnsAtOnceForInputAlreadyThere) {
 }
 
 TEST_F(Idling, AChangeMakesTheNextIdleOnlyLook) {
-  const int blocksBefore = pc::IdleBlocksForTest();
+  const int blocksBefore = testsupport::machineProbe.idleBlocks;
   pc::NoteActivity();
   pc::Idle();
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore);
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocksBefore);
   ASSERT_EQ(write(pipe_.fds[1], "x", 1), 1);
   pc::Idle();  // blocks, and the byte wakes it
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + 1);
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocksBefore + 1);
   pc::Idle();  // what came in is a change: the program gets a pass to see it
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + 1);
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocksBefore + 1);
 }
 
 TEST_F(Idling, PollsWithNothingBlockFromTheSecondOnInARow) {
-  const int blocksBefore = pc::IdleBlocksForTest();
+  const int blocksBefore = testsupport::machineProbe.idleBlocks;
   pc::NoteActivity();
   pc::NotePollWithNothing();
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore);
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocksBefore);
   pc::WakeAt(pc::ClockNanos() + 20 * 1000 * 1000);
   pc::NotePollWithNothing();
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + 1);
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocksBefore + 1);
 }
 
 // The manual clock runs on from deadline to deadline (a tick comes first
@@ -175,9 +176,9 @@ TEST_F(Idling, AQuietTimeSleepsThroughTicksUntilItComes) {
                            uint32_t(pc::PeekWord(pc::kBiosDataSegment, pc::kBdaTickCount + 2))
                                << 16;
     EXPECT_EQ(count, uint32_t(std::floor(pc::ClockSeconds() * pc::kTicksPerSecond)));
-    const int blocks = pc::IdleBlocksForTest();
+    const int blocks = testsupport::machineProbe.idleBlocks;
     pc::IdleQuiet();  // the loop's pass: no wait
-    EXPECT_EQ(pc::IdleBlocksForTest(), blocks + (c.then == Then::Nothing ? 0 : 1));
+    EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocks + (c.then == Then::Nothing ? 0 : 1));
   }
 }
 
@@ -215,7 +216,7 @@ TEST_F(Idling, HooksRunOnEveryIdleUntilRemoved) {
 
 TEST_F(Idling, BootForgetsTheSourcesOfTheMachineBefore) {
   ASSERT_EQ(write(pipe_.fds[1], "q", 1), 1);
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   pc::WakeAt(pc::ClockNanos() + 20 * 1000 * 1000);
   pc::Idle();
   pc::Idle();
@@ -226,7 +227,7 @@ TEST_F(Idling, BootForgetsTheSourcesOfTheMachineBefore) {
 // ticks still come, each after a poll or two (a loop that spun would poll
 // thousands of times a tick), however long the host takes to run it.
 TEST(IdleRule, APollingLoopSleepsFromTickToTickAndTicksStillCome) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   pc::SetRealClock();
   const int& ticks = CountTicks();
   int polls = 0;
