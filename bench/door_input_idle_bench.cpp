@@ -10,7 +10,6 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
@@ -65,7 +64,7 @@ void BM_IdleAtInputPrompt(benchmark::State& state) {
     key.due = start + kWaitNanos;
     pc::WakeAt(key.due);
     double cpuStart = ProcessCpuSeconds();
-    InputLine("Command: ", 8, 14);
+    InputLine("Command: ", {.maxLength = 8, .promptColour = 14});
     cpu += ProcessCpuSeconds() - cpuStart;
     wall += static_cast<double>(pc::ClockNanos() - start) / 1e9;
     pc::RemoveIdleHook(hook);

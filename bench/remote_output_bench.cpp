@@ -16,7 +16,6 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/comm_port.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/local_windows.h"
 #include "pc/clock.h"
@@ -94,8 +93,8 @@ void BM_PrintLineToSocketLine(benchmark::State& state) {
     FarEnd caller;
     caller.Start(fds[1]);
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kLines; ++i) PrintLine(kText, 0, 1, kKeepColour);
-    PrintLine(kEnd, 0, 1, kKeepColour);
+    for (int i = 0; i < kLines; ++i) PrintLine(kText, {.newlines = 1});
+    PrintLine(kEnd, {.newlines = 1});
     while (!caller.done) {
       pc::NoteActivity();
       pc::Idle();

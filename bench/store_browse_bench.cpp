@@ -11,7 +11,6 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
@@ -78,8 +77,6 @@ void StartSession() {
   callerRecord.connectSpeed = 1;
   callerRecord.sessionDeadline = 1439;
   outputState.currentFg = 7;
-  for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
-  inputState.allowedChars = inputState.allCharacters;
   pc::AddIdleHook(TypeNextKey, nullptr);
   script.clear();
   scriptAt = 0;

@@ -23,9 +23,6 @@
 
 namespace door {
 
-using namespace serial;
-using namespace text;
-
 namespace {
 
 // Rates above 32767 bit/s have codes of their own; the others are passed
@@ -40,7 +37,7 @@ int16_t RateCode(int32_t connectSpeed) {
 // An option's number; "&H" after "ADDR=" reads as hexadecimal.
 long OptionValue(const std::string& option, size_t skip) {
   if (option.size() <= skip) return 0;
-  double value = NumberValue(option.substr(skip));
+  double value = text::NumberValue(option.substr(skip));
   if (!std::isfinite(value) || value < -2147483648.0 || value > 2147483647.0) return 0;
   return std::lround(value);
 }
@@ -90,7 +87,7 @@ pc::LineAnswers SessionLineAnswers() {
 
 bool RateKnown(int32_t rate) {
   uint16_t divisor = 0;
-  return rate > 0 && ComDivisorFor(RateCode(rate), divisor);
+  return rate > 0 && serial::ComDivisorFor(RateCode(rate), divisor);
 }
 
 void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
@@ -116,17 +113,18 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
     hasLine = wiring.line != pc::PortLine::None;
   }
   if (setPort) {
-    int16_t result = ComSetPort(port, static_cast<uint16_t>(address), static_cast<int>(irq));
-    if (result != kComOk) OpenFailed("Not able to set new IRQ and Address", 7);
+    int16_t result =
+        serial::ComSetPort(port, static_cast<uint16_t>(address), static_cast<int>(irq));
+    if (result != serial::kComOk) OpenFailed("Not able to set new IRQ and Address", 7);
   }
 
   int dataBits = 0, parity = 0, stopBits = 0;
   LineSettings(callerRecord.dataBits, dataBits, parity, stopBits);
   const int32_t rate = doorSession.portRate != 0 ? doorSession.portRate : callerRecord.connectSpeed;
-  int16_t result = ComOpen(port, RateCode(rate), parity, stopBits, dataBits);
-  if (result != kComOk) {
+  int16_t result = serial::ComOpen(port, RateCode(rate), parity, stopBits, dataBits);
+  if (result != serial::kComOk) {
     const std::string error = "Error " + std::to_string(result) + " opening comm port";
-    if (result != kComNoUart) OpenFailed(error, 12);
+    if (result != serial::kComNoUart) OpenFailed(error, 12);
     StartupMessage(error, 12);
     if (standardPlace && !hasLine)
       OpenFailed("COM" + std::to_string(port) + " has no line: give -COM or PC_COM" +
@@ -151,19 +149,19 @@ int OpenPortForMessages() {
   if (!RateKnown(rate)) rate = 38400;
   int dataBits = 0, parity = 0, stopBits = 0;
   LineSettings(callerRecord.dataBits == 7 ? 7 : 8, dataBits, parity, stopBits);
-  if (ComOpen(port, RateCode(rate), parity, stopBits, dataBits) != kComOk) return 0;
-  ModemStatus status{};
-  if (ComModemStatus(port, status) != kComOk || !status.dcd) {
-    ComClose(port);
+  if (serial::ComOpen(port, RateCode(rate), parity, stopBits, dataBits) != serial::kComOk) return 0;
+  serial::ModemStatus status{};
+  if (ComModemStatus(port, status) != serial::kComOk || !status.dcd) {
+    serial::ComClose(port);
     return 0;
   }
   return port;
 }
 
 bool CarrierPresent() {
-  if (callerRecord.connectSpeed == 1) return true;
-  ModemStatus status{};
-  if (ComModemStatus(callerRecord.comPort, status) != kComOk) return false;
+  if (IsLocalSession()) return true;
+  serial::ModemStatus status{};
+  if (ComModemStatus(callerRecord.comPort, status) != serial::kComOk) return false;
   return status.dcd;
 }
 
@@ -172,7 +170,7 @@ void ComDrain() {
   // stops, and after a hang-up the UART shifts the bytes out into nothing.
   for (;;) {
     int sent = 0, queued = 0;
-    ComOutStatus(callerRecord.comPort, sent, queued);
+    serial::ComOutStatus(callerRecord.comPort, sent, queued);
     if (queued == 0) return;
     pc::Idle();
   }

@@ -13,7 +13,6 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/comm_port.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "pc/clock.h"
 #include "pc/machine.h"

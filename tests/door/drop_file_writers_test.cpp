@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/drop_file_items.h"
 #include "door/drop_file_readers.h"

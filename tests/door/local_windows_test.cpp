@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "pc/bios.h"
 #include "pc/machine.h"
