@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/bios.h"
+#include "pc/bios_services.h"
 #include "pc/clock.h"
 #include "pc/devices.h"
 #include "pc/display.h"
@@ -78,7 +79,7 @@ bool BiosPushKey(uint16_t key) {
 
 bool BiosKeyWaiting() {
   SafePoint();
-  if (TimeToLook()) TerminalReadInput();
+  if (TimeToLook()) TerminalTakeInput();
   DisplayFlushIfDue();
   if (keyboard.count > 0) return true;
   // Only a script still to type needs to know whether the program waits.
@@ -101,11 +102,19 @@ uint16_t BiosPeekKey() {
 
 uint16_t BiosReadKey() {
   for (;;) {
+    // Nothing of the program's own changes until a key comes: the machine
+    // sleeps through the ticks (run as it wakes) unless the program hooked
+    // them.
+    const bool quiet = !BiosTimerHooked();
+    if (quiet) QuietUntil(UINT64_MAX);
     if (BiosKeyWaiting()) return TakeKey();
     TypeScriptKey();
     if (keyboard.count > 0) return TakeKey();
     if (TerminalInputEnded() && keyboard.next >= keyboard.script.size()) EndForWantOfKeys();
-    Idle();
+    if (quiet)
+      IdleQuiet();
+    else
+      Idle();
   }
 }
 

@@ -202,9 +202,12 @@ void HangUpSafePoint() {
   if (!hangUpSeen) {
     hangUpSeen = true;
     hangUpSeenAt = now;
+  }
+  if (now - hangUpSeenAt < kHangUpGraceNanos) {
+    // A program that goes on waiting is still ended when the grace is up.
+    LookWithin(hangUpSeenAt + kHangUpGraceNanos - now);
     return;
   }
-  if (now - hangUpSeenAt < kHangUpGraceNanos) return;
   // Through DOS, so the program-end hooks and the exit chain run as on any
   // other way out.
   endingAfterHangUp = true;

@@ -17,9 +17,6 @@ namespace pc {
 
 namespace {
 
-// The longest single block in real time: a clock run very slowly by PC_CLOCK
-// has its next tick far off, and nothing should sleep for ever.
-constexpr uint64_t kLongestBlockNanos = 1000000000;
 // A program that keeps busy while it checks for keys looks at its inputs
 // (and pushes collected output out) at most this often, machine time.
 constexpr uint64_t kBusyLookNanos = 1000000;
@@ -44,6 +41,8 @@ struct IdleState {
   uint64_t lastLook = 0;  // ClockNanos of the last Idle()
   // QuietUntil's time: a block may sleep through ticks up to it (0: none).
   uint64_t quietUntil = 0;
+  // LookWithin's bound on the next block (UINT64_MAX: none).
+  uint64_t lookWithin = UINT64_MAX;
   // Idle()'s poll list, kept so that a wait allocates nothing.
   std::vector<pollfd> fds;
   std::vector<int> ids;
@@ -109,7 +108,9 @@ void IdleStep() {
   // On a manual clock this does not block: with nothing ready the clock
   // runs on to `until`. A signal that came since the look above (the
   // board's hang-up) ends the wait at once.
-  const int ready = ClockPoll(fds.data(), fds.size(), until, kLongestBlockNanos);
+  const uint64_t lookWithin = idle.lookWithin;
+  idle.lookWithin = UINT64_MAX;  // asked for again by whoever still needs it
+  const int ready = ClockPoll(fds.data(), fds.size(), until, lookWithin);
   // A signal ended the wait: the program gets a pass to see what it
   // changed.
   if (ready < 0 && errno == EINTR) activityNoted = true;
@@ -210,6 +211,10 @@ void RemoveIdleHook(int id) {
 
 void WakeAt(uint64_t clockNanos) {
   if (clockNanos < idle.wakeAt) idle.wakeAt = clockNanos;
+}
+
+void LookWithin(uint64_t nanos) {
+  if (nanos < idle.lookWithin) idle.lookWithin = nanos;
 }
 
 void IdleReset() {

@@ -74,6 +74,12 @@ void RemoveIdleHook(int id);
 
 // A device asks to be woken no later than this machine time (ClockNanos).
 void WakeAt(uint64_t clockNanos);
+// Something outside the machine that poll() cannot wait for (a serial
+// device's modem lines, another program's lock on a file) asks for a look
+// within `nanos` of real time: the next block ends by then whatever the
+// clock does (a stepped clock with no step left stands still meanwhile; the
+// manual clock runs on no further). Asked before each block that needs it.
+void LookWithin(uint64_t nanos);
 
 // --- For the machine and tests ------------------------------------------------
 // No sources, hooks or wake-up times (Boot); ids are not reused.

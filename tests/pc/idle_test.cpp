@@ -71,7 +71,8 @@ TEST_F(Idling, BlocksWhenNothingChangedUntilASourceIsReadable) {
   // bring anything (a block that lasts to its end looks again).
   Pipe steps;
   pc::ClockBoot("12:00:00@fd:" + std::to_string(steps.fds[0]), "");
-  pc::Idle();  // takes in the change of the clock's boot
+  pc::NoteActivity();
+  pc::Idle();  // only looks
   const int blocksBefore = pc::IdleBlocksForTest();
   const uint64_t clockBefore = pc::ClockNanos();
   std::thread writer([this] { EXPECT_EQ(write(pipe_.fds[1], "k", 1), 1); });
