@@ -36,6 +36,7 @@ uint16_t TakeKey() {
   keyboard.head = (keyboard.head + 1) % kKeyBufferSize;
   --keyboard.count;
   keyboard.lastLook.valid = false;  // the program has something to do now
+  QuietUntil(0);                    // and the wait it was in is over
   return key;
 }
 

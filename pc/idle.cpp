@@ -41,6 +41,9 @@ struct IdleState {
   uint64_t lastLook = 0;  // ClockNanos of the last Idle()
   // QuietUntil's time: a block may sleep through ticks up to it (0: none).
   uint64_t quietUntil = 0;
+  // No look since QuietUntil: the changes noted so far are the loop's own
+  // pass's, which it looks at before it waits.
+  bool quietFresh = false;
   // LookWithin's bound on the next block (UINT64_MAX: none).
   uint64_t lookWithin = UINT64_MAX;
   // Idle()'s poll list, kept so that a wait allocates nothing.
@@ -71,6 +74,13 @@ void RunIdleHooks() {
 
 namespace {
 
+// At a look: a change since the loop's pass looked last, or its time come,
+// ends the quiet time.
+void KeepQuietAtLook(uint64_t now) {
+  if ((activityNoted && !idle.quietFresh) || idle.quietUntil <= now) idle.quietUntil = 0;
+  idle.quietFresh = false;
+}
+
 // One look, and a block when nothing changed: to the next tick, or through
 // ticks to a quiet time that still holds.
 void IdleStep() {
@@ -81,7 +91,7 @@ void IdleStep() {
   const uint64_t now = ClockNanos();
   idle.lastLook = now;
   if (idle.wakeAt <= now) idle.wakeAt = UINT64_MAX;
-  if (activityNoted || idle.quietUntil <= now) idle.quietUntil = 0;
+  KeepQuietAtLook(now);
   const bool block = !activityNoted;
   activityNoted = false;
   uint64_t until = now;  // not blocking: only look
@@ -150,6 +160,7 @@ void Idle() {
 
 void QuietUntil(uint64_t clockNanos) {
   idle.quietUntil = clockNanos;
+  idle.quietFresh = clockNanos != 0;
 }
 
 void IdleQuiet() {
@@ -167,10 +178,11 @@ void NotePollWithNothing() {
   }
   // Busy, and looked a moment ago: what that look saw still stands. The
   // change is taken as seen, so a next poll with nothing new waits (for a
-  // tick: the change ends a quiet time).
+  // tick, unless the change was the pass's own before its first look).
   SafePoint();
+  if (!idle.quietFresh) idle.quietUntil = 0;
+  idle.quietFresh = false;
   activityNoted = false;
-  idle.quietUntil = 0;
 }
 
 int AddPollSource(const PollSource& source) {

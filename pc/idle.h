@@ -19,14 +19,16 @@ namespace pc {
 void Idle();
 
 // A wait loop that has nothing of its own due before machine time
-// `clockNanos` (its next time-out or clock change) says so before it looks
-// at the clock: until then, when the loop idles (IdleQuiet) or polls for
-// keys (NotePollWithNothing) with nothing changed, the machine may sleep
-// through timer ticks to that time, a device's wake-up time or input, and
-// runs the ticks it slept through as it wakes. A change, a plain Idle() or
-// the time itself ends it; when the time comes the loop gets its pass at
-// once (the next wait only looks). A device or hook that needs a look
-// sooner asks for it with WakeAt.
+// `clockNanos` (its next time-out or clock change; UINT64_MAX: none) says so
+// at the top of its pass, before it looks at the clock: until then, when
+// the loop idles (IdleQuiet) or polls for keys (NotePollWithNothing) with
+// nothing changed, the machine may sleep through timer ticks to that time,
+// a device's wake-up time or input, and runs the ticks it slept through as
+// it wakes. The pass's own changes before its first look keep it; a change
+// after that, a key taken, a plain Idle() or the time itself ends it (0
+// ends it too); when the time comes the loop gets its pass at once (the
+// next wait only looks). A device or hook that needs a look sooner asks for
+// it with WakeAt or LookWithin.
 void QuietUntil(uint64_t clockNanos);
 // Idle() that keeps the quiet time.
 void IdleQuiet();
