@@ -24,7 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_figures.h"
+#include "tests/demo_shop.h"
+
 namespace {
+
+using bench::Fail;
+using bench::Median;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -36,27 +42,14 @@ constexpr int kRates[] = {2400, 9600, 19200, 38400, 57600, 115200};
 
 std::string doorProgram = SHOPWICK_BINARY_DIR "/shop/shopwick";  // or the first argument
 
-[[noreturn]] void Fail(const std::string& why, const fs::path& shop) {
-  std::ifstream errors(shop / "err.txt");
-  std::stringstream text;
-  text << errors.rdbuf();
-  std::fprintf(stderr, "baud_pacing_bench: %s\n%s", why.c_str(), text.str().c_str());
-  fs::remove_all(shop);
-  std::exit(1);
-}
-
 // The demo shop with a Welcome file of 23 lines of 2,500 bytes: 57,500
 // bytes before the first More prompt, 5 s at 115200 bit/s.
 fs::path MakeShop() {
   fs::path shop = fs::temp_directory_path() / ("shopwick-pacing-" + std::to_string(getpid()));
   fs::remove_all(shop);
   fs::create_directories(shop);
-  for (const fs::directory_entry& entry :
-       fs::directory_iterator(fs::path(SHOPWICK_SOURCE_DIR) / "demo")) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && !name.starts_with("WELCOME"))
-      fs::copy_file(entry.path(), shop / name);
-  }
+  testsupport::CopyDemoShop(shop);
+  fs::remove(shop / "WELCOMEG");
   std::string line;
   while (line.size() < 2500) line += "The quick brown fox jumps over the lazy dog. ";
   line.resize(2500);
@@ -64,31 +57,17 @@ fs::path MakeShop() {
   for (int i = 0; i < 23; ++i) welcome << line << "\r\n";
   welcome.close();
 
-  std::ifstream demo(fs::path(SHOPWICK_SOURCE_DIR) / "demo" / "DEMO.CFG", std::ios::binary);
-  std::string skipped;
-  for (int i = 0; i < 4; ++i) std::getline(demo, skipped);
-  std::ofstream config(shop / "REMOTE.CFG", std::ios::binary);
-  config << "DOOR.SYS\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n" << demo.rdbuf();
+  testsupport::WriteShopConfig(shop / "REMOTE.CFG", "DOOR.SYS");
   return shop;
 }
 
 void WriteDoorSys(const fs::path& shop, int rate) {
-  std::ofstream(shop / "DOOR.SYS", std::ios::binary)
-      << "COM1:\r\n"
-      << rate
-      << "\r\n8\r\n1\r\nN\r\n-1\r\n0\r\n-1\r\n-1\r\nJANE CALLER\r\n"
-         "SPRINGFIELD, IL\r\n555\r\n555\r\nPW\r\n10\r\n1\r\n12-22-26\r\n3600\r\n60\r\nNG\r\n"
-         "0\r\nY\r\n\r\n0\r\n\r\n0\r\n\r\n0\r\n0\r\n0\r\n0\r\n";
+  std::ofstream(shop / "DOOR.SYS", std::ios::binary) << testsupport::DoorSys(
+      {{testsupport::kDoorSysRate, std::to_string(rate)}, {testsupport::kDoorSysGraphics, "NG"}});
 }
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // One door at `rate`: bytes a second over the measured stretch.

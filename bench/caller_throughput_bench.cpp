@@ -31,7 +31,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_figures.h"
+#include "tests/demo_shop.h"
+
 namespace {
+
+using bench::Fail;
+using bench::Median;
+using bench::ProcessTimes;
+using bench::TimesOf;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -49,35 +57,14 @@ double Millis(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-[[noreturn]] void Fail(const std::string& why, const fs::path& shop) {
-  std::ifstream errors(shop / "err.txt");
-  std::stringstream text;
-  text << errors.rdbuf();
-  std::fprintf(stderr, "caller_throughput_bench: %s\n%s", why.c_str(), text.str().c_str());
-  fs::remove_all(shop);
-  std::exit(1);
-}
-
 // A copy of the demo shop with the large Welcome file (no graphics
 // variant), a DOOR.SYS caller and a configuration naming it.
 fs::path MakeShop() {
   fs::path shop = fs::temp_directory_path() / ("shopwick-throughput-" + std::to_string(getpid()));
   fs::remove_all(shop);
   fs::create_directories(shop);
-  for (const fs::directory_entry& entry :
-       fs::directory_iterator(fs::path(SHOPWICK_SOURCE_DIR) / "demo")) {
-    std::string name = entry.path().filename().string();
-    if (name.find('.') == std::string::npos || name.ends_with(".IDX") || name.ends_with(".DAT") ||
-        name.ends_with(".HLP") || name.ends_with(".INF"))
-      if (!name.starts_with("WELCOME")) fs::copy_file(entry.path(), shop / name);
-  }
+  testsupport::CopyDemoShop(shop);
+  fs::remove(shop / "WELCOMEG");
   std::string line =
       "The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs.";
   line.resize(78, ' ');
@@ -86,15 +73,9 @@ fs::path MakeShop() {
   for (int i = 0; i < kLines; ++i) welcome << line;
   welcome.close();
 
-  std::ifstream demo(fs::path(SHOPWICK_SOURCE_DIR) / "demo" / "DEMO.CFG", std::ios::binary);
-  std::string skipped;
-  for (int i = 0; i < 4; ++i) std::getline(demo, skipped);
-  std::ofstream config(shop / "REMOTE.CFG", std::ios::binary);
-  config << "DOOR.SYS\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n" << demo.rdbuf();
+  testsupport::WriteShopConfig(shop / "REMOTE.CFG", "DOOR.SYS");
   std::ofstream(shop / "DOOR.SYS", std::ios::binary)
-      << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\n-1\r\n0\r\n-1\r\n-1\r\nJANE CALLER\r\n"
-         "SPRINGFIELD, IL\r\n555\r\n555\r\nPW\r\n10\r\n1\r\n12-22-26\r\n3600\r\n60\r\nGR\r\n"
-         "0\r\nY\r\n\r\n0\r\n\r\n0\r\n\r\n0\r\n0\r\n0\r\n0\r\n";
+      << testsupport::DoorSys({{testsupport::kDoorSysRate, "38400"}});
   return shop;
 }
 
@@ -266,26 +247,6 @@ double FirstByteMillis(Session s) {
   if (!s.ReadSome(Clock::now() + std::chrono::seconds(20))) return 0;
   s.End();
   return Millis(s.started, s.firstByte);
-}
-
-// The door's scheduler-counted CPU time (ns) and its context switches.
-struct ProcessTimes {
-  double cpuNanos = 0;
-  double switches = 0;
-};
-
-ProcessTimes TimesOf(pid_t pid) {
-  ProcessTimes t;
-  std::string proc = "/proc/" + std::to_string(pid);
-  std::ifstream schedstat(proc + "/schedstat");
-  schedstat >> t.cpuNanos;
-  std::ifstream status(proc + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.starts_with("voluntary_ctxt_switches:") ||
-        line.starts_with("nonvoluntary_ctxt_switches:"))
-      t.switches += std::stod(line.substr(line.find(':') + 1));
-  return t;
 }
 
 // Time from a key sent to its echo's arrival, in microseconds.

@@ -18,6 +18,7 @@
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/machine.h"
+#include "tests/door_defaults.h"
 
 using namespace door;
 
@@ -49,17 +50,8 @@ void LocalSession() {
   pc::BootForTest();
   pc::SetRealClock();
   door::ResetState();
-  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
-  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
-  WinAnsiOn(kMainWindow);
-  WinAnsiOn(kStatusWindow);
-  callerRecord.callerName = "JOHN SMITH";
-  callerRecord.connectSpeed = 1;
-  callerRecord.graphics = 1;
+  testsupport::SetDoorDefaults();
   callerRecord.sessionDeadline = (CurrentMinuteOfDay() + 60) % 1440;
-  inputState.allCharacters.clear();
-  for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
-  inputState.allowedChars = inputState.allCharacters;
 }
 
 void BM_IdleAtInputPrompt(benchmark::State& state) {

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/demo_shop.h"
 #include "tests/remote_caller.h"
 
 namespace {
@@ -36,61 +37,16 @@ constexpr int kDoors = 36;
 constexpr int kAtOnce = 6;
 constexpr double kTargetSeconds = 0.3;
 
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 // The seconds left on DOOR.SYS line 18 before the door writes its own.
 constexpr const char* kBoardsSeconds = "9999";
 
 void MakeShop(const fs::path& shop) {
   fs::remove_all(shop);
   fs::create_directories(shop);
-  for (const fs::directory_entry& entry :
-       fs::directory_iterator(fs::path(SHOPWICK_SOURCE_DIR) / "demo"))
-    if (entry.is_regular_file()) fs::copy_file(entry.path(), shop / entry.path().filename());
-  const std::string demo = ReadWhole(shop / "DEMO.CFG");
-  size_t line5 = 0;
-  for (int i = 0; i < 4; ++i) line5 = demo.find('\n', line5) + 1;
-  std::ofstream(shop / "REMOTE.CFG", std::ios::binary)
-      << "DOOR.SYS\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n"
-      << demo.substr(line5);
-  std::ofstream dropFile(shop / "DOOR.SYS", std::ios::binary);
-  for (const char* item : {"COM1:",
-                           "2400",
-                           "8",
-                           "1",
-                           "N",
-                           "-1",
-                           "-1",
-                           "-1",
-                           "-1",
-                           "JANE TESTER",
-                           "SPRINGFIELD, IL",
-                           "555-123-4567",
-                           "555-765-4321",
-                           "PW",
-                           "10",
-                           "5",
-                           "12/21/26",
-                           kBoardsSeconds,
-                           "60",
-                           "GR",
-                           "0",
-                           "Y",
-                           "",
-                           "0",
-                           "",
-                           "0",
-                           "",
-                           "0",
-                           "0",
-                           "0",
-                           "1000"})
-    dropFile << item << "\r\n";
+  testsupport::CopyDemoShop(shop);
+  testsupport::WriteShopConfig(shop / "REMOTE.CFG", "DOOR.SYS");
+  std::ofstream(shop / "DOOR.SYS", std::ios::binary)
+      << testsupport::DoorSys({{testsupport::kDoorSysSecondsLeft, kBoardsSeconds}});
 }
 
 struct Outcome {
@@ -144,7 +100,7 @@ Outcome RunOne(const std::string& door, int index, int signal) {
   waitpid(pid, &status, 0);
   outcome.seconds = std::chrono::duration<double>(Clock::now() - sent).count();
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const std::string after = ReadWhole(shop / "DOOR.SYS");
+  const std::string after = testsupport::ReadWhole(shop / "DOOR.SYS");
   outcome.writtenBack = !after.empty() && after.find(std::string("\r\n") + kBoardsSeconds +
                                                      "\r\n") == std::string::npos;
   caller.HangUp();

@@ -21,19 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/demo_shop.h"
 #include "tests/remote_caller.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
 
 // The door in a copy of the demo shop, listening; the benchmark connected.
 struct RemoteDoor {
@@ -45,49 +39,9 @@ struct RemoteDoor {
     shop = fs::temp_directory_path() / ("shopwick-echo-" + std::to_string(getpid()));
     fs::remove_all(shop);
     fs::create_directories(shop);
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(fs::path(SHOPWICK_SOURCE_DIR) / "demo"))
-      if (entry.is_regular_file()) fs::copy_file(entry.path(), shop / entry.path().filename());
-    std::string demo = ReadWhole(shop / "DEMO.CFG");
-    size_t line5 = 0;
-    for (int i = 0; i < 4; ++i) line5 = demo.find('\n', line5) + 1;
-    std::ofstream(shop / "REMOTE.CFG", std::ios::binary)
-        << "DOOR.SYS\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n"
-        << demo.substr(line5);
-    std::ofstream dropFile(shop / "DOOR.SYS", std::ios::binary);
-    for (const char* item : {"COM1:",
-                             "2400",
-                             "8",
-                             "1",
-                             "N",
-                             "-1",
-                             "0",
-                             "-1",
-                             "-1",
-                             "JANE CALLER",
-                             "SPRINGFIELD, IL",
-                             "555",
-                             "555",
-                             "PW",
-                             "10",
-                             "1",
-                             "12-22-26",
-                             "3600",
-                             "60",
-                             "GR",
-                             "0",
-                             "Y",
-                             "",
-                             "0",
-                             "",
-                             "0",
-                             "",
-                             "0",
-                             "0",
-                             "0",
-                             "0"})
-      dropFile << item << "\r\n";
-    dropFile.close();
+    testsupport::CopyDemoShop(shop);
+    testsupport::WriteShopConfig(shop / "REMOTE.CFG", "DOOR.SYS");
+    std::ofstream(shop / "DOOR.SYS", std::ios::binary) << testsupport::DoorSys();
 
     // A TCP caller, as a telnet client on a tcp-listen line would be; the
     // listening socket is handed over, so it listens before the door runs.

@@ -23,6 +23,7 @@
 #include "pc/idle.h"
 #include "pc/machine.h"
 #include "serial/com_driver.h"
+#include "tests/door_defaults.h"
 
 using namespace serial;
 using namespace door;
@@ -70,17 +71,11 @@ void RemoteSessionOn(int doorFd) {
   pc::SetRealClock();
   serial::ResetState();
   door::ResetState();
-  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
-  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
-  WinAnsiOn(kMainWindow);
-  WinAnsiOn(kStatusWindow);
-  callerRecord.callerName = "JOHN SMITH";
+  testsupport::SetDoorDefaults();
   callerRecord.connectSpeed = 115200;
   callerRecord.comPort = 1;
   callerRecord.dataBits = 8;
-  callerRecord.graphics = 1;
   callerRecord.sessionDeadline = (CurrentMinuteOfDay() + 60) % 1440;
-  outputState.currentFg = 7;
   OpenCommPort("", "");
 }
 

@@ -32,9 +32,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "bench/door_launch.h"
+#include "tests/demo_shop.h"
 
 namespace {
+
+using bench::Median;
+using bench::ProcessTimes;
+using bench::TimesOf;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -115,25 +121,13 @@ double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 double Mean(const std::vector<double>& values) {
   double sum = 0;
   for (double v : values) sum += v;
   return values.empty() ? 0 : sum / static_cast<double>(values.size());
 }
 
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+using testsupport::ReadWhole;
 
 // The demo shop, one configuration for every node, and a DOOR32.SYS for
 // each node naming the board's socket.
@@ -141,19 +135,8 @@ fs::path MakeShop(int doors) {
   fs::path shop = fs::temp_directory_path() / ("shopwick-scale-" + std::to_string(getpid()));
   fs::remove_all(shop);
   fs::create_directories(shop);
-  const fs::path demo = fs::path(SHOPWICK_SOURCE_DIR) / "demo";
-  for (const fs::directory_entry& entry : fs::directory_iterator(demo)) {
-    std::string name = entry.path().filename().string();
-    if (name.find('.') == std::string::npos || name.ends_with(".IDX") || name.ends_with(".DAT") ||
-        name.ends_with(".HLP") || name.ends_with(".INF"))
-      fs::copy_file(entry.path(), shop / name);
-  }
-  std::string config = ReadWhole(demo / "DEMO.CFG");
-  size_t line5 = 0;
-  for (int i = 0; i < 4; ++i) line5 = config.find('\n', line5) + 1;
-  std::ofstream(shop / "SHOP.CFG", std::ios::binary)
-      << "/bbs/data/DOOR32.SYS\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n"
-      << config.substr(line5);
+  testsupport::CopyDemoShop(shop);
+  testsupport::WriteShopConfig(shop / "SHOP.CFG", "/bbs/data/DOOR32.SYS");
   for (int node = 1; node <= doors; ++node) {
     fs::path dir = shop / ("node" + std::to_string(node));
     fs::create_directory(dir);
@@ -386,27 +369,6 @@ struct Run {
     }
   }
 };
-
-// A process's CPU time (ns, as the scheduler counts it) and its context
-// switches.
-struct ProcessTimes {
-  double cpuNanos = 0;
-  double switches = 0;
-};
-
-ProcessTimes TimesOf(pid_t pid) {
-  ProcessTimes t;
-  std::string proc = "/proc/" + std::to_string(pid);
-  std::ifstream schedstat(proc + "/schedstat");
-  schedstat >> t.cpuNanos;
-  std::ifstream status(proc + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.starts_with("voluntary_ctxt_switches:") ||
-        line.starts_with("nonvoluntary_ctxt_switches:"))
-      t.switches += std::stod(line.substr(line.find(':') + 1));
-  return t;
-}
 
 // Rss and Pss of a process, in KB.
 std::pair<double, double> MemoryOf(pid_t pid) {

@@ -16,6 +16,7 @@
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "pc/machine.h"
+#include "tests/door_defaults.h"
 
 using namespace door;
 
@@ -26,15 +27,7 @@ constexpr int kLines = 20000;
 void LocalSession() {
   pc::BootForTest();
   door::ResetState();
-  WinDefine(kMainWindow, 0, 1, 1, 23, 80);
-  WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
-  WinAnsiOn(kMainWindow);
-  WinAnsiOn(kStatusWindow);
-  callerRecord.callerName = "JOHN SMITH";
-  callerRecord.firstName = "JOHN";
-  callerRecord.connectSpeed = 1;
-  callerRecord.graphics = 1;
-  callerRecord.sessionDeadline = 780;
+  testsupport::SetDoorDefaults();
 }
 
 void BM_ShowLargeFile(benchmark::State& state) {

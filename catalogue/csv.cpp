@@ -1,7 +1,8 @@
 // Comma-separated values: a small reader and writer of RFC 4180 files.
 //
-// The reader walks the text once with four states (between fields, in a
-// plain field, in a quoted field, just after its closing quote). A quote
+// The reader walks the text once through four states (between fields, in a
+// plain field, in a quoted field, just after its closing quote), a table
+// giving what each byte does in each. A quote
 // inside a field that does not begin with one is a quote like any other
 // character (12" steel ruler), as spreadsheets and Python's csv module read
 // it; text after a closing quote, which no spreadsheet writes, is reported,
@@ -12,92 +13,127 @@ namespace catalogue {
 
 namespace {
 
-enum class Place { FieldStart, Plain, Quoted, AfterQuote };
-
 bool NeedsQuotes(const std::string& field) {
   if (field.empty()) return false;
   return field.find_first_of(",\"\r\n") != std::string::npos || field.front() == ' ' ||
          field.back() == ' ';
 }
 
-}  // namespace
+enum class Place { FieldStart, Plain, Quoted, AfterQuote };
+enum class Byte { Quote, Comma, LineEnd, Other };
+enum class Action {
+  None,
+  Keep,         // the byte is part of the field
+  KeepLineEnd,  // a line end inside quotes, kept as one LF
+  OpenQuote,
+  EndField,
+  EndRecord,
+  Stray,  // text after a closing quote
+};
+struct Step {
+  Action action;
+  Place next;
+};
 
-bool CsvSplit(const std::string& text, std::vector<CsvRecord>& records, CsvFault& fault) {
-  records.clear();
-  long line = 1;
-  CsvRecord record;
-  record.line = 1;
+// What each byte does in each place: rows are places, columns bytes.
+constexpr Step kSteps[4][4] = {
+    // FieldStart
+    {{Action::OpenQuote, Place::Quoted},
+     {Action::EndField, Place::FieldStart},
+     {Action::EndRecord, Place::FieldStart},
+     {Action::Keep, Place::Plain}},
+    // Plain: a quote here is a character like any other
+    {{Action::Keep, Place::Plain},
+     {Action::EndField, Place::FieldStart},
+     {Action::EndRecord, Place::FieldStart},
+     {Action::Keep, Place::Plain}},
+    // Quoted
+    {{Action::None, Place::AfterQuote},
+     {Action::Keep, Place::Quoted},
+     {Action::KeepLineEnd, Place::Quoted},
+     {Action::Keep, Place::Quoted}},
+    // AfterQuote: a second quote is a doubled one, standing for one
+    {{Action::Keep, Place::Quoted},
+     {Action::EndField, Place::FieldStart},
+     {Action::EndRecord, Place::FieldStart},
+     {Action::Stray, Place::AfterQuote}},
+};
+
+Byte Classify(char c) {
+  if (c == '"') return Byte::Quote;
+  if (c == ',') return Byte::Comma;
+  if (c == '\n' || c == '\r') return Byte::LineEnd;
+  return Byte::Other;
+}
+
+// The records read so far and the one being read.
+struct CsvReader {
+  explicit CsvReader(std::vector<CsvRecord>& into) : records(into) {}
+
+  std::vector<CsvRecord>& records;
+  CsvRecord record{1, {}};
   std::string field;
-  Place place = Place::FieldStart;
+  long line = 1;
   long quoteLine = 0;
   bool quoted = false;  // the record has a quoted field: it is not a blank line
 
-  auto endField = [&] {
+  void EndField() {
     record.fields.push_back(field);
     field.clear();
-    place = Place::FieldStart;
-  };
-  auto endRecord = [&] {
-    endField();
+  }
+  void EndRecord() {
+    EndField();
     bool blank = record.fields.size() == 1 && record.fields[0].empty() && !quoted;
     if (!blank) records.push_back(record);
     record = CsvRecord{};
     record.line = line;
     quoted = false;
-  };
+  }
+};
 
+}  // namespace
+
+bool CsvSplit(const std::string& text, std::vector<CsvRecord>& records, CsvFault& fault) {
+  records.clear();
+  CsvReader reader{records};
+  Place place = Place::FieldStart;
   for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    bool lineEnd = c == '\n' || c == '\r';
-    if (lineEnd && c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    switch (place) {
-      case Place::Quoted:
-        if (c == '"') {
-          place = Place::AfterQuote;
-        } else if (lineEnd) {
-          field += '\n';
-          ++line;
-        } else {
-          field += c;
-        }
-        continue;
-      case Place::AfterQuote:
-        if (c == '"') {  // a doubled quote stands for one
-          field += '"';
-          place = Place::Quoted;
-          continue;
-        }
-        if (c != ',' && !lineEnd) {
-          fault = {line, "text after the closing quote of a field"};
-          return false;
-        }
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CR LF is one line end
+    const Step step = kSteps[static_cast<size_t>(place)][static_cast<size_t>(Classify(c))];
+    switch (step.action) {
+      case Action::None:
         break;
-      case Place::FieldStart:
-        if (c == '"') {
-          place = Place::Quoted;
-          quoteLine = line;
-          quoted = true;
-          continue;
-        }
+      case Action::Keep:
+        reader.field += c;
         break;
-      case Place::Plain:
+      case Action::KeepLineEnd:
+        reader.field += '\n';
+        ++reader.line;
         break;
+      case Action::OpenQuote:
+        reader.quoteLine = reader.line;
+        reader.quoted = true;
+        break;
+      case Action::EndField:
+        reader.EndField();
+        break;
+      case Action::EndRecord:
+        ++reader.line;
+        reader.EndRecord();
+        break;
+      case Action::Stray:
+        fault = {reader.line, "text after the closing quote of a field"};
+        return false;
     }
-    if (c == ',') {
-      endField();
-    } else if (lineEnd) {
-      ++line;
-      endRecord();
-    } else {
-      field += c;
-      place = Place::Plain;
-    }
+    place = step.next;
   }
   if (place == Place::Quoted) {
-    fault = {quoteLine, "a quoted field that is never closed"};
+    fault = {reader.quoteLine, "a quoted field that is never closed"};
     return false;
   }
-  if (place != Place::FieldStart || !field.empty() || !record.fields.empty()) endRecord();
+  if (place != Place::FieldStart || !reader.field.empty() || !reader.record.fields.empty())
+    reader.EndRecord();
   return true;
 }
 

@@ -64,7 +64,7 @@ std::string ExportStore(const std::string& name, std::vector<std::string>& probl
   const StoreBytes bytes = ReadStoreBytes(name);
   const StoreCheckReport check = CheckStoreBytes(name, bytes);
   if (!bytes.indexThere && !bytes.dataThere) throw StoreExportRefused{check.findings[0]};
-  std::map<long, std::string> rowFaults;
+  std::map<size_t, std::string> rowFaults;
   std::vector<std::string> storeFaults;
   for (const StoreDamage& damage : check.damage) {
     if (damage.row)
@@ -80,16 +80,17 @@ std::string ExportStore(const std::string& name, std::vector<std::string>& probl
   }
 
   std::string csv = CsvLine(ExportColumns());
-  const long products = static_cast<long>(bytes.index.size()) / kIndexRecordLength;
-  for (long p = 1; p <= products; ++p) {
+  const size_t products = bytes.index.size() / kIndexRecordLength;
+  for (size_t p = 1; p <= products; ++p) {
     StoreIndexRecord product =
         DecodeIndexRecord(bytes.index.substr((p - 1) * kIndexRecordLength, kIndexRecordLength));
     if (IsDeletedProduct(product)) continue;
     std::string lines[kDescriptionLines];
     for (int k = 0; k < kDescriptionLines; ++k) {
-      long number = product.lineNumbers[k];  // inside the data file: the check saw to it
+      const int16_t number = product.lineNumbers[k];  // inside the data file: the check saw to it
       if (number >= 1)
-        lines[k] = bytes.data.substr((number - 1) * kDataRecordLength, kDataRecordLength);
+        lines[k] = bytes.data.substr(static_cast<size_t>(number - 1) * kDataRecordLength,
+                                     kDataRecordLength);
     }
     if (auto fault = rowFaults.find(p); fault != rowFaults.end())
       problems.push_back(fault->second + "; -import will not take this row back");

@@ -144,11 +144,12 @@ bool TextToCp437(const std::string& utf8, bool lineEnds, std::string& cp437, std
   cp437.clear();
   for (size_t at = 0; at < utf8.size();) {
     char32_t cp = 0;
-    int length = pc::DecodeUtf8(utf8, at, cp);
-    if (length <= 0) {
+    const int decoded = pc::DecodeUtf8(utf8, at, cp);
+    if (decoded <= 0) {
       reason = "bytes that are not UTF-8 text";
       return false;
     }
+    const auto length = static_cast<size_t>(decoded);  // 1 to 4 bytes
     const std::string character = utf8.substr(at, length);
     at += length;
     if (cp == '\n' && lineEnds) {
@@ -169,47 +170,87 @@ bool TextToCp437(const std::string& utf8, bool lineEnds, std::string& cp437, std
   return true;
 }
 
+namespace {
+
+// The place of the column a header name (as NameKey gives it) names;
+// null for a name the import does not know.
+std::optional<size_t>* ColumnSlot(ImportColumns& columns, const std::string& key) {
+  if (key == "reference" || key == "referenceid" || key == "ref" || key == "order")
+    return &columns.reference;
+  if (key == "price") return &columns.price;
+  if (key == "shortdescription" || key == "short") return &columns.shortDescription;
+  if (key == "description" || key == "longdescription" || key == "text")
+    return &columns.description;
+  for (int k = 1; k <= kDescriptionLines; ++k)
+    if (key == "line" + std::to_string(k) || key == "descriptionline" + std::to_string(k))
+      return &columns.lines[k - 1];
+  return nullptr;
+}
+
+// The price field's value into `product`, or why it is none.
+void PriceField(const std::string& field, ImportedProduct& product,
+                std::vector<std::string>& reasons) {
+  const std::string price = TrimBlanks(field);
+  std::optional<float> value = PriceValue(price, 0, kHighestPrice);
+  if (value)
+    product.record.price = *value;
+  else if (price.empty())
+    reasons.push_back("no price");
+  else
+    reasons.push_back("price " + Quoted(price) +
+                      " is not one the price field takes (digits with at most one point, "
+                      "from 0 to " +
+                      text::NumberTextTrimmed(kHighestPrice) + ")");
+}
+
+// One Description field wrapped into the product's lines, or why not.
+void DescriptionField(const std::string& field, ImportedProduct& product,
+                      std::vector<std::string>& reasons) {
+  std::string text, why;
+  if (!TextToCp437(field, true, text, why)) {
+    reasons.push_back("description: " + why);
+    return;
+  }
+  std::vector<std::string> lines = WrapDescription(text);
+  if (lines.size() > static_cast<size_t>(kDescriptionLines))
+    reasons.push_back("the description takes " + std::to_string(lines.size()) +
+                      " lines of 72 characters; 7 fit");
+  for (size_t k = 0; k < lines.size() && k < static_cast<size_t>(kDescriptionLines); ++k)
+    product.lines[k] = lines[k];
+}
+
+}  // namespace
+
 bool ReadImportHeader(const std::vector<std::string>& names, ImportColumns& columns,
                       std::string& reason) {
   columns = ImportColumns{};
   columns.count = names.size();
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string key = NameKey(names[i]);
-    int* slot = nullptr;
-    if (key == "reference" || key == "referenceid" || key == "ref" || key == "order")
-      slot = &columns.reference;
-    else if (key == "price")
-      slot = &columns.price;
-    else if (key == "shortdescription" || key == "short")
-      slot = &columns.shortDescription;
-    else if (key == "description" || key == "longdescription" || key == "text")
-      slot = &columns.description;
-    for (int k = 1; k <= kDescriptionLines; ++k)
-      if (key == "line" + std::to_string(k) || key == "descriptionline" + std::to_string(k))
-        slot = &columns.lines[k - 1];
+    std::optional<size_t>* slot = ColumnSlot(columns, NameKey(names[i]));
     if (slot == nullptr) {
       reason = "unknown column " + Quoted(names[i]) +
                " (the columns are Reference, Price, Short Description, and Line 1 to Line 7 "
                "or one Description)";
       return false;
     }
-    if (*slot >= 0) {
+    if (slot->has_value()) {
       reason = "the column " + Quoted(names[i]) + " is named twice";
       return false;
     }
-    *slot = static_cast<int>(i);
+    *slot = i;
   }
-  const char* missing = columns.reference < 0          ? "Reference"
-                        : columns.price < 0            ? "Price"
-                        : columns.shortDescription < 0 ? "Short Description"
-                                                       : nullptr;
+  const char* missing = !columns.reference          ? "Reference"
+                        : !columns.price            ? "Price"
+                        : !columns.shortDescription ? "Short Description"
+                                                    : nullptr;
   if (missing) {
     reason = std::string("no ") + missing + " column";
     return false;
   }
-  bool lineColumns = std::any_of(std::begin(columns.lines), std::end(columns.lines),
-                                 [](int column) { return column >= 0; });
-  if (lineColumns && columns.description >= 0) {
+  bool lineColumns =
+      std::any_of(std::begin(columns.lines), std::end(columns.lines),
+                  [](const std::optional<size_t>& column) { return column.has_value(); });
+  if (lineColumns && columns.description) {
     reason = "both a Description column and Line columns: give the description one way";
     return false;
   }
@@ -226,43 +267,21 @@ bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, Imported
   }
   std::vector<std::string> reasons;
   std::string text;
-  if (TextField(row.fields[columns.reference], "reference", kReferenceIdLength, true, text,
+  if (TextField(row.fields[*columns.reference], "reference", kReferenceIdLength, true, text,
                 reasons)) {
     if (text == kDeletedReferenceId)
       reasons.push_back("the reference ****** marks a deleted product");
     product.record.referenceId = text;
   }
-  const std::string price = TrimBlanks(row.fields[columns.price]);
-  std::optional<float> value = PriceValue(price, 0, kHighestPrice);
-  if (value)
-    product.record.price = *value;
-  else if (price.empty())
-    reasons.push_back("no price");
-  else
-    reasons.push_back("price " + Quoted(price) +
-                      " is not one the price field takes (digits with at most one point, "
-                      "from 0 to " +
-                      text::NumberTextTrimmed(kHighestPrice) + ")");
-  if (TextField(row.fields[columns.shortDescription], "short description", kShortDescriptionLength,
+  PriceField(row.fields[*columns.price], product, reasons);
+  if (TextField(row.fields[*columns.shortDescription], "short description", kShortDescriptionLength,
                 true, text, reasons))
     product.record.shortDescription = text;
-  if (columns.description >= 0) {
-    std::string why;
-    if (!TextToCp437(row.fields[columns.description], true, text, why)) {
-      reasons.push_back("description: " + why);
-    } else {
-      std::vector<std::string> lines = WrapDescription(text);
-      if (lines.size() > static_cast<size_t>(kDescriptionLines))
-        reasons.push_back("the description takes " + std::to_string(lines.size()) +
-                          " lines of 72 characters; 7 fit");
-      for (size_t k = 0; k < lines.size() && k < static_cast<size_t>(kDescriptionLines); ++k)
-        product.lines[k] = lines[k];
-    }
-  }
+  if (columns.description) DescriptionField(row.fields[*columns.description], product, reasons);
   for (int k = 0; k < kDescriptionLines; ++k) {
-    if (columns.lines[k] < 0) continue;
+    if (!columns.lines[k]) continue;
     const std::string what = "line " + std::to_string(k + 1);
-    if (TextField(row.fields[columns.lines[k]], what.c_str(), kDataRecordLength, false, text,
+    if (TextField(row.fields[*columns.lines[k]], what.c_str(), kDataRecordLength, false, text,
                   reasons))
       product.lines[k] = text;
   }
@@ -276,9 +295,12 @@ bool ProductFromRow(const CsvRecord& row, const ImportColumns& columns, Imported
   return false;
 }
 
-ImportReport ImportStore(const std::string& name, const std::string& csv,
-                         const ImportOptions& options) {
-  ImportReport report;
+namespace {
+
+// The products of the file's rows; false, with the report's failure, when
+// the import ends before it looks at the store.
+bool ProductsFromCsv(const std::string& csv, const ImportOptions& options, ImportReport& report,
+                     std::vector<ImportedProduct>& products) {
   std::string text = csv;
   if (text.rfind(kByteOrderMark, 0) == 0) text.erase(0, 3);  // as some spreadsheets begin
   std::vector<CsvRecord> records;
@@ -286,21 +308,20 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
   if (!CsvSplit(text, records, fault)) {
     report.problems.push_back({fault.line, fault.reason});
     report.failure = "the file is not CSV";
-    return report;
+    return false;
   }
   if (records.empty()) {
     report.failure = "the file is empty";
-    return report;
+    return false;
   }
   ImportColumns columns;
   std::string reason;
   if (!ReadImportHeader(records[0].fields, columns, reason)) {
     report.problems.push_back({records[0].line, reason});
     report.failure = "the header row is not one the import knows";
-    return report;
+    return false;
   }
 
-  std::vector<ImportedProduct> products;
   for (size_t r = 1; r < records.size(); ++r) {
     if (BlankRow(records[r])) continue;  // spreadsheets leave such rows at the end
     ++report.rows;
@@ -312,50 +333,74 @@ ImportReport ImportStore(const std::string& name, const std::string& csv,
   }
   if (!report.problems.empty() && !options.keepGoing) {
     report.failure = "rows that the editor would not take (nothing written)";
-    return report;
+    return false;
   }
   if (products.empty()) {
     report.failure = "no product to import";
-    return report;
+    return false;
   }
+  return true;
+}
 
-  WriterHold hold;
+// The store's writer lock; false, with the report's failure, when another
+// program holds it or the lock cannot be taken.
+bool HoldStore(const std::string& name, const ImportOptions& options, WriterHold& hold,
+               ImportReport& report) {
   try {
     std::string holder;
     if (!StoreWriterBegin(name, options.append ? "shopedit -import -append" : "shopedit -import",
                           hold.writer, holder)) {
       report.failure = "the store " + name + " is in use by " + holder;
-      return report;
+      return false;
     }
   } catch (const pc::DosError& error) {
     report.failure = pc::DosErrorMessage(error);
-    return report;
+    return false;
   }
-  NewStore store;
-  long existingProducts = 0, existingLines = 0;
+  return true;
+}
+
+// The files an append adds to (none for a new store); false, with the
+// report's failure, when they cannot be read or are damaged.
+bool OldStore(const std::string& name, const ImportOptions& options, NewStore& store,
+              ImportReport& report) {
   try {
     StoreBytes old;
     if (options.append) old = ReadStoreBytes(name);
-    if (old.indexThere || old.dataThere) {
-      // Added to only when the store check calls it sound: a new product
-      // must not share lines with an old one, nor sit beside damage.
-      StoreCheckReport check = CheckStoreBytes(name, old);
-      if (!check.sound) {
-        const size_t more = check.damage.size() - 1;
-        report.failure = "the store " + name + " is damaged (" + check.damage[0].finding +
-                         (more ? " and " + std::to_string(more) + " more" : "") +
-                         "); nothing appended; shopedit -check " + name + " tells more";
-        return report;
-      }
-      store.index = old.index;
-      store.data = old.data;
-      existingProducts = static_cast<long>(store.index.size()) / kIndexRecordLength;
-      existingLines = static_cast<long>(store.data.size()) / kDataRecordLength;
+    if (!old.indexThere && !old.dataThere) return true;
+    // Added to only when the store check calls it sound: a new product
+    // must not share lines with an old one, nor sit beside damage.
+    StoreCheckReport check = CheckStoreBytes(name, old);
+    if (!check.sound) {
+      const size_t more = check.damage.size() - 1;
+      report.failure = "the store " + name + " is damaged (" + check.damage[0].finding +
+                       (more ? " and " + std::to_string(more) + " more" : "") +
+                       "); nothing appended; shopedit -check " + name + " tells more";
+      return false;
     }
+    store.index = old.index;
+    store.data = old.data;
   } catch (const pc::DosError& error) {
     report.failure = pc::DosErrorMessage(error);
-    return report;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+ImportReport ImportStore(const std::string& name, const std::string& csv,
+                         const ImportOptions& options) {
+  ImportReport report;
+  std::vector<ImportedProduct> products;
+  if (!ProductsFromCsv(csv, options, report, products)) return report;
+  WriterHold hold;
+  if (!HoldStore(name, options, hold, report)) return report;
+  NewStore store;
+  if (!OldStore(name, options, store, report)) return report;
+  const long existingProducts = static_cast<long>(store.index.size()) / kIndexRecordLength;
+  const long existingLines = static_cast<long>(store.data.size()) / kDataRecordLength;
+  std::string reason;
   if (!AddProducts(products, existingProducts, existingLines, store, reason)) {
     report.failure = reason;
     return report;

@@ -2,6 +2,7 @@
 // to the limits the editor's own fields keep, and the new files take the
 // old ones' places only when the whole store is ready.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,13 +11,13 @@
 
 namespace catalogue {
 
-// Where each known column stands in a row (-1: not in the file).
+// Where each known column stands in a row (none: not in the file).
 struct ImportColumns {
-  int reference = -1;
-  int price = -1;
-  int shortDescription = -1;
-  int description = -1;  // one text, wrapped into lines as the editor wraps
-  int lines[store::kDescriptionLines] = {-1, -1, -1, -1, -1, -1, -1};
+  std::optional<size_t> reference;
+  std::optional<size_t> price;
+  std::optional<size_t> shortDescription;
+  std::optional<size_t> description;  // one text, wrapped into lines as the editor wraps
+  std::optional<size_t> lines[store::kDescriptionLines];
   size_t count = 0;  // fields in the header
 };
 // False, with the reason, for an unknown, repeated or missing column.

@@ -202,7 +202,7 @@ void PrintLine(const std::string& text, int beep, int newlines, int colour) {
   if (outputState.centreIndent != 0) {
     int row = 0, column = 0;
     WinGetCursor(doorSession.currentWindow, row, column);
-    shown.insert(0, std::max(0, outputState.centreIndent - column), ' ');
+    shown.insert(0, static_cast<size_t>(std::max(0, outputState.centreIndent - column)), ' ');
     outputState.centreIndent = 0;
   }
   PrintCodes(shown);
@@ -318,7 +318,7 @@ void LocateCursor(int row, int column) {
 void PadToColumn(int column) {
   int row = 0, current = 0;
   WinGetCursor(doorSession.currentWindow, row, current);
-  if (current < column) LocalPrint(std::string(column - current, ' '), 0);
+  if (current < column) LocalPrint(std::string(static_cast<size_t>(column - current), ' '), 0);
 }
 
 int KeyPressed(std::string& key) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace door {
 
@@ -60,6 +61,12 @@ struct DoorSession {
   // How the session is ending, for the sysop's log ("the caller quit");
   // set just before CloseDoor.
   std::string sessionEnd;
+
+  // The pre-flight check (shopwick --check) runs the door's own start-up
+  // steps: the drop-file reader opens no port, and start-up messages are
+  // kept here instead of being told.
+  bool preflight = false;
+  std::vector<std::string> heldMessages;
 };
 
 }  // namespace door

@@ -88,7 +88,7 @@ int16_t FieldInt16(const std::string& record, size_t offset) {
 
 float FieldSingle(const std::string& record, size_t offset) {
   uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) bits = bits << 8 | static_cast<uint8_t>(record[offset + i]);
+  for (size_t i = 4; i-- > 0;) bits = bits << 8 | static_cast<uint8_t>(record[offset + i]);
   return std::bit_cast<float>(bits);
 }
 
@@ -144,7 +144,7 @@ void ReadDropFile(const std::string& irqOption, const std::string& addrOption,
   }
   // The node from the command line, where the file gives none.
   const int fileNode = boardKeepsNoSwitches ? 0 : c.nodeNumber;
-  if (c.connectSpeed != 1) OpenCommPort(irqOption, addrOption);
+  if (c.connectSpeed != 1 && !doorSession.preflight) OpenCommPort(irqOption, addrOption);
   StartSessionClock();
   if (boardKeepsNoSwitches) {
     c.pageBell = 0;

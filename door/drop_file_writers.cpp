@@ -172,7 +172,8 @@ void WritePcbSys14() {
     PutSwitches(record);
     record[8] = SysopRequest();
     // The board's chat-credit word grows by the minutes of sysop chat.
-    uint16_t credit = static_cast<uint8_t>(record[78]) | static_cast<uint8_t>(record[79]) << 8;
+    auto credit = static_cast<uint16_t>(static_cast<uint8_t>(record[78]) |
+                                        static_cast<uint8_t>(record[79]) << 8);
     credit = static_cast<uint16_t>(credit + doorSession.chatCredit);
     record[78] = static_cast<char>(credit & 0xFF);
     record[79] = static_cast<char>(credit >> 8);
@@ -188,7 +189,7 @@ void WritePcbSys12() {
     // session deadline. Adding the credit again would give it twice.
     float seconds = static_cast<float>(std::max(MinutesLeft(), 0) * 60);
     uint32_t bits = std::bit_cast<uint32_t>(seconds);  // IEEE single, low byte first
-    for (int i = 0; i < 4; ++i) record[76 + i] = static_cast<char>(bits >> (8 * i) & 0xFF);
+    for (size_t i = 0; i < 4; ++i) record[76 + i] = static_cast<char>(bits >> (8 * i) & 0xFF);
   });
 }
 

@@ -260,13 +260,13 @@ void SelectGraphicRendition(WindowRecord& w) {
     } else if (p == 5) {
       a |= 0x80;
     } else if (p == 7) {
-      a = (a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07);
+      a = static_cast<uint8_t>((a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07));
     } else if (p == 8) {
       a = 0x00;
     } else if (p >= 30 && p <= 37) {
       a = (a & ~0x07) | kAnsiToPc[p - 30];
     } else if (p >= 40 && p <= 47) {
-      a = (a & ~0x70) | (kAnsiToPc[p - 40] << 4);
+      a = static_cast<uint8_t>((a & ~0x70) | (kAnsiToPc[p - 40] << 4));
     }
   }
 }

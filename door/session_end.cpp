@@ -15,6 +15,7 @@
 #include "pc/caller_line.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
+#include "pc/sysop_log.h"
 #include "serial/com_driver.h"
 
 namespace door {
@@ -27,21 +28,34 @@ int FarewellColour(int colour, int fallback) {
   return colour == 0 || colour > 15 ? fallback : colour;
 }
 
-void WriteDropFileBack() {
+// False when the file could not be written back: the board finds it as
+// it was, and the sysop is told.
+bool WriteDropFileBack() {
   GraphicsBack();  // the caller's own, also when the session ends in a capture
   const std::string& type = doorSession.dropFileType;
-  if (type == "PCB14") WritePcbSys14();
-  if (type == "PCB121" || type == "PCB122") WritePcbSys12();
-  if (type == "DOORSYS") WriteDoorSys();
-  if (type == "WILDCAT") WriteCallInfo();
-  if (type == "RBBS") WriteDorInfo();
+  try {
+    if (type == "PCB14") WritePcbSys14();
+    if (type == "PCB121" || type == "PCB122") WritePcbSys12();
+    if (type == "DOORSYS") WriteDoorSys();
+    if (type == "WILDCAT") WriteCallInfo();
+    if (type == "RBBS") WriteDorInfo();
+  } catch (const pc::DosError& error) {
+    pc::TellSysop(
+        "Drop file " + doorSession.dropFilePath +
+            " not written back, the board finds it as it was: " + pc::DosErrorMessage(error),
+        true);
+    return false;
+  }
+  return true;
 }
 
-void WriteBackForBoard() {
-  if (doorSession.droppedFileWritten) return;
-  WriteDropFileBack();
+// False when the drop file could not be written back.
+bool WriteBackForBoard() {
+  if (doorSession.droppedFileWritten) return true;
+  const bool written = WriteDropFileBack();
   doorSession.droppedFileWritten = true;
   if (doorSession.networkMode) SetShareRetry(3, 1);
+  return written;
 }
 
 // In the exit chain: the machine ended a session that was still running two
@@ -70,7 +84,8 @@ void CloseDoor(int exitCode) {
   // the sysop's screen only.
   PrintLine(doorSession.exitMessage, 0, 1, FarewellColour(doorSession.exitMessageColour, 10));
   PrintLine(doorSession.makerNotice, 0, 1, FarewellColour(doorSession.makerNoticeColour, 13));
-  WriteBackForBoard();
+  // A file error, as a run-time error is; the end is in order all the same.
+  if (!WriteBackForBoard() && exitCode == 0) exitCode = 1;
   // After a lost carrier the port is left to the driver's own clean-up.
   if (callerRecord.connectSpeed != 1) ComClose(callerRecord.comPort);
   LogSessionEnd(exitCode);

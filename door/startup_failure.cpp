@@ -3,7 +3,6 @@
 #include "door/startup_failure.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "door/caller_output.h"
@@ -15,7 +14,6 @@
 #include "pc/bios.h"
 #include "pc/caller_line.h"
 #include "pc/clock.h"
-#include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
 #include "pc/machine.h"
@@ -45,17 +43,6 @@ void SendForMessages(const std::string& bytes) {
   }
 }
 
-void ToStandardError(const std::string& text) {
-  if (!pc::DisplayPresent()) {
-    std::fputs((text + "\n").c_str(), stderr);
-    std::fflush(stderr);
-    return;
-  }
-  // Shown again once the sysop's terminal has its own screen back, so that
-  // it stays readable there.
-  pc::MessageAfterExit(text);
-}
-
 // Every start-up message passes here: the caller's line when it is known,
 // the local screen, standard error unless that is the caller's line, and
 // the sysop's log.
@@ -67,8 +54,10 @@ void TellStartup(const std::string& text, int fg) {
     WinWrite(kMainWindow, text + "\r\n");
     if (doorSession.messagePort) SendForMessages(text + "\r\n");
   }
-  if (!pc::StandardErrorIsCallerLine()) ToStandardError(text);
   pc::LogEvent("Start-up: " + text);
+  // Once the terminal has its own screen back when the sysop's screen is
+  // up, so that it stays readable there.
+  pc::SysopStandardError(text, true);
 }
 
 // A caller who has been told waits for a key (his or the sysop's), a
@@ -94,6 +83,10 @@ void AwaitReading(int port) {
 }  // namespace
 
 void StartupMessage(const std::string& text, int fg) {
+  if (doorSession.preflight) {
+    doorSession.heldMessages.push_back(text);
+    return;
+  }
   if (!doorSession.portOpen && !doorSession.messagePortSought) {
     doorSession.messagePortSought = true;
     doorSession.messagePort = OpenPortForMessages();

@@ -79,7 +79,7 @@ void DrawRow25() {
   Piece(1, 1, 7, " Lanternkit 4.0");
   std::string title = doorSession.programName + " " + doorSession.programVersion;
   int lead = (48 - static_cast<int>(title.size())) / 2;
-  Piece(16, 0, 7, std::string(lead > 0 ? lead : 0, ' ') + title);
+  Piece(16, 0, 7, std::string(static_cast<size_t>(lead > 0 ? lead : 0), ' ') + title);
   Piece(68, 0, 7, callerRecord.startTime);
 
   std::string requests;

@@ -42,7 +42,7 @@ constexpr int kProductLabel = 12;
 constexpr int kField = 7;
 constexpr int kValue = 14;
 
-std::string Line(char left, char middle, int count, char right) {
+std::string Line(char left, char middle, size_t count, char right) {
   return left + std::string(count, middle) + right;
 }
 
@@ -52,7 +52,9 @@ void Paint(int row, int column, int fg, const std::string& text) {
 }
 
 void Blank(int row, int first, int last, int fg) {
-  Paint(row, first, fg, std::string(last - first + 1, ' '));
+  EditorColor(fg, 0);
+  EditorLocate(row, first);
+  EditorPrintBlanks(last - first + 1);
 }
 
 // A text cut or blank-padded to `width`.

@@ -18,8 +18,11 @@ constexpr int kColumns = 80;
 // A short name for the screen text's record.
 ScreenTextState& state = screenText;
 
+// Rows and columns count from 1 and stay on the screen, so the cell's
+// number is never negative.
 uint8_t* CellAt(int row, int column) {
-  return pc::MemoryAt(pc::kColourVideoSegment * 16u + ((row - 1) * kColumns + (column - 1)) * 2u);
+  const auto cellNumber = static_cast<uint32_t>((row - 1) * kColumns + (column - 1));
+  return pc::MemoryAt(pc::kColourVideoSegment * 16u + cellNumber * 2u);
 }
 
 void ShowCursor() {
@@ -100,10 +103,10 @@ void EditorCursorLeft() {
 }
 
 void EditorPrint(const std::string& text) {
-  for (unsigned char c : text) {
+  for (char c : text) {
     if (state.column > kColumns) NextRow();
     uint8_t* cell = CellAt(state.row, state.column);
-    cell[0] = c;
+    cell[0] = static_cast<uint8_t>(c);
     cell[1] = state.attribute;
     ++state.column;
   }
@@ -116,7 +119,7 @@ void EditorPrintAt(int row, int column, const std::string& text) {
 }
 
 void EditorPrintBlanks(int count) {
-  if (count > 0) EditorPrint(std::string(count, ' '));
+  if (count > 0) EditorPrint(std::string(static_cast<size_t>(count), ' '));
 }
 
 void EditorNewLine() {

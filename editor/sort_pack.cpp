@@ -50,7 +50,7 @@ std::string ReadNamedLines() {
 }
 
 // The products in the order given (their positions in the index).
-using ProductOrder = std::vector<int32_t>;
+using ProductOrder = std::vector<size_t>;
 // Every product's line numbers, kept apart from the records so that the
 // pack, which visits the products in their new order, reads little memory.
 using LineNumbers = std::array<int16_t, kDescriptionLines>;
@@ -79,22 +79,24 @@ std::string EncodeProducts(std::vector<StoreIndexRecord>& products,
 // within 16 bits; a number beyond the data file names a blank line, as it
 // reads. The old lines are read in file order, each put at its new place.
 std::string PackLines(std::vector<LineNumbers>& numbers, const ProductOrder& order) {
+  // Line numbers are 1 to 32767, so the new ones fit in 16 bits too.
   std::vector<int16_t> newNumber(kMostRecords + 1, 0);
-  long n = 0;
-  for (int32_t p : order) {
+  size_t n = 0;
+  for (size_t p : order) {
     for (int16_t& lineNumber : numbers[p]) {
       if (lineNumber <= 0) continue;
-      if (newNumber[lineNumber] == 0) newNumber[lineNumber] = static_cast<int16_t>(++n);
-      lineNumber = newNumber[lineNumber];
+      int16_t& renumbered = newNumber[static_cast<size_t>(lineNumber)];
+      if (renumbered == 0) renumbered = static_cast<int16_t>(++n);
+      lineNumber = renumbered;
     }
   }
   std::string packed(n * kDataRecordLength, ' ');
   const std::string lines = ReadNamedLines();
-  const long lineCount = static_cast<long>(lines.size()) / kDataRecordLength;
-  for (long old = 1; old <= lineCount; ++old)
+  const size_t lineCount = lines.size() / kDataRecordLength;
+  for (size_t old = 1; old <= lineCount; ++old)
     if (newNumber[old] != 0)
-      packed.replace((newNumber[old] - 1) * kDataRecordLength, kDataRecordLength, lines,
-                     (old - 1) * kDataRecordLength, kDataRecordLength);
+      packed.replace(static_cast<size_t>(newNumber[old] - 1) * kDataRecordLength, kDataRecordLength,
+                     lines, (old - 1) * kDataRecordLength, kDataRecordLength);
   return packed;
 }
 
@@ -128,22 +130,23 @@ std::string SortKeyText(const SortKey& entry) {
   return text;
 }
 
-void SortKeys(std::vector<SortKey>& table, long m) {
+void SortKeys(std::vector<SortKey>& table, size_t m) {
   if (m < 2) return;
   constexpr float kShrink = 1.2599211f;  // the cube root of 2
   float f = static_cast<float>(m / 2);
   while (f > 2) f /= kShrink;
   for (;;) {
     f *= kShrink;
-    long gap = m / static_cast<long>(std::nearbyint(f)) - 1;  // halves round to even
-    if (gap <= 0) break;
-    for (long i = 0; i + gap < m; ++i)
+    const size_t parts = m / static_cast<size_t>(std::nearbyint(f));  // halves round to even
+    if (parts <= 1) break;
+    const size_t gap = parts - 1;
+    for (size_t i = 0; i + gap < m; ++i)
       if (Greater(table[i], table[i + gap])) std::swap(table[i], table[i + gap]);
   }
   bool exchanged;
   do {
     exchanged = false;
-    for (long i = 0; i + 1 < m; ++i) {
+    for (size_t i = 0; i + 1 < m; ++i) {
       if (Greater(table[i], table[i + 1])) {
         std::swap(table[i], table[i + 1]);
         exchanged = true;
@@ -171,20 +174,21 @@ void SortStore(int16_t& currentProduct) {
 
 void SortAndPackStore(int16_t& currentProduct) {
   StoreFiles& files = editorState.files;
-  long total = editorState.totalProducts;
+  // A count of records, never below zero.
+  const size_t total = static_cast<size_t>(editorState.totalProducts);
 
   // The key table: every product's reference ID, and an empty key that
   // sorts first and is skipped.
   EditorColor(12, 0);
   EditorPrintAt(5, kMessageColumn, "Sorting and re-building Index File.");
-  const std::string index = ReadIndex(total);
+  const std::string index = ReadIndex(editorState.totalProducts);
   std::vector<StoreIndexRecord> products;
   products.reserve(total);
   std::vector<SortKey> table;
   table.reserve(total + 1);
   std::vector<LineNumbers> numbers(total);
   std::string record;
-  for (long r = 1; r <= total; ++r) {
+  for (size_t r = 1; r <= total; ++r) {
     const StoreIndexRecord& product = products.emplace_back(ProductAt(index, r - 1, record));
     table.push_back(MakeSortKey(product.referenceId, static_cast<int32_t>(r)));
     std::copy(std::begin(product.lineNumbers), std::end(product.lineNumbers),
@@ -200,7 +204,8 @@ void SortAndPackStore(int16_t& currentProduct) {
   ProductOrder sorted;
   sorted.reserve(total);
   for (const SortKey& entry : table)
-    if (entry.recordNumber != 0 && entry.order != deleted) sorted.push_back(entry.recordNumber - 1);
+    if (entry.recordNumber > 0 && entry.order != deleted)
+      sorted.push_back(static_cast<size_t>(entry.recordNumber - 1));
   EditorPrint(". ");
   EditorPrint("Done!");
 

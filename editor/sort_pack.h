@@ -25,7 +25,7 @@ std::string SortKeyText(const SortKey& entry);
 // Puts entries 1 to m (table[0] to table[m - 1]) in ascending key order,
 // keys compared as byte strings: a comb sort with the gap shrinking by the
 // cube root of 2, then passes with gap 1 until nothing moves.
-void SortKeys(std::vector<SortKey>& table, long m);
+void SortKeys(std::vector<SortKey>& table, size_t m);
 
 // The S command: asks first, then sorts and packs and shows the store.
 void SortStore(int16_t& currentProduct);

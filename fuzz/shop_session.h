@@ -13,6 +13,7 @@
 #include "pc/dos_files.h"
 #include "shop/main_menu.h"
 #include "shop/shop_state.h"
+#include "tests/demo_shop.h"
 
 namespace fuzz {
 
@@ -21,52 +22,13 @@ namespace fuzz {
 inline const std::map<std::string, std::string>& ShopFiles() {
   static std::map<std::string, std::string> files;
   if (!files.empty()) return files;
-  const std::filesystem::path demo = std::filesystem::path(SHOPWICK_SOURCE_DIR) / "demo";
-  for (const auto& entry : std::filesystem::directory_iterator(demo)) {
+  for (const auto& entry : std::filesystem::directory_iterator(testsupport::DemoFolder())) {
     const std::string name = entry.path().filename().string();
-    if (name.find('.') == std::string::npos || name.ends_with(".IDX") || name.ends_with(".DAT") ||
-        name.ends_with(".HLP") || name.ends_with(".INF"))
+    if (testsupport::IsShopFile(name) && !name.ends_with(".CFG"))
       files[name] = ReadHostFile(entry.path().string());
   }
-  std::string demoConfig = ReadHostFile((demo / "DEMO.CFG").string());
-  size_t line5 = 0;
-  for (int i = 0; i < 4; ++i) line5 = demoConfig.find('\n', line5) + 1;
-  files["REMOTE.CFG"] =
-      "DOOR.SYS\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n" + demoConfig.substr(line5);
-  std::string doorSys;
-  for (const char* item : {"COM1:",
-                           "2400",
-                           "8",
-                           "1",
-                           "N",
-                           "-1",
-                           "-1",
-                           "-1",
-                           "-1",
-                           "JANE TESTER",
-                           "SPRINGFIELD, IL",
-                           "555-123-4567",
-                           "555-765-4321",
-                           "PW",
-                           "10",
-                           "5",
-                           "12/21/26",
-                           "3600",
-                           "60",
-                           "GR",
-                           "0",
-                           "Y",
-                           "",
-                           "0",
-                           "",
-                           "0",
-                           "",
-                           "0",
-                           "0",
-                           "0",
-                           "1000"})
-    doorSys += std::string(item) + "\r\n";
-  files["DOOR.SYS"] = doorSys;
+  files["REMOTE.CFG"] = testsupport::ShopConfig("DOOR.SYS");
+  files["DOOR.SYS"] = testsupport::DoorSys();
   return files;
 }
 

@@ -96,7 +96,7 @@ long DaysFromCivil(int y, int m, int d) {
   y -= m <= 2;
   const long era = (y >= 0 ? y : y - 399) / 400;
   const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doy = unsigned((153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1);
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + long(doe) - 719468;
 }
@@ -374,8 +374,8 @@ void SetRealClock() {
   tm local;
   localtime_r(&now.tv_sec, &local);
   const long today = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  const double timeOfDay =
-      local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + now.tv_nsec * 1e-9;
+  const double timeOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec +
+                           static_cast<double>(now.tv_nsec) * 1e-9;
   const bool stepped = clock.stepFd >= 0;
   Rebase(clock.fixedStart ? clock.startSeconds : timeOfDay,
          clock.fixedDate ? clock.startDays : today, clock.fixedStart ? clock.startRate : 1.0,

@@ -148,7 +148,8 @@ Wired WireOne(int i, const LineWiring& wiring, std::string& error) {
   else
     lineErrors[i] = error.empty() ? "the line cannot be opened" : error;
   line->uart = UartAttach(wiring.base, wiring.irq, LineBackend(*line), wiring.paced);
-  if (wiring.base == kStandardBase[i]) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, wiring.base);
+  if (wiring.base == kStandardBase[i])
+    PokeWord(kBiosDataSegment, static_cast<uint16_t>(kBdaComBase + 2 * i), wiring.base);
   lines.push_back(std::move(line));
   if (idleHook < 0) idleHook = AddIdleHook(IdleLines, nullptr);
   return connected ? Wired::Connected : Wired::NoCarrier;
@@ -222,7 +223,8 @@ void WireComPorts(const ComSettings& com) {
   hangUpSeen = false;
   endingAfterHangUp = false;
   endedAfterHangUp = false;
-  for (int i = 0; i < 4; ++i) PokeWord(kBiosDataSegment, kBdaComBase + 2 * i, 0);
+  for (int i = 0; i < 4; ++i)
+    PokeWord(kBiosDataSegment, static_cast<uint16_t>(kBdaComBase + 2 * i), 0);
   // A line that cannot be connected is told when the program opens its
   // port (ComLineError).
   for (int i = 0; i < 4; ++i) {

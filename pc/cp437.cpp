@@ -313,9 +313,10 @@ std::string Cp437CharToUtf8(uint8_t c) {
 std::string Cp437ToUtf8(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (unsigned char c : bytes) {
+  for (char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c < 0x80)
-      out += static_cast<char>(c);  // ASCII, controls included, passes as it is
+      out += byte;  // ASCII, controls included, passes as it is
     else
       AppendUtf8(out, kGlyphs[c]);
   }
@@ -341,7 +342,7 @@ int DecodeUtf8(const std::string& text, size_t at, char32_t& cp) {
   } else {
     return -1;
   }
-  for (int i = 1; i < length; ++i) {
+  for (size_t i = 1; i < static_cast<size_t>(length); ++i) {
     if (at + i >= text.size()) return 0;
     unsigned char next = byte(at + i);
     if ((next & 0xC0) != 0x80) return -1;
@@ -368,7 +369,7 @@ std::string Utf8ToCp437(const std::string& text) {
     }
     int c = Cp437FromCodePoint(cp);
     out += c < 0 ? '?' : static_cast<char>(c);
-    at += length;
+    at += static_cast<size_t>(length);  // 1 to 4
   }
   return out;
 }

@@ -187,7 +187,7 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
   size_t n = a.size();
   if (std::strlen(b) != n) return false;
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = a[i], y = b[i];
+    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
     if (x >= 'a' && x <= 'z') x -= 32;
     if (y >= 'a' && y <= 'z') y -= 32;
     if (x != y) return false;
@@ -362,10 +362,10 @@ void FlushDirectory(const std::string& directory, const std::string& name) {
 
 OpenFile& FileFor(int handle) {
   if (handle < 1 || handle > static_cast<int>(fileTable.openFiles.size()) ||
-      !fileTable.openFiles[handle - 1].open) {
+      !fileTable.openFiles[static_cast<size_t>(handle - 1)].open) {
     throw DosError(kDosBadHandle, "");
   }
-  return fileTable.openFiles[handle - 1];
+  return fileTable.openFiles[static_cast<size_t>(handle - 1)];
 }
 
 void RequireMode(const OpenFile& file, std::initializer_list<FileMode> modes) {
@@ -401,7 +401,8 @@ void WriteFully(OpenFile& file, long position, const char* data, size_t count) {
   long oldLength = file.length;
   size_t done = 0;
   while (done < count) {
-    ssize_t written = pwrite(file.fd, data + done, count - done, position + done);
+    ssize_t written =
+        pwrite(file.fd, data + done, count - done, position + static_cast<long>(done));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       int error = written < 0 ? errno : ENOSPC;
@@ -412,7 +413,7 @@ void WriteFully(OpenFile& file, long position, const char* data, size_t count) {
       }
       ThrowErrno(error, file.name, Doing::Writing);
     }
-    done += written;
+    done += static_cast<size_t>(written);
   }
   long end = position + static_cast<long>(count);
   if (end > file.length) {
@@ -425,11 +426,11 @@ void WriteFully(OpenFile& file, long position, const char* data, size_t count) {
 size_t ReadFully(OpenFile& file, long position, char* out, size_t count) {
   size_t done = 0;
   while (done < count) {
-    ssize_t got = pread(file.fd, out + done, count - done, position + done);
+    ssize_t got = pread(file.fd, out + done, count - done, position + static_cast<long>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ThrowErrno(errno, file.name, Doing::Reading);
     if (got == 0) break;
-    done += got;
+    done += static_cast<size_t>(got);
   }
   return done;
 }
@@ -483,7 +484,7 @@ bool WildcardMatch(const char* pattern, const char* name) {
   const char* star = nullptr;
   const char* resume = nullptr;
   while (*name) {
-    unsigned char p = *pattern, n = *name;
+    auto p = static_cast<unsigned char>(*pattern), n = static_cast<unsigned char>(*name);
     if (p >= 'a' && p <= 'z') p -= 32;
     if (n >= 'a' && n <= 'z') n -= 32;
     if (p == '*') {
@@ -587,7 +588,7 @@ void FileCloseAll() {
 
 bool FileIsOpen(int handle) {
   return handle >= 1 && handle <= static_cast<int>(fileTable.openFiles.size()) &&
-         fileTable.openFiles[handle - 1].open;
+         fileTable.openFiles[static_cast<size_t>(handle - 1)].open;
 }
 
 void FilesReset() {
@@ -643,7 +644,7 @@ std::string FileReadRecord(int handle, long recordNumber) {
   RequireMode(file, {FileMode::Random});
   CheckFault(FileFault::Read, file.name);
   if (recordNumber < 1) throw DosError(kDosInvalidParameter, file.name);
-  std::string record(file.recordLength, '\0');
+  std::string record(static_cast<size_t>(file.recordLength), '\0');
   if (recordNumber - 1 >= kMaxFileSize / file.recordLength) return record;
   long position = (recordNumber - 1) * file.recordLength;
   if (position >= file.length) return record;  // past the end
@@ -663,7 +664,7 @@ void FileWriteRecord(int handle, long recordNumber, const std::string& record) {
     WriteFully(file, position, record.data(), record.size());
   } else {
     std::string full = record;
-    full.resize(file.recordLength, '\0');
+    full.resize(static_cast<size_t>(file.recordLength), '\0');
     WriteFully(file, position, full.data(), full.size());
   }
 }
@@ -846,7 +847,7 @@ void WriteStraight(const std::string& host, const std::string& name, const std::
       close(fd);
       ThrowErrno(error, name, Doing::Writing);
     }
-    done += written;
+    done += static_cast<size_t>(written);
   }
   if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, name, Doing::Writing);
 }
@@ -966,7 +967,7 @@ bool AppendWhole(const std::string& name, const std::string& bytes, bool wait) {
       ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) ThrowErrno(written < 0 ? errno : ENOSPC, name, Doing::Writing);
-      done += written;
+      done += static_cast<size_t>(written);
     }
     CheckFault(FileFault::Flush, name);
     if (fsync(fd) != 0 && errno != EINVAL) ThrowErrno(errno, name, Doing::Writing);

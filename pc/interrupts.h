@@ -27,13 +27,13 @@ struct Registers {
   uint8_t dl() const { return dx & 0xFF; }
   uint8_t dh() const { return dx >> 8; }
   void setAl(uint8_t v) { ax = (ax & 0xFF00) | v; }
-  void setAh(uint8_t v) { ax = (ax & 0x00FF) | (v << 8); }
+  void setAh(uint8_t v) { ax = static_cast<uint16_t>((ax & 0x00FF) | (v << 8)); }
   void setBl(uint8_t v) { bx = (bx & 0xFF00) | v; }
-  void setBh(uint8_t v) { bx = (bx & 0x00FF) | (v << 8); }
+  void setBh(uint8_t v) { bx = static_cast<uint16_t>((bx & 0x00FF) | (v << 8)); }
   void setCl(uint8_t v) { cx = (cx & 0xFF00) | v; }
-  void setCh(uint8_t v) { cx = (cx & 0x00FF) | (v << 8); }
+  void setCh(uint8_t v) { cx = static_cast<uint16_t>((cx & 0x00FF) | (v << 8)); }
   void setDl(uint8_t v) { dx = (dx & 0xFF00) | v; }
-  void setDh(uint8_t v) { dx = (dx & 0x00FF) | (v << 8); }
+  void setDh(uint8_t v) { dx = static_cast<uint16_t>((dx & 0x00FF) | (v << 8)); }
 };
 
 struct FarPointer {

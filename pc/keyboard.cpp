@@ -134,7 +134,7 @@ Piece MatchControlSequence(KeyDecoder& decoder, const std::string& p) {
   if (p[2] == '[') return MatchLinuxConsoleKey(p);
   FirstParameter first;
   for (size_t i = 2; i < p.size(); ++i) {
-    unsigned char b = p[i];
+    auto b = static_cast<unsigned char>(p[i]);
     if (b >= 0x40 && b <= 0x7E)
       return Give(i + 1, b == '~' ? TildeKey(first.value) : FinalKey(static_cast<char>(b)));
     if (b < 0x20 || b > 0x3F)
@@ -157,18 +157,19 @@ Piece MatchSingleShift(const std::string& p) {
 
 Piece MatchEscape(KeyDecoder& decoder, const std::string& p) {
   if (p.size() < 2) return Need();
-  unsigned char second = p[1];
+  auto second = static_cast<unsigned char>(p[1]);
   if (second == '[') return MatchControlSequence(decoder, p);
   if (second == 'O') return MatchSingleShift(p);
   // Alt and a letter or digit.
   if (std::isalpha(second)) return Give(2, AltKeystrokeFor(static_cast<char>(second)));
-  if (second >= '1' && second <= '9') return Give(2, (0x78 + second - '1') << 8);
+  if (second >= '1' && second <= '9')
+    return Give(2, static_cast<uint16_t>((0x78 + second - '1') << 8));
   if (second == '0') return Give(2, 0x8100);
   return Give(1, kKeyEsc);  // ESC then something else: both are keys
 }
 
 Piece Match(KeyDecoder& decoder, const std::string& p) {
-  unsigned char b = p[0];
+  auto b = static_cast<unsigned char>(p[0]);
   if (decoder.discarding) {  // the rest of an overlong sequence, up to its final byte
     if (b >= 0x20 && b <= 0x3F) return Give(1, 0);
     decoder.discarding = false;
@@ -184,7 +185,7 @@ Piece Match(KeyDecoder& decoder, const std::string& p) {
   if (length == 0) return Need();
   if (length < 0) return Give(1, 0);
   int c = Cp437FromCodePoint(cp);
-  return Give(length, c < 0 ? 0 : KeystrokeFor(static_cast<uint8_t>(c)));
+  return Give(static_cast<size_t>(length), c < 0 ? 0 : KeystrokeFor(static_cast<uint8_t>(c)));
 }
 
 // Decodes as much of the pending bytes as is complete. `timedOut`: the
@@ -317,7 +318,7 @@ std::vector<uint16_t> ParseKeyScript(const std::string& script) {
   size_t at = 0;
   bool afterCr = false;
   while (at < script.size()) {
-    unsigned char b = script[at];
+    auto b = static_cast<unsigned char>(script[at]);
     bool wasCr = afterCr;
     afterCr = b == '\r';
     if (b == '{') {
@@ -352,7 +353,7 @@ std::vector<uint16_t> ParseKeyScript(const std::string& script) {
     }
     int c = Cp437FromCodePoint(cp);
     keys.push_back(KeystrokeFor(c < 0 ? '?' : static_cast<uint8_t>(c)));
-    at += length;
+    at += static_cast<size_t>(length);
   }
   return keys;
 }

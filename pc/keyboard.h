@@ -25,7 +25,7 @@ constexpr uint16_t kKeyInsert = 0x5200;
 constexpr uint16_t kKeyDelete = 0x5300;
 // F1..F10 have scan codes 3Bh..44h, F11 and F12 85h and 86h; ASCII 0.
 constexpr uint16_t KeyF(int n) {
-  return (n <= 10 ? 0x3A + n : 0x85 + n - 11) << 8;
+  return static_cast<uint16_t>((n <= 10 ? 0x3A + n : 0x85 + n - 11) << 8);
 }
 
 // The PC scan code of the key that types a character (letters, digits,

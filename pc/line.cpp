@@ -21,6 +21,7 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/idle.h"
+#include "pc/sysop_log.h"
 #include "pc/uart.h"
 
 namespace pc {
@@ -455,8 +456,9 @@ void LineClose(Line& l) {
     // whose caller has gone (a pty the board closed) refuses them too:
     // nobody needs telling then.
     if (tcsetattr(l.rawFd, TCSANOW, &l.savedTermios) != 0 && l.carrier && errno != EIO)
-      std::fprintf(stderr, "line: the terminal's settings could not be restored: %s\n",
-                   std::strerror(errno));
+      TellSysop(std::string("line: the terminal's settings could not be restored: ") +
+                    std::strerror(errno),
+                true);
     l.rawFd = -1;
   }
   if (l.ownsFds) {
@@ -479,8 +481,8 @@ bool LineMakeRaw(Line& l, int fd) {
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
     // The line still works, but the terminal echoes and gives keys a line
     // at a time: the sysop should know why.
-    std::fprintf(stderr, "line: the caller's terminal refused raw mode: %s\n",
-                 std::strerror(errno));
+    TellSysop(std::string("line: the caller's terminal refused raw mode: ") + std::strerror(errno),
+              true);
     return false;
   }
   l.rawFd = fd;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "pc/line.h"
+#include "pc/sysop_log.h"
 #include "pc/tty_rate.h"
 
 namespace pc {
@@ -37,7 +38,8 @@ unsigned TtyRateFor(uint16_t divisor) {
 
 bool TtyTermiosFor(struct termios& t, uint16_t divisor, uint8_t lcr) {
   static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-  t.c_cflag = (t.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR)) | kSizes[lcr & 0x03];
+  t.c_cflag =
+      (t.c_cflag & ~tcflag_t{CSIZE | CSTOPB | PARENB | PARODD | CMSPAR}) | kSizes[lcr & 0x03];
   if (lcr & 0x04) t.c_cflag |= CSTOPB;
   if (lcr & 0x08) {
     t.c_cflag |= PARENB;
@@ -49,7 +51,7 @@ bool TtyTermiosFor(struct termios& t, uint16_t divisor, uint8_t lcr) {
     if (s.rate != rate) continue;
     // Input at the output's rate: no separate input rate left over from a
     // rate set as a number before.
-    t.c_cflag &= ~CIBAUD;
+    t.c_cflag &= ~tcflag_t{CIBAUD};
     cfsetispeed(&t, s.code);
     cfsetospeed(&t, s.code);
     return true;
@@ -71,8 +73,9 @@ void TtyLineSettings(void* context, uint16_t divisor, uint8_t lcr) {
   // the sysop is told once per line.
   if (!taken && !l.settingsRefused) {
     l.settingsRefused = true;
-    std::fprintf(stderr, "tty line: the device refused the programmed settings: %s\n",
-                 std::strerror(errno));
+    TellSysop(std::string("tty line: the device refused the programmed settings: ") +
+                  std::strerror(errno),
+              true);
   }
 }
 
@@ -111,8 +114,8 @@ bool OpenTtyLine(Line& line, const std::string& path, std::string& error) {
   }
   raw = line.savedTermios;
   cfmakeraw(&raw);
-  raw.c_cflag |= CLOCAL | CREAD;  // DCD is watched, not obeyed by the driver
-  raw.c_cflag &= ~HUPCL;          // the board keeps the call when the door ends
+  raw.c_cflag |= CLOCAL | CREAD;    // DCD is watched, not obeyed by the driver
+  raw.c_cflag &= ~tcflag_t{HUPCL};  // the board keeps the call when the door ends
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {

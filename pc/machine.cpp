@@ -77,9 +77,11 @@ void WriteBiosDataArea() {
   PokeWord(kBiosDataSegment, kBdaCrtPort, kColourCrtPort);
 }
 
+// A run-time error: in the log, on standard error unless that is the
+// caller's line (after the end while the sysop's screen is up), and on the
+// screen.
 void Message(const std::string& text) {
-  LogEvent(text);
-  std::fprintf(stderr, "%s\n", text.c_str());
+  TellSysop(text, true);
   // The sysop's screen shows it too, on a line of its own.
   BiosTeletype('\r');
   BiosTeletype('\n');
@@ -210,7 +212,7 @@ void Shutdown() {
   try {
     RunExitChain();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s\n", error.what());
+    TellSysop(std::string("Run-time error: ") + error.what(), true);
   }
   ShutdownComPorts();
   DisplayShutdown(machine.settings.screenDump);
@@ -272,9 +274,9 @@ int RunProgram(int (*programMain)(const std::string& commandTail), int argc, cha
   try {
     Shutdown();
   } catch (const DosError& error) {
-    std::fprintf(stderr, "%s\n", RunTimeErrorText(error).c_str());
+    TellSysop(RunTimeErrorText(error), false);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s\n", error.what());
+    TellSysop(std::string("Run-time error: ") + error.what(), false);
   }
   return code;
 }

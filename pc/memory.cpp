@@ -34,7 +34,7 @@ void Poke(uint16_t segment, uint16_t offset, uint8_t value) {
 // The second byte is at offset + 1 within the segment (a word at offset
 // FFFFh takes its high byte from offset 0, as the 8086 does).
 uint16_t PeekWord(uint16_t segment, uint16_t offset) {
-  return Peek(segment, offset) | (Peek(segment, uint16_t(offset + 1)) << 8);
+  return static_cast<uint16_t>(Peek(segment, offset) | (Peek(segment, uint16_t(offset + 1)) << 8));
 }
 
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {

@@ -145,17 +145,17 @@ int PicPendingIrq() {
 
 uint8_t PicAcknowledge(int irq) {
   if (irq >= 8) {
-    const uint8_t bit = 1 << (irq - 8);
+    const auto bit = static_cast<uint8_t>(1 << (irq - 8));
     slave.irr &= ~bit;
     slave.isr |= bit;
     master.isr |= 1 << kCascadeIrq;
     UpdateCascade();
-    return slave.vectorBase + (irq - 8);
+    return static_cast<uint8_t>(slave.vectorBase + (irq - 8));
   }
-  const uint8_t bit = 1 << irq;
+  const auto bit = static_cast<uint8_t>(1 << irq);
   master.irr &= ~bit;
   master.isr |= bit;
-  return master.vectorBase + irq;
+  return static_cast<uint8_t>(master.vectorBase + irq);
 }
 
 // The controllers as the BIOS leaves them: vectors 08h and 70h, the timer,

@@ -14,6 +14,7 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/dos_files.h"
+#include "pc/file_probes.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -31,6 +32,7 @@ struct SysopLog {
   int node = 0;
   bool stderrIsCallers = false;
   bool failureTold = false;
+  bool held = false;
   // A program that runs without booting the machine (the editor's
   // command-line forms) has the host's clock only.
   bool machineClock = false;
@@ -121,16 +123,9 @@ bool Append(const std::string& line, std::string& error) {
 void TellFailure(const std::string& error) {
   if (sysopLog.failureTold) return;
   sysopLog.failureTold = true;
-  if (sysopLog.stderrIsCallers) return;
-  const std::string message = std::string(program_invocation_short_name) + ": the sysop's log " +
-                              kSysopLogName + " cannot be written (" + error +
-                              "); its lines are lost";
-  if (DisplayPresent()) {
-    MessageAfterExit(message);  // readable once the terminal shows its own screen
-    return;
-  }
-  std::fputs((message + "\n").c_str(), stderr);
-  std::fflush(stderr);
+  SysopStandardError(std::string(program_invocation_short_name) + ": the sysop's log " +
+                         kSysopLogName + " cannot be written (" + error + "); its lines are lost",
+                     true);
 }
 
 }  // namespace
@@ -141,6 +136,36 @@ void SetLogNode(int node) {
 
 void SetLogStderrIsCallers(bool callers) {
   sysopLog.stderrIsCallers = callers;
+}
+
+bool LogStderrIsCallers() {
+  return sysopLog.stderrIsCallers;
+}
+
+void SysopStandardError(const std::string& text, bool afterScreen) {
+  if (sysopLog.stderrIsCallers) return;
+  if (DisplayPresent()) {
+    if (afterScreen) MessageAfterExit(text);
+    return;
+  }
+  std::fputs((text + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void TellSysop(const std::string& text, bool afterScreen) {
+  LogEvent(text);
+  SysopStandardError(text, afterScreen);
+}
+
+std::string SysopLogUnwritable() {
+  const std::string path = HostPath(kSysopLogName);
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0) {
+    close(fd);
+    return "";
+  }
+  if (errno != ENOENT) return std::strerror(errno);
+  return FolderUnwritable(path);
 }
 
 std::string LogLine(const std::string& text) {
@@ -165,7 +190,12 @@ std::string LogLine(const std::string& text) {
   return line + " " + program_invocation_short_name + ": " + Printable(text);
 }
 
+void SetLogHeld(bool held) {
+  sysopLog.held = held;
+}
+
 bool LogEvent(const std::string& text) {
+  if (sysopLog.held) return true;
   std::string error;
   if (Append(LogLine(text) + "\n", error)) return true;
   TellFailure(error);

@@ -27,8 +27,14 @@ constexpr size_t kSysopLogLineLimit = 1000;
 // The node the lines name; 0 (the default) names none. Set once at start.
 void SetLogNode(int node);
 // Standard error is the caller's line (a board's pty, a socket or a pipe
-// to the caller): a failure of the log is then told nowhere.
+// to the caller): a failure of the log is then told nowhere, and messages
+// for the sysop go to the log only. Decided once the caller's line is known.
 void SetLogStderrIsCallers(bool callers);
+bool LogStderrIsCallers();
+
+// While held, LogEvent writes nothing (a check that looks the shop over
+// runs the programs' steps without leaving lines).
+void SetLogHeld(bool held);
 
 // Adds one line for `text` (control bytes shown as "?", cut to the line
 // limit). False when it could not be written.
@@ -36,6 +42,20 @@ bool LogEvent(const std::string& text);
 
 // The line LogEvent writes for `text` now, without its line end.
 std::string LogLine(const std::string& text);
+
+// A message for the sysop, the one rule for them all: a line in the log,
+// and on standard error unless that is the caller's line. While the
+// sysop's screen is up, standard error gets it once the program has ended
+// (`afterScreen`, so that it stays readable on his terminal) or not at all
+// (the screen has shown it).
+void TellSysop(const std::string& text, bool afterScreen);
+// The standard-error half of TellSysop, for a message the log has already.
+void SysopStandardError(const std::string& text, bool afterScreen);
+
+// Why a line could not be added to the log now ("" when it could), found
+// without writing to it or creating it: the log opened for appending, or
+// the folder for making it.
+std::string SysopLogUnwritable();
 
 // --- For the machine --------------------------------------------------------
 // Boot: no node, standard error not the caller's, no failure told yet.

@@ -69,8 +69,8 @@ void SetNonBlocking(int fd, bool on) {
 void MakeRaw() {
   if (!terminal.isTty) return;
   struct termios t = terminal.saved;
-  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_iflag &= ~tcflag_t{IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF};
+  t.c_lflag &= ~tcflag_t{ECHO | ECHONL | ICANON | ISIG | IEXTEN};
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   // The display still works, but keys echo and ^C stops the program: the
@@ -246,7 +246,8 @@ void TerminalReadInput() {
     char buffer[256];
     ssize_t n = read(terminal.fd, buffer, sizeof buffer);
     if (n > 0) {
-      for (uint16_t key : DecodeKeys(terminal.decoder, std::string(buffer, n), now))
+      for (uint16_t key :
+           DecodeKeys(terminal.decoder, std::string(buffer, static_cast<size_t>(n)), now))
         terminal.held.push_back(key);
       move();
       continue;

@@ -10,7 +10,7 @@ namespace pc {
 bool TtySetRate(int fd, unsigned bitsPerSecond) {
   struct termios2 t {};
   if (ioctl(fd, TCGETS2, &t) != 0) return false;
-  t.c_cflag &= ~(CBAUD | CBAUD << IBSHIFT);
+  t.c_cflag &= ~tcflag_t{CBAUD | CBAUD << IBSHIFT};
   t.c_cflag |= BOTHER | BOTHER << IBSHIFT;
   t.c_ispeed = bitsPerSecond;
   t.c_ospeed = bitsPerSecond;

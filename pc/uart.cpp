@@ -443,7 +443,7 @@ void UartDetachAll() {
 }
 
 void UartLineChanged(int uart) {
-  if (uart >= 0 && uart < UartCount()) Refresh(*uarts[uart], true);
+  if (uart >= 0 && uart < UartCount()) Refresh(*uarts[static_cast<size_t>(uart)], true);
 }
 
 void UartTick(int uart) {
@@ -452,7 +452,7 @@ void UartTick(int uart) {
 
 void UartReceiveArrivedWhileStopped(int uart) {
   if (uart < 0 || uart >= UartCount()) return;
-  Uart& u = *uarts[uart];
+  Uart& u = *uarts[static_cast<size_t>(uart)];
   u.arrivingOneByOne = true;
   uint8_t byte = 0;
   while (u.line.receive(u.line.context, byte)) {

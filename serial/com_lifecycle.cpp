@@ -89,7 +89,8 @@ void ComInitialise() {
   AskSystemConfiguration();
   // The BIOS's COM words win over the table (and over the PS/2 layout).
   for (int port = 1; port <= 4; ++port) {
-    uint16_t base = pc::PeekWord(pc::kBiosDataSegment, pc::kBdaComBase + 2 * (port - 1));
+    const auto word = static_cast<uint16_t>(pc::kBdaComBase + 2 * (port - 1));  // 0 to 6
+    uint16_t base = pc::PeekWord(pc::kBiosDataSegment, word);
     if (base) portTable[port].baseAddress = base;
   }
   ResetSlots();

@@ -92,22 +92,30 @@ bool DrainPending(PortRecord& p) {
   return false;
 }
 
+// A PIC's 8-bit mask register with line `line` (0-7) masked, or unmasked.
+uint8_t WithBit(uint8_t mask, int line) {
+  return static_cast<uint8_t>(mask | (1 << line));
+}
+uint8_t WithoutBit(uint8_t mask, int line) {
+  return static_cast<uint8_t>(mask & ~(1 << line));
+}
+
 }  // namespace
 
 void ComMaskIrq(int irq) {
   if (irq < 8) {
-    pc::outp(kPicMasterMask, pc::inp(kPicMasterMask) | (1 << irq));
+    pc::outp(kPicMasterMask, WithBit(pc::inp(kPicMasterMask), irq));
   } else {
-    pc::outp(kPicSlaveMask, pc::inp(kPicSlaveMask) | (1 << (irq - 8)));
+    pc::outp(kPicSlaveMask, WithBit(pc::inp(kPicSlaveMask), irq - 8));
   }
 }
 
 void ComUnmaskIrq(int irq) {
   if (irq < 8) {
-    pc::outp(kPicMasterMask, pc::inp(kPicMasterMask) & ~(1 << irq));
+    pc::outp(kPicMasterMask, WithoutBit(pc::inp(kPicMasterMask), irq));
   } else {
-    pc::outp(kPicSlaveMask, pc::inp(kPicSlaveMask) & ~(1 << (irq - 8)));
-    pc::outp(kPicMasterMask, pc::inp(kPicMasterMask) & ~(1 << kPicCascadeIrq));
+    pc::outp(kPicSlaveMask, WithoutBit(pc::inp(kPicSlaveMask), irq - 8));
+    pc::outp(kPicMasterMask, WithoutBit(pc::inp(kPicMasterMask), kPicCascadeIrq));
   }
 }
 
@@ -117,7 +125,7 @@ void ComRestorePort(PortRecord& p) {
   WriteUart(p.lcrAddress, lcr | kLcrDivisorLatch);
   WriteUart(p.baseAddress + kRegData, p.savedDivisorLow);
   WriteUart(p.ierAddress, p.savedDivisorHigh);
-  WriteUart(p.lcrAddress, lcr & ~kLcrDivisorLatch);
+  WriteUart(p.lcrAddress, static_cast<uint8_t>(lcr & ~kLcrDivisorLatch));
   WriteUart(p.ierAddress, p.savedIer);
   WriteUart(p.lcrAddress, p.savedLcr);
   // DTR and RTS go back to what they were: a call the board had up stays up.
@@ -165,8 +173,8 @@ int16_t ComOpen(int port, int16_t rateCode, int parity, int stopBits, int dataBi
 
   WriteUart(p.lcrAddress, lineBits);
   WriteUart(p.lcrAddress, lineBits | kLcrDivisorLatch);
-  WriteUart(p.baseAddress + kRegData, divisor & 0xFF);
-  WriteUart(p.ierAddress, divisor >> 8);
+  WriteUart(p.baseAddress + kRegData, static_cast<uint8_t>(divisor & 0xFF));
+  WriteUart(p.ierAddress, static_cast<uint8_t>(divisor >> 8));
   WriteUart(p.lcrAddress, lineBits);
 
   // The handler is in place before the UART may interrupt.

@@ -23,15 +23,6 @@ using namespace store;
 using namespace text;
 using namespace door;
 
-namespace {
-
-// A store name: at most 8 of these, so no drive, path or extension can be
-// typed.
-const char* const kStoreNameChars =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890abcdefghijklmnopqrstuvwxyz_";
-
-}  // namespace
-
 std::string StorePrompt(int minutesLeft) {
   return std::string(16, ' ') + "[@X0C" + std::to_string(minutesLeft) +
          "@X04 Minutes Left@X0E] @X0B Command or Store Name: @X03";
@@ -53,7 +44,7 @@ void MainMenu() {
     ShowFile("Mainm", 1, 1, 0);
     inputState.allowedChars = kStoreNameChars;
     inputState.inputColour = 10;
-    InputLine(StorePrompt(MinutesLeft()), 8, 14);
+    InputLine(StorePrompt(MinutesLeft()), kStoreNameLength, 14);
     inputState.allowedChars = inputState.allCharacters;
     std::string answer = UpperCase(inputState.inputText);
 

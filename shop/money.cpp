@@ -29,7 +29,7 @@ std::string AmountDigits(float amount) {
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   std::string text;
   if (exponent < 0) {
-    text = "." + std::string(-exponent - 1, '0') + digits;
+    text = "." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
   } else {
     size_t whole = static_cast<size_t>(exponent) + 1;
     if (digits.size() <= whole) {

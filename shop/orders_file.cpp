@@ -4,8 +4,6 @@
 // order the file cannot take goes to ORDERS.NOT instead.
 #include "shop/orders_file.h"
 
-#include <cstdio>
-
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/comm_port.h"
@@ -14,10 +12,10 @@
 #include "door/door_state.h"
 #include "door/local_windows.h"
 #include "pc/clock.h"
-#include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "pc/idle.h"
+#include "pc/sysop_log.h"
 #include "shop/order_command.h"
 #include "shop/shop_settings.h"
 #include "shop/shop_state.h"
@@ -30,15 +28,14 @@ using namespace door;
 
 namespace {
 
+// On the local screen, in the log, and on standard error when there is no
+// screen and it is not the caller's line.
 void TellSysop(const std::string& message) {
   int window = doorSession.currentWindow;
   WinSetAttribute(window, ColorAttribute(12, 0));
   WinWrite(window, message + "\r\n");
   SetLocalColor(outputState.currentFg, outputState.currentBg);
-  if (!pc::DisplayPresent()) {
-    std::fputs((message + "\n").c_str(), stderr);
-    std::fflush(stderr);
-  }
+  pc::TellSysop(message, false);
 }
 
 }  // namespace
@@ -116,7 +113,11 @@ namespace {
 // In the orders file, else in ORDERS.NOT, else told as lost.
 void KeepInFiles(const std::string& file, const std::string& record) {
   std::string why = AppendWhenFree(file, record, true);
-  if (why.empty()) return;
+  if (why.empty()) {
+    pc::LogEvent("Order by " + TrimRight(callerRecord.callerName) + " kept in the orders file " +
+                 file);
+    return;
+  }
   // Beside the door, whatever became of the caller: the order is never lost
   // to the orders file.
   std::string asideWhy = AppendWhenFree(kOrdersAside, record, false);

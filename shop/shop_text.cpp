@@ -9,7 +9,7 @@ std::string RightJustify(const std::string& text, size_t width) {
 }
 
 std::string BoxLine(int count) {
-  return std::string(count, kBoxHorizontal);
+  return std::string(static_cast<size_t>(count), kBoxHorizontal);
 }
 
 }  // namespace shop

@@ -92,7 +92,8 @@ std::string PriceText(double value, int digits) {
     grouped += whole[i];
   }
   std::string text = (negative ? "-" : "") + grouped + "." + cents.substr(cents.size() - 2);
-  if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
+  if (static_cast<int>(text.size()) < width)
+    text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
   return text;
 }
 

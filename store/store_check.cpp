@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "pc/display.h"
 #include "pc/dos.h"
@@ -17,12 +18,12 @@ namespace store {
 
 namespace {
 
-std::string Plural(long count, const char* one, const char* many) {
+std::string Plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 // "3, 7, 9" - at most `shown` of them, then how many more.
-std::string NumberList(const std::vector<long>& numbers, size_t shown = 20) {
+std::string NumberList(const std::vector<size_t>& numbers, size_t shown = 20) {
   std::string text;
   for (size_t i = 0; i < numbers.size() && i < shown; ++i)
     text += (i ? ", " : "") + std::to_string(numbers[i]);
@@ -30,7 +31,7 @@ std::string NumberList(const std::vector<long>& numbers, size_t shown = 20) {
   return text;
 }
 
-void Damage(StoreCheckReport& report, const std::string& finding, long product = 0,
+void Damage(StoreCheckReport& report, const std::string& finding, size_t product = 0,
             bool row = false) {
   report.sound = false;
   report.findings.push_back(finding);
@@ -38,18 +39,115 @@ void Damage(StoreCheckReport& report, const std::string& finding, long product =
 }
 
 void LengthFinding(StoreCheckReport& report, const std::string& file, size_t length,
-                   int recordLength) {
+                   size_t recordLength) {
   if (length % recordLength == 0) return;
   Damage(report, file + ": " + std::to_string(length) + " bytes is not a whole number of " +
                      std::to_string(recordLength) + "-byte records (" +
-                     Plural(static_cast<long>(length / recordLength), "record", "records") +
-                     " and " + Plural(static_cast<long>(length % recordLength), "byte", "bytes") +
+                     Plural(length / recordLength, "record", "records") + " and " +
+                     Plural(length % recordLength, "byte", "bytes") +
                      " over); the door and the editor refuse the store");
+}
+
+// What the walk through the index gathers for the findings after it.
+struct IndexWalk {
+  std::vector<StoreIndexRecord> records;  // every record, product p at p - 1
+  std::vector<size_t> deleted, withoutLines;
+  std::map<size_t, std::vector<size_t>> namedBy;  // data record -> products naming it
+};
+
+// The data record (from 1) that a line number names; none for a number
+// below 1 or beyond the data file's `lines`.
+std::optional<size_t> NamedRecord(int16_t number, size_t lines) {
+  if (number < 1) return std::nullopt;
+  const auto record = static_cast<size_t>(number);
+  if (record > lines) return std::nullopt;
+  return record;
+}
+
+// Product p's lines and texts; `record` is the last of `walk.records`.
+void CheckProduct(StoreCheckReport& report, const std::string& data, size_t p,
+                  const StoreIndexRecord& record, IndexWalk& walk) {
+  const size_t lines = data.size() / kDataRecordLength;
+  bool anyLine = false;
+  std::string text[kDescriptionLines];
+  for (int k = 0; k < kDescriptionLines; ++k) {
+    const int16_t number = record.lineNumbers[k];
+    if (number == 0) continue;
+    anyLine = true;
+    const std::optional<size_t> named = NamedRecord(number, lines);
+    if (!named) {
+      Damage(report,
+             CheckProductName(p, record) + ": line " + std::to_string(k + 1) +
+                 " names data record " + std::to_string(number) + ", outside the data file's " +
+                 Plural(lines, "line", "lines"),
+             p);
+      continue;
+    }
+    walk.namedBy[*named].push_back(p);
+    text[k] = data.substr((*named - 1) * kDataRecordLength, kDataRecordLength);
+  }
+  if (!anyLine) walk.withoutLines.push_back(p);
+  const std::string fault = ProductFault(record, text);
+  if (!fault.empty()) Damage(report, CheckProductName(p, record) + ": " + fault, p, true);
+}
+
+IndexWalk CheckProducts(StoreCheckReport& report, const std::string& index,
+                        const std::string& data) {
+  IndexWalk walk;
+  const size_t products = index.size() / kIndexRecordLength;
+  for (size_t p = 1; p <= products; ++p) {
+    const StoreIndexRecord& record = walk.records.emplace_back(
+        DecodeIndexRecord(index.substr((p - 1) * kIndexRecordLength, kIndexRecordLength)));
+    if (IsDeletedProduct(record))
+      walk.deleted.push_back(p);
+    else
+      CheckProduct(report, data, p, record, walk);
+  }
+  return walk;
+}
+
+// Data records that more than one line names.
+void SharedLineFindings(StoreCheckReport& report, const IndexWalk& walk) {
+  auto name = [&](size_t p) { return CheckProductName(p, walk.records[p - 1]); };
+  for (const auto& [line, named] : walk.namedBy) {
+    if (named.size() < 2) continue;
+    std::vector<size_t> owners = named;
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    if (owners.size() == 1) {
+      Damage(report, "data record " + std::to_string(line) + " is named " +
+                         std::to_string(named.size()) + " times by " + name(owners[0]));
+      continue;
+    }
+    std::string who;
+    for (size_t i = 0; i < owners.size(); ++i)
+      who += (i == 0 ? "" : i + 1 == owners.size() ? " and " : ", ") + name(owners[i]);
+    Damage(report, "data record " + std::to_string(line) + " is shared by " + who);
+  }
+}
+
+// Products without lines, deleted records, and what a sort and pack frees.
+void TidinessFindings(StoreCheckReport& report, const IndexWalk& walk, size_t lines) {
+  const std::vector<size_t>& deleted = walk.deleted;
+  if (!walk.withoutLines.empty())
+    report.findings.push_back(Plural(walk.withoutLines.size(), "product has", "products have") +
+                              " no description lines: " + NumberList(walk.withoutLines));
+  if (!deleted.empty())
+    report.findings.push_back(Plural(deleted.size(), "record is", "records are") +
+                              " marked deleted: " + NumberList(deleted));
+  // Only records inside the data file are named, so none is counted twice.
+  const size_t unused = lines - walk.namedBy.size();
+  if (!deleted.empty() || unused > 0) {
+    report.findings.push_back("a sort and pack would reclaim " +
+                              Plural(deleted.size(), "index record", "index records") + " (" +
+                              std::to_string(deleted.size() * kIndexRecordLength) + " bytes) and " +
+                              Plural(unused, "data record", "data records") + " (" +
+                              std::to_string(unused * kDataRecordLength) + " bytes)");
+  }
 }
 
 }  // namespace
 
-std::string CheckProductName(long number, const StoreIndexRecord& record) {
+std::string CheckProductName(size_t number, const StoreIndexRecord& record) {
   std::string reference;
   for (char c : text::TrimRight(record.referenceId))
     reference += IsTextByte(c) ? pc::Cp437ToUtf8(std::string(1, c))
@@ -90,81 +188,18 @@ StoreCheckReport CheckStoreBytes(const std::string& name, const StoreBytes& byte
   LengthFinding(report, indexName, index.size(), kIndexRecordLength);
   LengthFinding(report, dataName, data.size(), kDataRecordLength);
 
-  const long products = static_cast<long>(index.size()) / kIndexRecordLength;
-  const long lines = static_cast<long>(data.size()) / kDataRecordLength;
-  std::vector<long> deleted, withoutLines;
-  std::map<long, std::vector<long>> namedBy;  // data record -> products naming it
-  std::vector<StoreIndexRecord> records;
-  for (long p = 1; p <= products; ++p) {
-    const StoreIndexRecord& record = records.emplace_back(
-        DecodeIndexRecord(index.substr((p - 1) * kIndexRecordLength, kIndexRecordLength)));
-    if (IsDeletedProduct(record)) {
-      deleted.push_back(p);
-      continue;
-    }
-    bool anyLine = false;
-    std::string text[kDescriptionLines];
-    for (int k = 0; k < kDescriptionLines; ++k) {
-      long number = record.lineNumbers[k];
-      if (number == 0) continue;
-      anyLine = true;
-      if (number < 1 || number > lines) {
-        Damage(report,
-               CheckProductName(p, record) + ": line " + std::to_string(k + 1) +
-                   " names data record " + std::to_string(number) + ", outside the data file's " +
-                   Plural(lines, "line", "lines"),
-               p);
-        continue;
-      }
-      namedBy[number].push_back(p);
-      text[k] = data.substr((number - 1) * kDataRecordLength, kDataRecordLength);
-    }
-    if (!anyLine) withoutLines.push_back(p);
-    const std::string fault = ProductFault(record, text);
-    if (!fault.empty()) Damage(report, CheckProductName(p, record) + ": " + fault, p, true);
-  }
-  for (const auto& [line, named] : namedBy) {
-    if (named.size() < 2) continue;
-    std::vector<long> owners = named;
-    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
-    if (owners.size() == 1) {
-      Damage(report, "data record " + std::to_string(line) + " is named " +
-                         std::to_string(named.size()) + " times by " +
-                         CheckProductName(owners[0], records[owners[0] - 1]));
-      continue;
-    }
-    std::string who;
-    for (size_t i = 0; i < owners.size(); ++i)
-      who += (i == 0                   ? ""
-              : i + 1 == owners.size() ? " and "
-                                       : ", ") +
-             CheckProductName(owners[i], records[owners[i] - 1]);
-    Damage(report, "data record " + std::to_string(line) + " is shared by " + who);
-  }
-  if (!withoutLines.empty())
-    report.findings.push_back(
-        Plural(static_cast<long>(withoutLines.size()), "product has", "products have") +
-        " no description lines: " + NumberList(withoutLines));
-  if (!deleted.empty())
-    report.findings.push_back(
-        Plural(static_cast<long>(deleted.size()), "record is", "records are") +
-        " marked deleted: " + NumberList(deleted));
-  const long unused = lines - static_cast<long>(namedBy.size());
-  if (!deleted.empty() || unused > 0) {
-    report.findings.push_back(
-        "a sort and pack would reclaim " +
-        Plural(static_cast<long>(deleted.size()), "index record", "index records") + " (" +
-        std::to_string(deleted.size() * kIndexRecordLength) + " bytes) and " +
-        Plural(unused, "data record", "data records") + " (" +
-        std::to_string(unused * kDataRecordLength) + " bytes)");
-  }
+  const size_t products = index.size() / kIndexRecordLength;
+  const size_t lines = data.size() / kDataRecordLength;
+  const IndexWalk walk = CheckProducts(report, index, data);
+  SharedLineFindings(report, walk);
+  TidinessFindings(report, walk, lines);
   if (products == 0)
     report.findings.push_back("the store has no products; the door does not open it");
-  report.findings.insert(
-      report.findings.begin(),
-      "store " + name + ": " + Plural(products, "index record", "index records") + " (" +
-          Plural(products - static_cast<long>(deleted.size()), "product", "products") + "), " +
-          Plural(lines, "data record", "data records"));
+  report.findings.insert(report.findings.begin(),
+                         "store " + name + ": " +
+                             Plural(products, "index record", "index records") + " (" +
+                             Plural(products - walk.deleted.size(), "product", "products") + "), " +
+                             Plural(lines, "data record", "data records"));
   report.findings.push_back(report.sound ? "the store is sound" : "the store is damaged");
   return report;
 }

@@ -14,7 +14,7 @@ namespace store {
 
 // One thing that makes the store damaged.
 struct StoreDamage {
-  long product = 0;     // the product it is in (from 1); 0 for the store as a whole
+  size_t product = 0;   // the product it is in (from 1); 0 for the store as a whole
   bool row = false;     // in the product's own texts or price: the rest of it is whole
   std::string finding;  // as the check words it
 };
@@ -44,6 +44,6 @@ StoreCheckReport CheckStore(const std::string& name);
 
 // "product 3 (TEA03)": a product as the check names it (its reference in
 // UTF-8, control bytes shown as the PC draws them).
-std::string CheckProductName(long number, const StoreIndexRecord& record);
+std::string CheckProductName(size_t number, const StoreIndexRecord& record);
 
 }  // namespace store

@@ -42,12 +42,13 @@ int16_t GetInt16(const std::string& bytes, size_t offset) {
 
 void PutFloat(std::string& bytes, size_t offset, float value) {
   uint32_t bits = std::bit_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
 float GetFloat(const std::string& bytes, size_t offset) {
   uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(ByteAt(bytes, offset + i)) << (8 * i);
+  for (size_t i = 0; i < 4; ++i)
+    bits |= static_cast<uint32_t>(ByteAt(bytes, offset + i)) << (8 * i);
   return std::bit_cast<float>(bits);
 }
 
@@ -61,7 +62,7 @@ std::string EncodeIndexRecord(const StoreIndexRecord& record) {
                 Fixed(record.referenceId, kReferenceIdLength));
   bytes.replace(kShortDescriptionOffset, kShortDescriptionLength,
                 Fixed(record.shortDescription, kShortDescriptionLength));
-  for (int k = 0; k < kDescriptionLines; ++k)
+  for (size_t k = 0; k < kDescriptionLines; ++k)
     PutInt16(bytes, kLineNumbersOffset + 2 * k, record.lineNumbers[k]);
   bytes[kReserved2Offset] = static_cast<char>(record.reserved2[0]);
   bytes[kReserved2Offset + 1] = static_cast<char>(record.reserved2[1]);
@@ -78,7 +79,7 @@ StoreIndexRecord DecodeIndexRecord(const std::string& source) {
   record.reserved1[1] = ByteAt(bytes, kReserved1Offset + 1);
   record.referenceId = bytes.substr(kReferenceIdOffset, kReferenceIdLength);
   record.shortDescription = bytes.substr(kShortDescriptionOffset, kShortDescriptionLength);
-  for (int k = 0; k < kDescriptionLines; ++k)
+  for (size_t k = 0; k < kDescriptionLines; ++k)
     record.lineNumbers[k] = GetInt16(bytes, kLineNumbersOffset + 2 * k);
   record.reserved2[0] = ByteAt(bytes, kReserved2Offset);
   record.reserved2[1] = ByteAt(bytes, kReserved2Offset + 1);

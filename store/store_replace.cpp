@@ -13,6 +13,7 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "pc/file_locks.h"
+#include "pc/sysop_log.h"
 
 namespace store {
 
@@ -51,6 +52,7 @@ struct ReplaceRecord {
   std::string text;    // as read, to tell whether it changed
   bool valid = false;  // complete, naming both files
   NamedFile index, data;
+  std::string writer;  // who wrote it: "shopedit -import (pid 4242 on bbs1)"
 };
 
 std::string RecordText(const std::string& name, const std::string& writerText,
@@ -112,6 +114,7 @@ bool ReadRecord(const std::string& name, ReplaceRecord& record) {
     record.text += line + "\n";
     if (line.rfind("index ", 0) == 0) index = ParseFileLine(line, record.index);
     if (line.rfind("data ", 0) == 0) data = ParseFileLine(line, record.data);
+    if (line.rfind("writer ", 0) == 0) record.writer = line.substr(7);
   }
   record.valid =
       !lines.empty() && lines.front() == kRecordTitle && lines.back() == "end" && index && data;
@@ -157,6 +160,11 @@ NamedFile WriteNewFile(const std::string& fileName, const std::string& bytes) {
   return {identity.inode, identity.length};
 }
 
+// "a replace by shopedit -import (pid 4242 on bbs1) stopped"
+std::string StoppedBy(const ReplaceRecord& record) {
+  return "a replace" + (record.writer.empty() ? "" : " by " + record.writer) + " stopped";
+}
+
 // Finishes a committed replace whose writer stopped: each new file still
 // beside the store takes its place, then the record goes. A record naming a
 // file that is nowhere (never left by a writer) is dropped, and the store
@@ -176,6 +184,9 @@ void RollForward(const std::string& name, const ReplaceRecord& record) {
     pc::DirectoryFlush(IndexName(name));
   }
   pc::FileDelete(StoreCommitRecordName(name));
+  pc::LogEvent("Store " + name + ": " + StoppedBy(record) +
+               (complete ? " after it was committed, finished: the new store is in place"
+                         : ", its files gone: the store stays as it stands"));
 }
 
 // The lock file opened for a reader (for reading only when it cannot be
@@ -314,15 +325,23 @@ bool StoreWriterBegin(const std::string& name, const std::string& program, Store
     // What an earlier writer left: finished when committed, else removed.
     pc::FileLock(lockFile, kReplaceByte, 1, pc::LockKind::Exclusive, true);
     ReplaceRecord record;
-    if (ReadRecord(name, record)) {
+    const bool recorded = ReadRecord(name, record);
+    bool undone = recorded && !record.valid;
+    if (recorded) {
       if (record.valid)
         RollForward(name, record);
       else
         pc::FileDelete(StoreCommitRecordName(name));
     }
     for (const std::string& leftover :
-         {StoreNewRecordName(name), StoreNewIndexName(name), StoreNewDataName(name)})
-      if (There(leftover)) pc::FileDelete(leftover);
+         {StoreNewRecordName(name), StoreNewIndexName(name), StoreNewDataName(name)}) {
+      if (!There(leftover)) continue;
+      pc::FileDelete(leftover);
+      undone = undone || !record.valid;
+    }
+    if (undone)
+      pc::LogEvent("Store " + name + ": " + StoppedBy(record) +
+                   " before it was committed, undone: the old store stays");
     pc::FileUnlock(lockFile, kReplaceByte, 1);
   } catch (...) {
     pc::FileClose(lockFile);
@@ -376,6 +395,22 @@ std::string StoreReplace(const StoreWriter& writer, const std::string& index,
   return "";
 }
 
+namespace {
+
+// Finishes a replace whose record is in place, under the shared lock
+// (taken now when there was no lock file); true when it was finished.
+bool FinishUnderLock(const std::string& name, int& lockFile, bool& locked) {
+  if (!locked) {
+    // A record and no lock file: one is made to finish it under.
+    CloseLockFile(lockFile);
+    lockFile = OpenLockFile(name, true);
+    locked = lockFile != 0 && LockQuietly(lockFile, kReplaceByte, pc::LockKind::Shared);
+  }
+  return locked && FinishStopped(name, lockFile);
+}
+
+}  // namespace
+
 void StoreOpenWhole(const std::string& name, bool finish, StoreFiles& store) {
   StoreClose(store);
   int lockFile = OpenLockFile(name, false);
@@ -387,13 +422,7 @@ void StoreOpenWhole(const std::string& name, bool finish, StoreFiles& store) {
       const bool pending = ReadRecord(name, record) && record.valid;
       if (pending && !finishTried) {
         finishTried = true;
-        if (!locked) {
-          // A record and no lock file: one is made to finish it under.
-          CloseLockFile(lockFile);
-          lockFile = OpenLockFile(name, true);
-          locked = lockFile != 0 && LockQuietly(lockFile, kReplaceByte, pc::LockKind::Shared);
-        }
-        if (locked && FinishStopped(name, lockFile)) continue;  // the record is gone now
+        if (FinishUnderLock(name, lockFile, locked)) continue;  // the record is gone now
       }
       bool opened = pending && OpenNamed(name, record, store);
       if (!pending || (!opened && locked)) {
@@ -414,6 +443,21 @@ void StoreOpenWhole(const std::string& name, bool finish, StoreFiles& store) {
     throw;
   }
   CloseLockFile(lockFile);  // and with it the lock
+}
+
+std::string StoreReplaceLeft(const std::string& name) {
+  ReplaceRecord record;
+  if (ReadRecord(name, record) && record.valid)
+    return StoppedBy(record) +
+           " after it was committed: the next program to open the store finishes it (the new "
+           "store is what opens)";
+  bool left = !record.text.empty();  // a record never completed
+  for (const std::string& leftover :
+       {StoreNewRecordName(name), StoreNewIndexName(name), StoreNewDataName(name)})
+    left = left || There(leftover);
+  if (!left) return "";
+  return StoppedBy(record) +
+         " before it was committed: the old store stands; the next writer clears what it left";
 }
 
 void StoreReadWhole(const std::string& name, std::string& index, std::string& data) {

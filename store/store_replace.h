@@ -63,6 +63,12 @@ std::string StoreReplace(const StoreWriter& writer, const std::string& index,
 // opened).
 void StoreOpenWhole(const std::string& name, bool finish, StoreFiles& store);
 
+// What a stopped replace of store `name` left, as the sysop is told it (""
+// when nothing): one committed, which the next open finishes, or one that
+// never was, whose files the next writer removes. Changes nothing. A
+// program that finishes or undoes one says so in the sysop's log.
+std::string StoreReplaceLeft(const std::string& name);
+
 // Both files' bytes as one whole pair, changing nothing.
 void StoreReadWhole(const std::string& name, std::string& index, std::string& data);
 

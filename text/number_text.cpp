@@ -44,9 +44,12 @@ std::string FormatMagnitude(double magnitude, int digits) {
   const int n = static_cast<int>(d.digits.size());
   const int e = d.exponent;
   if (e >= 0 && e < digits) {
-    std::string whole = d.digits.substr(0, std::min(n, e + 1));
-    whole.append(static_cast<size_t>(std::max(0, e + 1 - n)), '0');
-    if (n > e + 1) whole += "." + d.digits.substr(e + 1);
+    const size_t point = static_cast<size_t>(e) + 1;  // the digits before the point
+    std::string whole = d.digits.substr(0, point);
+    if (d.digits.size() < point)
+      whole.append(point - d.digits.size(), '0');
+    else if (d.digits.size() > point)
+      whole += "." + d.digits.substr(point);
     return whole;
   }
   if (e < 0 && -e - 1 + n <= digits) {

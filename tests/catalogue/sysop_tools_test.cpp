@@ -8,19 +8,12 @@
 
 #include "pc/dos.h"
 #include "pc/dos_files.h"
+#include "tests/catalogue/sysop_tool_fixture.h"
 #include "tests/store_folder.h"
 
 namespace {
 
-class SysopTools : public StoreFolderTest {
- protected:
-  int Run(const std::vector<std::string>& arguments) {
-    out.str("");
-    err.str("");
-    return catalogue::RunSysopTool(arguments, out, err);
-  }
-  std::ostringstream out, err;
-};
+using SysopTools = SysopToolFixture<StoreFolderTest>;
 
 TEST_F(SysopTools, CommandLinesNotUnderstoodGiveUsage) {
   const std::vector<std::vector<std::string>> wrong = {

@@ -13,6 +13,7 @@
 #include "serial/com_state.h"
 #include "tests/door/door_test_session.h"
 #include "tests/serial/memory_line.h"
+#include "tests/uart_divisor.h"
 
 using namespace serial;
 using namespace door;
@@ -34,13 +35,7 @@ class CommPort : public doortest::DoorTest {
     callerRecord.comPort = 1;
     callerRecord.dataBits = 8;
   }
-  static uint16_t Divisor(uint16_t base) {
-    uint8_t lcr = pc::inp(base + 3);
-    pc::outp(base + 3, lcr | 0x80);
-    uint16_t divisor = pc::inp(base) | pc::inp(base + 1) << 8;
-    pc::outp(base + 3, lcr);
-    return divisor;
-  }
+  static uint16_t Divisor(uint16_t base) { return testsupport::UartDivisor(base); }
   // The row of the main window that holds `text`, or 0.
   static int RowWith(const std::string& text) {
     for (int row = 1; row <= 23; ++row)

@@ -17,6 +17,7 @@
 #include "serial/com_driver.h"
 #include "tests/door/door_test_session.h"
 #include "tests/serial/memory_line.h"
+#include "tests/uart_divisor.h"
 
 using namespace serial;
 using namespace door;
@@ -137,13 +138,7 @@ class DropFileReaders : public doortest::DoorTest {
     outputState.currentFg = 3;
     WriteFile(dropFile, bytes);
   }
-  static uint16_t Divisor(uint16_t base) {
-    uint8_t lcr = pc::inp(base + 3);
-    pc::outp(base + 3, lcr | 0x80);
-    uint16_t divisor = pc::inp(base) | pc::inp(base + 1) << 8;
-    pc::outp(base + 3, lcr);
-    return divisor;
-  }
+  static uint16_t Divisor(uint16_t base) { return testsupport::UartDivisor(base); }
   // The UART at `base` as the driver programmed it, or untouched.
   static void ExpectOpened(uint16_t base, uint16_t divisor, uint8_t lcr) {
     EXPECT_EQ(pc::inp(base + 4), 0x0B) << std::hex << base;

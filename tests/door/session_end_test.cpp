@@ -17,6 +17,7 @@
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "door_test_session.h"
+#include "pc/dos_files.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
@@ -213,3 +214,27 @@ TEST_F(SessionEnd, AProgramEndedAfterTheBoardsHangUpStillWritesTheDropFileBack) 
 }
 
 }  // namespace
+
+// A drop file that cannot be written back leaves the board its old one; the
+// session still ends in order, with the exit code of a file error, and the
+// sysop's log says which file and why.
+TEST_F(SessionEnd, AFailedWriteBackIsLoggedAndEndsWithCodeOne) {
+  const std::string before = "COM1:\r\n2400\r\n8\r\n1\r\nN\r\n";
+  WriteFile("DOOR.SYS", before);
+  doorSession.dropFilePath = "DOOR.SYS";
+  doorSession.dropFileType = "DOORSYS";
+  doorSession.sessionEnd = "the caller quit";
+  std::filesystem::remove("SHOPWICK.LOG");
+  pc::InjectFileFault(pc::FileFault::Write, pc::kDosDiskFull);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ExitCodeOf([] { CloseDoor(); }), 1);
+  const std::string told = testing::internal::GetCapturedStderr();
+  pc::ClearFileFaults();
+  EXPECT_EQ(Read("DOOR.SYS"), before);
+  const std::string message =
+      "Drop file DOOR.SYS not written back, the board finds it as it was: Disk full (DOS error "
+      "39): DOOR.SYS";
+  EXPECT_EQ(testsupport::SysopLogEvents(),
+            (std::vector<std::string>{message, "Session end: the caller quit, exit code 1"}));
+  EXPECT_EQ(told, message + "\n");
+}

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/door_caller.h"
+#include "tests/e2e/shop_fixture.h"
 
 namespace {
 
@@ -101,55 +101,26 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class Boards : public ::testing::Test {
+class Boards : public e2e::ShopFixture {
  protected:
   void SetUp() override {
-    shop_ = fs::temp_directory_path() /
-            ("shopwick-boards-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(shop_);
+    ShopFixture::SetUp();
     fs::create_directories(shop_ / "node2");
-    e2e::CopyDemoShop(shop_);
     // One configuration for every node: line 1 names no node's file.
-    e2e::WriteShopConfig(shop_ / "SHOP.CFG", "/bbs/data/DOOR.SYS");
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (caller_.fd >= 0) close(caller_.fd);
-    caller_.LetTheClockRun();
-    fs::remove_all(shop_);
+    testsupport::WriteShopConfig(shop_ / "SHOP.CFG", "/bbs/data/DOOR.SYS");
   }
 
   // Starts shopwick in the shop with `arguments`, as a board's child: a
   // session of its own, no PC_COMn. `setUp` arranges descriptors 0 to 2 and
   // whatever else the board hands over, in the child.
   template <typename SetUp>
-  void StartDoor(const std::vector<std::string>& arguments, SetUp setUp) {
-    e2e::DoorClock clock;  // door time passes as the caller steps it
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
+  void StartBoardDoor(const std::vector<std::string>& arguments, SetUp setUp) {
+    StartDoor(arguments, [&] {
       setsid();
-      clock.Hand();
       setUp();
-      if (chdir(shop_.c_str()) != 0) _exit(127);
       for (const char* name : {"PC_COM1", "PC_COM2", "PC_COM3", "PC_COM4", "PC_DISPLAY"})
         unsetenv(name);
-      setenv("PC_CLOCK", clock_.c_str(), 1);
-      setenv("PC_DATE", "2026-12-22", 1);
-      setenv("PC_SCREEN_DUMP", "screen.txt", 1);
-      std::string door = SHOPWICK_BINARY_DIR "/shop/shopwick";
-      std::vector<char*> argv{door.data()};
-      std::vector<std::string> copies = arguments;
-      for (std::string& argument : copies) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      execv(door.c_str(), argv.data());
-      _exit(127);
-    }
-    caller_.clock = clock.Keep();
+    });
   }
   int ErrorsTo() const {
     return open((shop_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -160,7 +131,7 @@ class Boards : public ::testing::Test {
   void StartSocketDoor(const std::vector<std::string>& arguments) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    StartDoor(arguments, [&] {
+    StartBoardDoor(arguments, [&] {
       dup2(fds[0], kBoardSocket);
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
@@ -180,7 +151,7 @@ class Boards : public ::testing::Test {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string slave = ptsname(master);
-    StartDoor(arguments, [&] {
+    StartBoardDoor(arguments, [&] {
       int tty = open(slave.c_str(), O_RDWR);  // the session's controlling terminal
       dup2(tty, 0);
       dup2(tty, 1);
@@ -195,7 +166,7 @@ class Boards : public ::testing::Test {
   void StartInetdDoor(const std::vector<std::string>& arguments) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    StartDoor(arguments, [&] {
+    StartBoardDoor(arguments, [&] {
       dup2(fds[0], 0);
       dup2(fds[0], 1);
       dup2(ErrorsTo(), 2);
@@ -211,20 +182,14 @@ class Boards : public ::testing::Test {
   // say so where they hold PORT). The listener is the test's all along, so
   // no one else can take the port.
   void StartTcpDoor(std::vector<std::string> arguments) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address;
+    const int listener = testsupport::LoopbackSocket(address, true);
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     for (std::string& argument : arguments) {
       const size_t at = argument.find("PORT");
       if (at != std::string::npos) argument.replace(at, 4, std::to_string(ntohs(address.sin_port)));
     }
-    StartDoor(arguments, [&] {
+    StartBoardDoor(arguments, [&] {
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       dup2(null, 1);
@@ -239,16 +204,9 @@ class Boards : public ::testing::Test {
   }
 
   bool DoorRunning() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  int DoorEnds(int seconds = 30) { return e2e::DoorExitCode(pid_, seconds); }
-  std::string Errors() { return ReadWhole(shop_ / "err.txt"); }
   void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
-
-  fs::path shop_;
-  pid_t pid_ = -1;
-  Caller caller_;
-  std::string clock_ = e2e::kDoorClock;  // door time passes as the caller steps it
 };
 
 // Door time stands still (the stepped clock, never stepped here): none of
@@ -323,9 +281,7 @@ TEST_F(Boards, StartupFailuresAreSeen) {
     caller_.ReadToEnd();
     EXPECT_EQ(DoorEnds(), 2);
     EXPECT_NE(Errors().find(message), std::string::npos) << Errors();
-    close(caller_.fd);
-    caller_.LetTheClockRun();
-    caller_ = Caller{};
+    EndCall();
   }
   {
     SCOPED_TRACE("pty door, no drop file: standard error is the caller's terminal");
@@ -336,9 +292,7 @@ TEST_F(Boards, StartupFailuresAreSeen) {
     caller_.ReadToEnd();
     EXPECT_EQ(DoorEnds(), 3);
     EXPECT_EQ(caller_.received, "Could not find ( node2/door.sys )!\r\n") << "once, and no NUL";
-    close(caller_.fd);
-    caller_.LetTheClockRun();
-    caller_ = Caller{};
+    EndCall();
   }
   {
     SCOPED_TRACE("inetd, a rate the port cannot take");
@@ -386,8 +340,7 @@ TEST_F(Boards, StartupFailureIsToldOnATcpLineBeforeTheDoorEnds) {
     EXPECT_NE(log.find("Start-up failed, exit code " + std::to_string(c.exitCode)),
               std::string::npos)
         << log;
-    close(caller_.fd);
-    caller_ = Caller{};
+    EndCall();
   }
 }
 
@@ -411,8 +364,7 @@ TEST_F(Boards, Door32SayingLocalServesTheCallerOnTheBoardsLine) {
     ASSERT_TRUE(caller_.WaitFor("Come back soon!"));
     caller_.ReadToEnd();
     EXPECT_EQ(DoorEnds(), 0);
-    close(caller_.fd);
-    caller_ = Caller{};
+    EndCall();
   }
 }
 
@@ -457,6 +409,47 @@ TEST_F(Boards, FarewellReachesABoardThatStopsReadingWhenTheDoorEnds) {
   EXPECT_NE(caller_.received.find("Come back soon!"), std::string::npos)
       << WithoutAnsi(caller_.received.substr(caller_.seen));
   EXPECT_EQ(DoorEnds(), 0);
+}
+
+// With a read-only orders file the order is kept in ORDERS.NOT: the sysop
+// learns it from the log (and from standard error where that is his), the
+// caller never, also where standard error is his pty.
+TEST_F(Boards, AnOrderKeptAsideIsToldToTheSysopNotTheCaller) {
+  std::ofstream(shop_ / "SHOP.CFG", std::ios::binary | std::ios::app) << "ORDERS.TXT\r\n";
+  Write(shop_ / "ORDERS.TXT", "");
+  fs::permissions(shop_ / "ORDERS.TXT", fs::perms::owner_read);
+  const std::string kept =
+      "Order kept in ORDERS.NOT, not in the orders file ORDERS.TXT: Access denied (DOS error 5): "
+      "ORDERS.TXT";
+  for (bool pty : {true, false}) {
+    SCOPED_TRACE(pty ? "a pty that is standard error too" : "a socket, standard error a file");
+    fs::remove(shop_ / "ORDERS.NOT");
+    fs::remove(shop_ / "SHOPWICK.LOG");
+    if (caller_.fd >= 0) close(caller_.fd);
+    caller_ = Caller{};
+    if (pty) {
+      Write(shop_ / "node2" / "DOOR.SYS", Joined(DoorSys52("COM1:")));
+      StartPtyDoor({"SHOP.CFG", "-D", (shop_ / "node2" / "DOOR.SYS").string()});
+    } else {
+      Write(shop_ / "node2" / "door32.sys", Door32Sys(kBoardSocket));
+      StartSocketDoor({"SHOP.CFG", "-D", (shop_ / "node2" / "door32.sys").string()});
+    }
+    e2e::ShopAWholeOrder(caller_);
+    EXPECT_EQ(DoorEnds(), 0);
+    e2e::ExpectTheOrderForm(caller_);
+    const std::string seen = WithoutAnsi(caller_.received);
+    for (const char* sysops : {"ORDERS", "Order kept", "Access denied"})
+      EXPECT_EQ(seen.find(sysops), std::string::npos) << sysops << " reached the caller";
+    EXPECT_EQ(ReadWhole(shop_ / "ORDERS.NOT").rfind("Order received 12-22-2026 ", 0), 0u);
+    const std::string log = ReadWhole(shop_ / "SHOPWICK.LOG");
+    for (const std::string& line :
+         {std::string("shopwick: Session start: Jane Tester"), "shopwick: " + kept,
+          std::string("shopwick: Session end: the caller quit, exit code 0")})
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    if (!pty) {
+      EXPECT_EQ(Errors(), kept + "\n");
+    }
+  }
 }
 
 }  // namespace

@@ -9,22 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/demo_shop.h"
 #include "tests/remote_caller.h"
 
 namespace e2e {
 
-inline std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
+using testsupport::ReadWhole;
 using testsupport::WithoutAnsi;
 
 // The descriptor a door started by these tests reads its clock's steps
@@ -97,26 +89,6 @@ inline int DoorExitCode(pid_t& pid, int seconds = 60) {
   if (ready != 1 || waitpid(pid, &status, 0) != pid) return -1;
   pid = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Copies the demo shop (configuration, stores, display files) into `shop`.
-inline void CopyDemoShop(const std::filesystem::path& shop) {
-  for (const std::filesystem::directory_entry& entry :
-       std::filesystem::directory_iterator(std::filesystem::path(SHOPWICK_SOURCE_DIR) / "demo")) {
-    std::string name = entry.path().filename().string();
-    if (name.find('.') == std::string::npos || name.ends_with(".CFG") || name.ends_with(".IDX") ||
-        name.ends_with(".DAT") || name.ends_with(".HLP") || name.ends_with(".INF"))
-      std::filesystem::copy_file(entry.path(), shop / name);
-  }
-}
-
-// The demo shop's configuration with `lineOne` as configuration line 1.
-inline void WriteShopConfig(const std::filesystem::path& file, const std::string& lineOne) {
-  std::string demo = ReadWhole(std::filesystem::path(SHOPWICK_SOURCE_DIR) / "demo" / "DEMO.CFG");
-  size_t line5 = 0;
-  for (int i = 0; i < 4; ++i) line5 = demo.find('\n', line5) + 1;
-  std::ofstream(file, std::ios::binary) << lineOne << "\r\nThe Lamplight BBS\r\nSam\r\nSysop\r\n"
-                                        << demo.substr(line5);
 }
 
 // From the welcome to the filled-in address on the order-form menu.

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/door_caller.h"
+#include "tests/e2e/shop_fixture.h"
 
 namespace {
 
@@ -29,66 +29,16 @@ using e2e::Caller;
 using e2e::ReadWhole;
 using e2e::WithoutAnsi;
 
-class RemoteSession : public ::testing::Test {
+class RemoteSession : public e2e::ShopFixture {
  protected:
-  void SetUp() override {
-    shop_ = fs::temp_directory_path() /
-            ("shopwick-remote-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(shop_);
-    fs::create_directories(shop_);
-    e2e::CopyDemoShop(shop_);
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (caller_.fd >= 0) close(caller_.fd);
-    caller_.LetTheClockRun();
-    fs::remove_all(shop_);
-  }
-
   // The demo shop's configuration with this drop file on line 1.
   void Configure(const std::string& dropFile, const std::string& bytes) {
-    e2e::WriteShopConfig(shop_ / "REMOTE.CFG", dropFile);
+    testsupport::WriteShopConfig(shop_ / "REMOTE.CFG", dropFile);
     std::ofstream(shop_ / dropFile, std::ios::binary) << bytes;
   }
+  // The board's seconds left: the write-back gives the door's own.
   static std::string DoorSys() {
-    const char* lines[] = {"COM1:",
-                           "2400",
-                           "8",
-                           "1",
-                           "N",
-                           "-1",
-                           "-1",
-                           "-1",
-                           "-1",
-                           "JANE TESTER",
-                           "SPRINGFIELD, IL",
-                           "555-123-4567",
-                           "555-765-4321",
-                           "PW",
-                           "10",
-                           "5",
-                           "12/21/26",
-                           "9999",  // the seconds left: the write-back gives its own
-                           "60",
-                           "GR",
-                           "0",
-                           "Y",
-                           "",
-                           "0",
-                           "",
-                           "0",
-                           "",
-                           "0",
-                           "0",
-                           "0",
-                           "1000"};
-    std::string text;
-    for (const char* line : lines) text += std::string(line) + "\r\n";
-    return text;
+    return testsupport::DoorSys({{testsupport::kDoorSysSecondsLeft, "9999"}});
   }
   static std::string PcBoardSys() {
     std::string r(128, ' ');
@@ -106,32 +56,21 @@ class RemoteSession : public ::testing::Test {
   // Starts the door with COM1 on `line` (the PC_COM1 value); `inherit` is
   // handed to it as descriptor 3. Its clock is the caller's to step.
   void StartDoor(const std::string& line, int inherit = -1) {
-    e2e::DoorClock clock;
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      const int handed = inherit >= 0 ? fcntl(inherit, F_DUPFD, 100) : -1;
-      clock.Hand();
+    // Out of the way of the door's clock, which is handed over first.
+    const int handed = inherit >= 0 ? fcntl(inherit, F_DUPFD_CLOEXEC, 100) : -1;
+    const std::string out = (shop_ / "out.txt").string(), err = (shop_ / "err.txt").string();
+    ShopFixture::StartDoor({"REMOTE.CFG"}, [&] {
       if (handed >= 0) e2e::HandOver(handed, 3);
       int null = open("/dev/null", O_RDONLY);
       dup2(null, 0);
-      int out = open((shop_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open((shop_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
+      dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+      dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
       for (int fd = 4; fd < 1024; ++fd)
         if (fd != e2e::kDoorClockFd) close(fd);
-      if (chdir(shop_.c_str()) != 0) _exit(127);
       setenv("PC_DISPLAY", "none", 1);
-      setenv("PC_CLOCK", e2e::kDoorClock, 1);
-      setenv("PC_DATE", "2026-12-22", 1);
-      setenv("PC_SCREEN_DUMP", "screen.txt", 1);
       setenv("PC_COM1", line.c_str(), 1);
-      std::string door = SHOPWICK_BINARY_DIR "/shop/shopwick";
-      execl(door.c_str(), door.c_str(), "REMOTE.CFG", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    caller_.clock = clock.Keep();
+    });
+    if (handed >= 0) close(handed);
   }
   // The door on one end of a socket pair, the test on the other.
   void StartOnSocketPair(const std::string& modifiers = "") {
@@ -152,16 +91,7 @@ class RemoteSession : public ::testing::Test {
     caller_.fd = testsupport::ConnectTo(address);
     ASSERT_GE(caller_.fd, 0);
   }
-  // The door's exit code, once it has ended (-1 if it does not in time).
-  int DoorEnds() { return e2e::DoorExitCode(pid_); }
-  std::string Screen() { return ReadWhole(shop_ / "screen.txt"); }
-  std::string Errors() { return ReadWhole(shop_ / "err.txt"); }
-
   void ShopUpToTheAddress(const std::string& enter) { e2e::ShopUpToTheAddress(caller_, enter); }
-
-  fs::path shop_;
-  pid_t pid_ = -1;
-  Caller caller_;
 };
 
 TEST_F(RemoteSession, CallerShopsAndReceivesTheOrderForm) {
@@ -236,9 +166,7 @@ TEST_F(RemoteSession, BoardsHangUpSignalEndsTheDoorInOrder) {
     EXPECT_EQ(DoorEnds(), 0) << Errors();
     EXPECT_NE(Screen().find("Carrier Dropped..."), std::string::npos) << Screen();
     EXPECT_NE(ReadWhole(shop_ / "DOOR.SYS"), before) << "the drop file was written back";
-    close(caller_.fd);
-    caller_.LetTheClockRun();
-    caller_ = Caller{};
+    EndCall();
   }
 }
 

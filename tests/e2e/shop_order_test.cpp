@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/door_caller.h"
+#include "tests/e2e/shop_fixture.h"
+#include "tests/expected_order_form.h"
 
 namespace {
 
@@ -32,56 +33,20 @@ const char* const kOrderKeys =
 // The capture-off key, out of the order-form menu and the store, and QUIT.
 const char* const kLeaveKeys = "yQQ{ENTER}Yquit{ENTER}";
 
-class ShopOrder : public ::testing::Test {
+class ShopOrder : public e2e::ShopFixture {
  protected:
-  void SetUp() override {
-    shop_ = fs::temp_directory_path() / ("shopwick-order-" + std::to_string(getpid()));
-    fs::remove_all(shop_);
-    fs::create_directories(shop_);
-    e2e::CopyDemoShop(shop_);
-  }
-  void TearDown() override { fs::remove_all(shop_); }
-
-  // Runs the door with these keys (its clock runs on at once whenever it
-  // waits with nothing to do: descriptor 9 has no steps to wait for, so
-  // pauses and the keyboard time-out take no real time); gives the exit
-  // code.
-  int RunDoor(const std::string& keys) {
-    std::string command = "cd '" + shop_.string() +
-                          "' && PC_DISPLAY=none PC_CLOCK=10:00:00@fd:9 PC_DATE=2026-12-22"
-                          " PC_SCREEN_DUMP=screen.txt PC_KEYS='" +
-                          keys + "' '" SHOPWICK_BINARY_DIR "/shop/shopwick' DEMO.CFG LOCAL" +
-                          " 9</dev/null > out.txt 2> err.txt";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  // Runs the door with these keys; gives the exit code.
+  int RunDoor(const std::string& keys) { return InShop(LocalDoor(keys)); }
   std::vector<std::string> ScreenRows() {
     std::ifstream dump(shop_ / "screen.txt");
     std::vector<std::string> rows;
     for (std::string row; std::getline(dump, row);) rows.push_back(row);
     return rows;
   }
-  std::string FileText(const std::string& name) {
-    std::ifstream file(shop_ / name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-
-  fs::path shop_;
+  std::string FileText(const std::string& name) { return ShopFile(name); }
 };
 
-std::string Pad(const std::string& text, size_t width) {
-  std::string result = text.substr(0, width);
-  result.resize(width, ' ');
-  return result;
-}
-
-std::string H(int count) {
-  std::string line;
-  for (int i = 0; i < count; ++i) line += "─";
-  return line;
-}
+using testsupport::Pad;
 
 TEST_F(ShopOrder, TheReceivedFormLineByLine) {
   // No keys after the capture-off prompt: the door ends by its keyboard
@@ -93,29 +58,23 @@ TEST_F(ShopOrder, TheReceivedFormLineByLine) {
   ASSERT_LT(top + 18, rows.size()) << FileText("screen.txt");
   // 64.45 at 6.25% is 4.028125, rounded up to 4.038125; the total of
   // 72.988125 is cut to 72.98.
-  const std::string expected[] = {
-      " ┌" + H(76) + "┐",
-      " │  " + std::string(16, ' ') + Pad("The Lamplight BBS - LANTERNS Order Form", 56) + "  │",
-      " ├" + H(8) + "┬" + H(57) + "┬" + H(9) + "┤",
-      " │ ORDER# │ DESCRIPTION" + std::string(45, ' ') + "│   PRICE │",
-      " │        │" + std::string(57, ' ') + "│         │",
-      " │ STM100 │  " + Pad("Storm lantern, brass", 54) + " │   24.50 │",
-      " │ CAR100 │  " + Pad("Carriage lamp, brass", 54) + " │   39.95 │",
-      " ├" + H(8) + "┴" + H(57) + "┴ ─ ─ ─ ─ ┤",
-      " │ " + Pad("Lamplight Trading Post", 25) + "   " + Pad("SHIP TO:", 25) +
-          "   SUB-TOTAL    64.45 │",
-      " │ " + Pad("Attn: Mail Orders", 25) + "   " + Pad("JANE TESTER", 25) +
-          "         TAX     4.03 │",
-      " │ " + Pad("12 Wick Lane", 25) + "   " + Pad("1 ELM STREET", 25) + "    SHIPPING     4.50 │",
-      " │ " + Pad("Candleford, IL 60001", 25) + "   " + Pad("SPRINGFIELD/IL/62701", 25) +
-          std::string(22, ' ') + "│",
-      " │ " + Pad("USA", 25) + "   " + Pad("", 25) + "       TOTAL    72.98 │",
-      " └" + H(76) + "┘",
-      "To order: mail this form with your check or money order to the address",
-      "at the bottom left.  Prices are in US dollars; allow two weeks.",
-      "",
-  };
-  for (size_t i = 0; i < std::size(expected); ++i)
+  std::vector<std::string> expected =
+      testsupport::ExpectedOrderForm{
+          .title = std::string(16, ' ') + Pad("The Lamplight BBS - LANTERNS Order Form", 56),
+          .items = {{"STM100", "Storm lantern, brass", "24.50"},
+                    {"CAR100", "Carriage lamp, brass", "39.95"}},
+          .remitTo = {"Lamplight Trading Post", "Attn: Mail Orders", "12 Wick Lane",
+                      "Candleford, IL 60001", "USA"},
+          .shipTo = {"SHIP TO:", "JANE TESTER", "1 ELM STREET", "SPRINGFIELD/IL/62701", ""},
+          .subTotal = "64.45",
+          .tax = "4.03",
+          .shipping = "4.50",
+          .total = "72.98"}
+          .Lines();
+  for (const char* line : {"To order: mail this form with your check or money order to the address",
+                           "at the bottom left.  Prices are in US dollars; allow two weeks.", ""})
+    expected.push_back(line);
+  for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(rows[top + i], expected[i]) << "form line " << i + 1;
   EXPECT_EQ(rows[top + 17].rfind("Turn your Capture Off and then Press Any Key to Continue", 0),
             0u);

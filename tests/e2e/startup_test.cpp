@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/demo_shop.h"
+
 namespace {
 
 struct Outcome {
@@ -22,12 +24,7 @@ struct Outcome {
   std::string screen;  // PC_SCREEN_DUMP
 };
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+using testsupport::ReadWhole;
 
 class Shopwick : public ::testing::Test {
  protected:
@@ -173,12 +170,7 @@ TEST_F(Shopwick, HelpAndVersionAnswerOnStandardOutput) {
 // and ends instead of spinning.
 TEST_F(Shopwick, PortThatDoesNotAnswerEndsStartUp) {
   WriteFile("REMOTE.CFG", "DOOR.SYS\r\nLantern BBS\r\nAda\r\nLovelace\r\n");
-  std::string doorSys;
-  for (const char* line : {"COM1:",    "2400",        "8",           "1",   "N",   "-1", "-1", "-1",
-                           "-1",       "JANE TESTER", "SPRINGFIELD", "555", "555", "PW", "10", "5",
-                           "12/21/26", "3600",        "60",          "GR",  "0",   "Y"})
-    doorSys += std::string(line) + "\r\n";
-  WriteFile("DOOR.SYS", doorSys);
+  WriteFile("DOOR.SYS", testsupport::DoorSys());
   const Outcome outcome = Run("REMOTE.CFG IRQ=4 'ADDR=&H3F6'", "PC_COM1=stdio");
   EXPECT_EQ(outcome.exitCode, 4);
   EXPECT_EQ(outcome.standardError, "Error -9 opening comm port\nNo UART answers at address 3F6h\n");

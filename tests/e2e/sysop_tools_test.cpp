@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/door_caller.h"
+#include "tests/e2e/shop_fixture.h"
 
 namespace {
 
@@ -19,38 +19,24 @@ namespace fs = std::filesystem;
 
 using e2e::ReadWhole;
 
-int Shell(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class SysopToolsProgram : public ::testing::Test {
+class SysopToolsProgram : public e2e::ShopFixture {
  protected:
-  void SetUp() override {
-    shop_ = fs::temp_directory_path() /
-            ("shopwick-sysop-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(shop_);
-    fs::create_directories(shop_);
-    e2e::CopyDemoShop(shop_);
-  }
-  void TearDown() override { fs::remove_all(shop_); }
-
   int Shopedit(const std::string& arguments, const fs::path& in) {
     return Shell("cd '" + in.string() + "' && '" SHOPWICK_BINARY_DIR "/editor/shopedit' " +
                  arguments + " > out.txt 2> err.txt");
   }
+  static int Shell(const std::string& command) {
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   // The door with these keys, its screen dump and output named by `tag`;
-  // the command to run it, for running two at once. Its clock runs on at
-  // once whenever it waits with nothing to do (descriptor 9 has no steps
-  // to wait for), unless `realTime`: then door time is real time, as it must
-  // be where the door waits for another program (the other door's hold on
-  // the orders file passes in real time, however fast door time could run).
-  std::string DoorCommand(const std::string& keys, const std::string& tag, bool realTime = false) {
-    return std::string("PC_DISPLAY=none PC_CLOCK=") + (realTime ? "10:00:00" : "10:00:00@fd:9") +
-           " PC_DATE=2026-12-22 PC_SCREEN_DUMP=screen-" + tag + ".txt PC_KEYS='" + keys +
-           "' '" SHOPWICK_BINARY_DIR "/shop/shopwick' DEMO.CFG LOCAL 9</dev/null > out-" + tag +
-           ".txt 2> err-" + tag + ".txt";
+  // the command to run it, for running two at once. Door time is real
+  // time where `realTime`, as it must be where the door waits for another
+  // program (the other door's hold on the orders file passes in real time,
+  // however fast door time could run).
+  static std::string DoorCommand(const std::string& keys, const std::string& tag,
+                                 bool realTime = false) {
+    return LocalDoor(keys, "-" + tag, realTime);
   }
   // A caller who orders two lanterns and receives the form `times` times.
   static std::string OrderKeys(const std::string& name, int times) {
@@ -63,8 +49,6 @@ class SysopToolsProgram : public ::testing::Test {
   void AddOrdersLine() {
     std::ofstream(shop_ / "DEMO.CFG", std::ios::binary | std::ios::app) << "ORDERS.TXT\r\n";
   }
-
-  fs::path shop_;
 };
 
 TEST_F(SysopToolsProgram, ExportImportExportGivesTheSameFiles) {
@@ -97,10 +81,9 @@ TEST_F(SysopToolsProgram, AnExportToDevStdoutReachesTheRedirectedFile) {
   const std::string csv = ReadWhole(shop_ / "out.txt");
   ASSERT_NE(csv.find("Reference,Price,"), std::string::npos);
   const std::string shopedit = "'" SHOPWICK_BINARY_DIR "/editor/shopedit'";
-  ASSERT_EQ(
-      Shell("cd '" + shop_.string() + "' && " + shopedit + " -export teas /dev/stdout > f.csv && " +
-            shopedit + " -export teas /dev/stdout >> f.csv"),
-      0);
+  ASSERT_EQ(InShop(shopedit + " -export teas /dev/stdout > f.csv && " + shopedit +
+                   " -export teas /dev/stdout >> f.csv"),
+            0);
   EXPECT_EQ(ReadWhole(shop_ / "f.csv"), csv + csv);
   EXPECT_FALSE(fs::exists(shop_ / "-"));
 }
@@ -108,9 +91,9 @@ TEST_F(SysopToolsProgram, AnExportToDevStdoutReachesTheRedirectedFile) {
 // A word beginning with "-" that the editor does not know is no store name.
 TEST_F(SysopToolsProgram, TheEditorRefusesAnUnknownOption) {
   for (const char* words : {"-exprot TEAS", "TEAS -x", "-", "--helpme", "--help TEAS"}) {
-    EXPECT_EQ(Shell("cd '" + shop_.string() +
-                    "' && PC_DISPLAY=none PC_KEYS=yQ '" SHOPWICK_BINARY_DIR "/editor/shopedit' " +
-                    words + " > out.txt 2> err.txt < /dev/null"),
+    EXPECT_EQ(InShop(std::string("PC_DISPLAY=none PC_KEYS=yQ '" SHOPWICK_BINARY_DIR
+                                 "/editor/shopedit' ") +
+                     words + " > out.txt 2> err.txt < /dev/null"),
               2)
         << words;
     const std::string err = ReadWhole(shop_ / "err.txt");
@@ -125,9 +108,8 @@ TEST_F(SysopToolsProgram, TheEditorRefusesAnUnknownOption) {
 TEST_F(SysopToolsProgram, TwoDoorsReceivingAtOnceKeepEveryOrderWhole) {
   AddOrdersLine();
   constexpr int kTimes = 4;
-  ASSERT_EQ(Shell("cd '" + shop_.string() + "' && { " +
-                  DoorCommand(OrderKeys("Jane Tester", kTimes), "jane", true) + " & " +
-                  DoorCommand(OrderKeys("John Tester", kTimes), "john", true) + " & wait; }"),
+  ASSERT_EQ(InShop("{ " + DoorCommand(OrderKeys("Jane Tester", kTimes), "jane", true) + " & " +
+                   DoorCommand(OrderKeys("John Tester", kTimes), "john", true) + " & wait; }"),
             0);
   EXPECT_EQ(ReadWhole(shop_ / "err-jane.txt"), "");
   EXPECT_EQ(ReadWhole(shop_ / "err-john.txt"), "");
@@ -163,8 +145,7 @@ TEST_F(SysopToolsProgram, TwoDoorsReceivingAtOnceKeepEveryOrderWhole) {
 TEST_F(SysopToolsProgram, OrdersTheOrdersFileCannotTakeGoToOrdersNotAndTheSessionGoesOn) {
   AddOrdersLine();
   fs::create_directory(shop_ / "ORDERS.TXT");
-  ASSERT_EQ(
-      Shell("cd '" + shop_.string() + "' && " + DoorCommand(OrderKeys("Jane Tester", 2), "a")), 0);
+  ASSERT_EQ(InShop(DoorCommand(OrderKeys("Jane Tester", 2), "a")), 0);
   const std::string told =
       "Order kept in ORDERS.NOT, not in the orders file ORDERS.TXT: Access denied (DOS error 5): "
       "ORDERS.TXT\n";
@@ -179,8 +160,7 @@ TEST_F(SysopToolsProgram, OrdersTheOrdersFileCannotTakeGoToOrdersNotAndTheSessio
   fs::remove(shop_ / "ORDERS.TXT");
   fs::copy_file(fs::path(SHOPWICK_SOURCE_DIR) / "demo" / "DEMO.CFG", shop_ / "DEMO.CFG",
                 fs::copy_options::overwrite_existing);
-  ASSERT_EQ(
-      Shell("cd '" + shop_.string() + "' && " + DoorCommand(OrderKeys("Jane Tester", 1), "b")), 0);
+  ASSERT_EQ(InShop(DoorCommand(OrderKeys("Jane Tester", 1), "b")), 0);
   EXPECT_EQ(ReadWhole(shop_ / "err-b.txt"), "");
   EXPECT_FALSE(fs::exists(shop_ / "ORDERS.TXT"));
 }

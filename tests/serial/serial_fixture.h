@@ -12,6 +12,7 @@
 #include "pc/ports.h"
 #include "serial/com_driver.h"
 #include "tests/serial/memory_line.h"
+#include "tests/uart_divisor.h"
 
 using namespace serial;
 
@@ -27,13 +28,7 @@ class SerialTest : public ::testing::Test {
 
   // A UART register of the port at `base`, read as a program would.
   static uint8_t Reg(uint16_t base, int offset) { return pc::inp(base + offset); }
-  static uint16_t Divisor(uint16_t base) {
-    uint8_t lcr = pc::inp(base + 3);
-    pc::outp(base + 3, lcr | 0x80);
-    uint16_t divisor = pc::inp(base) | pc::inp(base + 1) << 8;
-    pc::outp(base + 3, lcr);
-    return divisor;
-  }
+  static uint16_t Divisor(uint16_t base) { return testsupport::UartDivisor(base); }
   // One BIOS timer tick of the manual clock.
   static void Tick() { pc::AdvanceClock(1.0 / pc::kTicksPerSecond); }
 

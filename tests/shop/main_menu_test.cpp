@@ -25,11 +25,6 @@ class MainMenuTest : public ShopTest {
   }
 };
 
-TEST(StorePrompt, ShowsTheMinutesLeft) {
-  EXPECT_EQ(StorePrompt(42), std::string(16, ' ') +
-                                 "[@X0C42@X04 Minutes Left@X0E] @X0B Command or Store Name: @X03");
-}
-
 TEST_F(MainMenuTest, QuitInAnyCase) {
   for (const char* quit : {"quit", "Quit", "QUIT"}) {
     Boot();

@@ -8,6 +8,7 @@
 #include "shop/order_form.h"
 #include "shop/shop_state.h"
 #include "shop_test_session.h"
+#include "tests/expected_order_form.h"
 
 using namespace shop;
 
@@ -16,18 +17,7 @@ namespace {
 using shoptest::Product;
 using shoptest::ShopTest;
 
-std::string Pad(const std::string& text, size_t width) {
-  std::string result = text.substr(0, width);
-  result.resize(width, ' ');
-  return result;
-}
-
-// `count` horizontal box lines, as UTF-8.
-std::string H(int count) {
-  std::string line;
-  for (int i = 0; i < count; ++i) line += "─";
-  return line;
-}
+using testsupport::Pad;
 
 TEST(CloseColumnGaps, MovesLinesUpOncePerBlankLine) {
   struct Case {
@@ -103,25 +93,20 @@ TEST_F(PrintOrderFormTest, ViewShowsEveryLineWithTotals) {
   std::vector<std::string> lines = FormLines(Screens().back());
   // 32.50 at 7.25% is 2.35625, rounded up to 2.36625; the total keeps the
   // unrounded tax and is cut to 39.36.
-  const std::string expected[] = {
-      " ┌" + H(76) + "┐",
-      " │  " + std::string(18, ' ') + Pad("The Lamplight BBS - GIFTS Order Form", 54) + "  │",
-      " ├" + H(8) + "┬" + H(57) + "┬" + H(9) + "┤",
-      " │ ORDER# │ DESCRIPTION" + std::string(45, ' ') + "│   PRICE │",
-      " │        │" + std::string(57, ' ') + "│         │",
-      " │ LAMP01 │  " + Pad("Brass storm lantern", 54) + " │   24.50 │",
-      " │ CANDL2 │  " + Pad("Beeswax candles, box of 12", 54) + " │    8.00 │",
-      " ├" + H(8) + "┴" + H(57) + "┴ ─ ─ ─ ─ ┤",
-      " │ " + Pad("Lamplight Goods", 25) + "   " + Pad("SHIP TO:", 25) + "   SUB-TOTAL    32.50 │",
-      " │ " + Pad("12 Wick Lane", 25) + "   " + Pad("JANE DOE", 25) + "         TAX     2.36 │",
-      " │ " + Pad("Candleford, IL 60001", 25) + "   " + Pad("1 ELM ST", 25) +
-          "    SHIPPING     4.50 │",
-      " │ " + Pad("USA", 25) + "   " + Pad("SPRINGFIELD/IL/62701", 25) + std::string(22, ' ') + "│",
-      " │ " + Pad("", 25) + "   " + Pad("", 25) + "       TOTAL    39.36 │",
-      " └" + H(76) + "┘",
-  };
-  ASSERT_GE(lines.size(), 14u);
-  for (int i = 0; i < 14; ++i) {
+  const std::vector<std::string> expected =
+      testsupport::ExpectedOrderForm{
+          .title = std::string(18, ' ') + Pad("The Lamplight BBS - GIFTS Order Form", 54),
+          .items = {{"LAMP01", "Brass storm lantern", "24.50"},
+                    {"CANDL2", "Beeswax candles, box of 12", "8.00"}},
+          .remitTo = {"Lamplight Goods", "12 Wick Lane", "Candleford, IL 60001", "USA", ""},
+          .shipTo = {"SHIP TO:", "JANE DOE", "1 ELM ST", "SPRINGFIELD/IL/62701", ""},
+          .subTotal = "32.50",
+          .tax = "2.36",
+          .shipping = "4.50",
+          .total = "39.36"}
+          .Lines();
+  ASSERT_GE(lines.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(pc::Cp437ToUtf8(lines[i]), expected[i]) << "line " << i + 1;
     EXPECT_EQ(lines[i].size(), 79u) << "line " << i + 1;
   }

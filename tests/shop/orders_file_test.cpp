@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pc/sysop_log.h"
 #include "shop/order_form.h"
 #include "shop/order_printout.h"
 #include "shop_test_session.h"
@@ -109,6 +110,8 @@ TEST_F(OrdersFile, EachReceivedFormIsKeptAsTheCallerReceivedIt) {
     EXPECT_EQ(kept.substr(at + heading.size(), body.size() + 2), body + "\r\n");
   }
   EXPECT_NE(kept.substr(0, heading.size()), kept.substr(kept.size() / 2, heading.size()));
+  EXPECT_EQ(testsupport::SysopLogEvents(),
+            std::vector<std::string>(2, "Order by JOHN SMITH kept in the orders file ORDERS.TXT"));
   EXPECT_EQ(body.find("@X"), std::string::npos);
   EXPECT_EQ(body.find('\x1B'), std::string::npos);
 }
@@ -131,13 +134,15 @@ TEST_F(OrdersFile, AnEmptyFormIsReceivedButNotKept) {
   EXPECT_FALSE(std::filesystem::exists("ORDERS.TXT"));
 }
 
-// The caller's session goes on and notices nothing; the sysop is told (on
-// standard error as well: the tests have no screen).
+// The caller's session goes on and notices nothing; the sysop is told in
+// the log, and on standard error as well (the tests have no screen) unless
+// that is the caller's line.
 TEST_F(OrdersFile, AnOrderTheFileCannotTakeIsKeptWholeInOrdersNot) {
   struct Case {
     const char* file;
     const char* why;  // "": ORDERS.NOT cannot take it either
     void (*prepare)(const char* file);
+    bool stderrIsCallers = false;
   } cases[] = {
       {"ORDERS.TXT", "Access denied (DOS error 5): ORDERS.TXT",
        [](const char* file) { std::filesystem::create_directory(file); }},
@@ -146,6 +151,12 @@ TEST_F(OrdersFile, AnOrderTheFileCannotTakeIsKeptWholeInOrdersNot) {
          testsupport::WriteFile(file, "earlier\r\n");
          chmod(file, 0444);
        }},
+      {"ORDERS.TXT", "Access denied (DOS error 5): ORDERS.TXT",
+       [](const char* file) {
+         testsupport::WriteFile(file, "earlier\r\n");
+         chmod(file, 0444);
+       },
+       true},
       {"ORDERS.TXT", "Disk full (DOS error 39): ORDERS.TXT",
        [](const char* file) {
          testsupport::WriteFile(file, "earlier\r\n");
@@ -169,6 +180,8 @@ TEST_F(OrdersFile, AnOrderTheFileCannotTakeIsKeptWholeInOrdersNot) {
     c.prepare(c.file);
     const bool fileThere = std::filesystem::is_regular_file(c.file);
     shopSettings.ordersFile = c.file;
+    pc::SetLogStderrIsCallers(c.stderrIsCallers);
+    std::filesystem::remove("SHOPWICK.LOG");
     Type("xy");
     testing::internal::CaptureStderr();
     ReceiveOrderForm();
@@ -179,15 +192,15 @@ TEST_F(OrdersFile, AnOrderTheFileCannotTakeIsKeptWholeInOrdersNot) {
     if (fileThere) {
       EXPECT_EQ(testsupport::ReadFile(c.file), "earlier\r\n");
     }
-    if (*c.why == '\0') {
-      EXPECT_EQ(told,
-                "Order lost: the orders file ORDERS.TXT: Access denied (DOS error 5): ORDERS.TXT; "
-                "ORDERS.NOT: Access denied (DOS error 5): ORDERS.NOT\n");
-      continue;
-    }
     const std::string message =
-        std::string("Order kept in ORDERS.NOT, not in the orders file ") + c.file + ": " + c.why;
-    EXPECT_EQ(told, message + "\n");
+        *c.why == '\0'
+            ? "Order lost: the orders file ORDERS.TXT: Access denied (DOS error 5): ORDERS.TXT; "
+              "ORDERS.NOT: Access denied (DOS error 5): ORDERS.NOT"
+            : std::string("Order kept in ORDERS.NOT, not in the orders file ") + c.file + ": " +
+                  c.why;
+    EXPECT_EQ(testsupport::SysopLogEvents(), std::vector<std::string>{message});
+    EXPECT_EQ(told, c.stderrIsCallers ? "" : message + "\n");
+    if (*c.why == '\0') continue;
     EXPECT_TRUE(Contains(pc::ScreenText(), message.substr(0, 60))) << pc::ScreenText();
     std::string body;
     for (const std::string& line : CapturedForm()) body += line + "\r\n";
@@ -313,7 +326,8 @@ TEST_F(OrdersFile, AFailingOrderCommandIsLoggedAndTheOrderKept) {
   Type("xy");
   ReceiveOrderForm();
   EXPECT_EQ(LogEventsUpTo("Order command failed: exit status 75"),
-            (std::vector<std::string>{"Order command: mail is down",
+            (std::vector<std::string>{"Order by JOHN SMITH kept in the orders file ORDERS.TXT",
+                                      "Order command: mail is down",
                                       "Order command failed: exit status 75"}));
   EXPECT_EQ(testsupport::ReadFile("ORDERS.TXT").rfind("Order received 12-22-2026 12:00:", 0), 0u);
   EXPECT_FALSE(Contains(Sent(), "mail is down"));

@@ -6,6 +6,7 @@
 
 #include "shop/main_menu.h"
 #include "shop_test_session.h"
+#include "tests/expected_order_form.h"
 
 using namespace shop;
 
@@ -13,17 +14,7 @@ namespace {
 
 using shoptest::ShopTest;
 
-std::string Pad(const std::string& text, size_t width) {
-  std::string result = text.substr(0, width);
-  result.resize(width, ' ');
-  return result;
-}
-
-std::string H(int count) {
-  std::string line;
-  for (int i = 0; i < count; ++i) line += "─";
-  return line;
-}
+using testsupport::Pad;
 
 std::string TrimRight(const std::string& text) {
   size_t end = text.find_last_not_of(' ');
@@ -80,27 +71,23 @@ TEST_F(ShopSession, AWholeOrderFromStartUpToQuit) {
   EXPECT_EQ(TrimRight(rows[top - 3]), "Turn your Capture on and then Press Any Key to Continuex")
       << Snapshot();
   // 32.50 at 6.25% is 2.03125, rounded up to 2.04125.
-  const std::string expected[] = {
-      " ┌" + H(76) + "┐",
-      " │  " + std::string(18, ' ') + Pad("The Lamplight BBS - GIFTS Order Form", 54) + "  │",
-      " ├" + H(8) + "┬" + H(57) + "┬" + H(9) + "┤",
-      " │ ORDER# │ DESCRIPTION" + std::string(45, ' ') + "│   PRICE │",
-      " │        │" + std::string(57, ' ') + "│         │",
-      " │ LAMP01 │  " + Pad("Brass storm lantern", 54) + " │   24.50 │",
-      " │ CANDL2 │  " + Pad("Beeswax candles, box of 12", 54) + " │    8.00 │",
-      " ├" + H(8) + "┴" + H(57) + "┴ ─ ─ ─ ─ ┤",
-      " │ " + Pad("Lamplight Goods", 25) + "   " + Pad("SHIP TO:", 25) + "   SUB-TOTAL    32.50 │",
-      " │ " + Pad("12 Wick Lane", 25) + "   " + Pad("JANE TESTER", 25) + "         TAX     2.04 │",
-      " │ " + Pad("Candleford, IL 60001", 25) + "   " + Pad("1 ELM ST", 25) +
-          "    SHIPPING     4.50 │",
-      " │ " + Pad("USA", 25) + "   " + Pad("SPRINGFIELD/IL/62701", 25) + std::string(22, ' ') + "│",
-      " │ " + Pad("", 25) + "   " + Pad("", 25) + "       TOTAL    39.04 │",
-      " └" + H(76) + "┘",
-      "Mail this form to us.",
-      "",
-      "Turn your Capture Off and then Press Any Key to Continue",
-  };
-  for (int i = 0; i < 17; ++i) EXPECT_EQ(rows[top + i], expected[i]) << "form line " << i + 1;
+  std::vector<std::string> expected =
+      testsupport::ExpectedOrderForm{
+          .title = std::string(18, ' ') + Pad("The Lamplight BBS - GIFTS Order Form", 54),
+          .items = {{"LAMP01", "Brass storm lantern", "24.50"},
+                    {"CANDL2", "Beeswax candles, box of 12", "8.00"}},
+          .remitTo = {"Lamplight Goods", "12 Wick Lane", "Candleford, IL 60001", "USA", ""},
+          .shipTo = {"SHIP TO:", "JANE TESTER", "1 ELM ST", "SPRINGFIELD/IL/62701", ""},
+          .subTotal = "32.50",
+          .tax = "2.04",
+          .shipping = "4.50",
+          .total = "39.04"}
+          .Lines();
+  for (const char* line :
+       {"Mail this form to us.", "", "Turn your Capture Off and then Press Any Key to Continue"})
+    expected.push_back(line);
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(rows[top + i], expected[i]) << "form line " << i + 1;
 }
 
 }  // namespace

@@ -158,6 +158,51 @@ TEST_F(StoreReplaceTest, AReaderThatCannotWriteOpensTheNewPairOfAStoppedReplace)
   }
 }
 
+// What a stopped replace left is told before anything is changed, and the
+// program that finishes it (a reader) or undoes it (the next writer) says
+// so in one line of the sysop's log.
+TEST_F(StoreReplaceTest, AStoppedReplaceIsToldAndItsEndLogged) {
+  struct Case {
+    pc::FileFault kind;
+    int skip;
+    const char* left;    // what StoreReplaceLeft says, from its first words
+    const char* logged;  // the log line's end
+    bool byWriter;       // undone by the next writer, else finished by an open
+  } cases[] = {
+      {pc::FileFault::Write, 1, " before it was committed: the old store stands",
+       " before it was committed, undone: the old store stays", true},
+      {pc::FileFault::Rename, 2, " after it was committed: the next program to open",
+       " after it was committed, finished: the new store is in place", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    PutOld();
+    ASSERT_TRUE(RunKilledAt(c.kind, c.skip, [] { ReplaceWithNew("shopedit -import"); }));
+    const std::string before = OnDisk();
+    const std::string left = StoreReplaceLeft("SHOP");
+    EXPECT_EQ(left.rfind("a replace", 0), 0u) << left;
+    EXPECT_NE(left.find(c.left), std::string::npos) << left;
+    EXPECT_EQ(OnDisk(), before) << "telling changes nothing";
+    EXPECT_FALSE(std::filesystem::exists("SHOPWICK.LOG"));
+    if (c.byWriter) {
+      StoreWriter writer;
+      std::string holder;
+      ASSERT_TRUE(StoreWriterBegin("SHOP", "test", writer, holder));
+      StoreWriterEnd(writer);
+    } else {
+      EXPECT_EQ(StoreBytesAfterOpen("SHOP"), kNew.Whole());
+    }
+    const std::vector<std::string> events = testsupport::SysopLogEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].rfind("Store SHOP: a replace", 0), 0u) << events[0];
+    EXPECT_TRUE(events[0].ends_with(c.logged)) << events[0];
+    if (!c.byWriter) {
+      EXPECT_NE(events[0].find("by shopedit -import (pid "), std::string::npos) << "its writer";
+    }
+    EXPECT_EQ(StoreReplaceLeft("SHOP"), "");
+  }
+}
+
 TEST_F(StoreReplaceTest, ASecondWriterIsRefusedWithTheHolderNamed) {
   PutOld();
   StoreWriter editor, import;

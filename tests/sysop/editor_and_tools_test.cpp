@@ -13,6 +13,7 @@
 #include "editor/product_editing.h"
 #include "pc/file_locks.h"
 #include "store/product_rules.h"
+#include "tests/catalogue/sysop_tool_fixture.h"
 #include "tests/editor/editor_test_support.h"
 
 using namespace editor;
@@ -76,15 +77,7 @@ TEST_F(StoreImport, AStoreAnotherProgramWritesIsNotImportedInto) {
   EXPECT_TRUE(report.written) << report.failure;
 }
 
-class SysopTools : public EditorTest {
- protected:
-  int Run(const std::vector<std::string>& arguments) {
-    out.str("");
-    err.str("");
-    return catalogue::RunSysopTool(arguments, out, err);
-  }
-  std::ostringstream out, err;
-};
+using SysopTools = SysopToolFixture<EditorTest>;
 
 TEST_F(SysopTools, AnImportIntoAStoreTheEditorHasOpenIsRefusedNamingTheEditor) {
   FixtureStore store;
