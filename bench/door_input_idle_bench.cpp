@@ -10,7 +10,6 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
@@ -19,6 +18,7 @@
 #include "pc/idle.h"
 #include "pc/machine.h"
 #include "tests/door_defaults.h"
+#include "tests/test_machine.h"
 
 using namespace door;
 
@@ -47,7 +47,7 @@ void TypeEnterWhenDue(void* context) {
 }
 
 void LocalSession() {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   pc::SetRealClock();
   door::ResetState();
   testsupport::SetDoorDefaults();
@@ -64,7 +64,7 @@ void BM_IdleAtInputPrompt(benchmark::State& state) {
     key.due = start + kWaitNanos;
     pc::WakeAt(key.due);
     double cpuStart = ProcessCpuSeconds();
-    InputLine("Command: ", 8, 14);
+    InputLine("Command: ", {.maxLength = 8, .promptColour = 14});
     cpu += ProcessCpuSeconds() - cpuStart;
     wall += static_cast<double>(pc::ClockNanos() - start) / 1e9;
     pc::RemoveIdleHook(hook);

@@ -8,6 +8,7 @@
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
+#include "tests/test_machine.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ void BM_PlainFunctionCall(benchmark::State& state) {
 BENCHMARK(BM_PlainFunctionCall);
 
 void BM_PortReadUnmapped(benchmark::State& state) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   for (auto _ : state) benchmark::DoNotOptimize(pc::inp(0x3FD));
 }
 BENCHMARK(BM_PortReadUnmapped);
 
 void BM_PortReadPicMask(benchmark::State& state) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   for (auto _ : state) benchmark::DoNotOptimize(pc::inp(0x21));
 }
 BENCHMARK(BM_PortReadPicMask);
@@ -46,7 +47,7 @@ BENCHMARK(BM_PortReadPicMask);
 // Int 21h 30h with three hooks in front of DOS, as a driver and two more
 // resident programs would chain.
 void BM_IntThroughThreeHooks(benchmark::State& state) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   chained[0] = pc::GetVector(0x21);
   pc::SetVector(0x21, pc::RegisterEntry(Hook<0>));
   chained[1] = pc::GetVector(0x21);
@@ -63,7 +64,7 @@ BENCHMARK(BM_IntThroughThreeHooks);
 
 // One clock second: 18 or 19 ticks, each through 08h, a 1Ch hook and EOI.
 void BM_TickDeliveryPerClockSecond(benchmark::State& state) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   chained[0] = pc::GetVector(0x1C);
   pc::SetVector(0x1C, pc::RegisterEntry(Hook<0>));
   for (auto _ : state) pc::AdvanceClock(1.0);

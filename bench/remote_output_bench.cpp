@@ -16,7 +16,6 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/comm_port.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/local_windows.h"
 #include "pc/clock.h"
@@ -24,6 +23,7 @@
 #include "pc/machine.h"
 #include "serial/com_driver.h"
 #include "tests/door_defaults.h"
+#include "tests/test_machine.h"
 
 using namespace serial;
 using namespace door;
@@ -67,7 +67,7 @@ void RemoteSessionOn(int doorFd) {
   pc::Settings settings;
   settings.display = "none";
   settings.com[0] = "fd:" + std::to_string(doorFd);
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   pc::SetRealClock();
   serial::ResetState();
   door::ResetState();
@@ -93,8 +93,8 @@ void BM_PrintLineToSocketLine(benchmark::State& state) {
     FarEnd caller;
     caller.Start(fds[1]);
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kLines; ++i) PrintLine(kText, 0, 1, kKeepColour);
-    PrintLine(kEnd, 0, 1, kKeepColour);
+    for (int i = 0; i < kLines; ++i) PrintLine(kText, {.newlines = 1});
+    PrintLine(kEnd, {.newlines = 1});
     while (!caller.done) {
       pc::NoteActivity();
       pc::Idle();
@@ -105,7 +105,7 @@ void BM_PrintLineToSocketLine(benchmark::State& state) {
     std::string line = caller.first.substr(caller.first.find(kText));
     line = line.substr(0, line.find('\n') + 1);  // one line as the caller got it
     uint64_t doorBytes = caller.bytes;
-    pc::BootForTest();  // the line unwired
+    testsupport::BootTestMachine();  // the line unwired
     close(fds[0]);
     close(fds[1]);
 

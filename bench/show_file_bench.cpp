@@ -11,12 +11,12 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/display_files.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "pc/machine.h"
 #include "tests/door_defaults.h"
+#include "tests/test_machine.h"
 
 using namespace door;
 
@@ -25,7 +25,7 @@ namespace {
 constexpr int kLines = 20000;
 
 void LocalSession() {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   door::ResetState();
   testsupport::SetDoorDefaults();
 }
@@ -43,7 +43,7 @@ void BM_ShowLargeFile(benchmark::State& state) {
            << "@X07with some more text to fill it@X0C!\r\n";
   }
   LocalSession();
-  for (auto _ : state) ShowFile("CATALOG", 0, 0, 0);
+  for (auto _ : state) ShowFile("CATALOG");
   state.counters["lines_per_s"] =
       benchmark::Counter(static_cast<double>(kLines) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);

@@ -23,6 +23,7 @@
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "store/store_files.h"
+#include "tests/test_machine.h"
 
 using namespace store;
 using namespace editor;
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern.data())) return 1;
   scratch = pattern;
   std::filesystem::current_path(scratch);
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   MakeFixture();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

@@ -11,7 +11,6 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
@@ -24,6 +23,7 @@
 #include "shop/shop_state.h"
 #include "shop/store_browsing.h"
 #include "store/store_files.h"
+#include "tests/test_machine.h"
 
 using namespace store;
 using namespace door;
@@ -67,7 +67,7 @@ std::string MakeStore(long count) {
 // A fresh machine with a local caller in the shop directory.
 void StartSession() {
   shop::ResetState();
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   door::ResetState();
   WinDefine(kMainWindow, 0, 1, 1, 23, 80);
   WinDefine(kStatusWindow, 0, 24, 1, 25, 80);
@@ -77,8 +77,6 @@ void StartSession() {
   callerRecord.connectSpeed = 1;
   callerRecord.sessionDeadline = 1439;
   outputState.currentFg = 7;
-  for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
-  inputState.allowedChars = inputState.allCharacters;
   pc::AddIdleHook(TypeNextKey, nullptr);
   script.clear();
   scriptAt = 0;

@@ -9,7 +9,6 @@
 #include "door/caller_record.h"
 #include "door/comm_port.h"
 #include "door/display_files.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/local_windows.h"
 #include "door/session_end.h"
@@ -20,15 +19,9 @@
 
 namespace door {
 
-using namespace serial;
-
 namespace {
 
 constexpr long kSecondsPerDay = 86400;
-
-bool LocalSession() {
-  return callerRecord.connectSpeed == 1;
-}
 
 // A colour code's digit; anything that is not a hexadecimal digit counts
 // as 0, and so does a digit missing at the end of the text.
@@ -51,7 +44,7 @@ void WaitForTransmitter() {
 
 int QueuedBytes(int port) {
   int sent = 0, queued = 0;
-  ComOutStatus(port, sent, queued);
+  serial::ComOutStatus(port, sent, queued);
   return queued;
 }
 
@@ -59,7 +52,7 @@ int QueuedBytes(int port) {
 // queue. A queue without room for the whole piece takes none of it: the
 // write is tried again after each wait until it fits, so nothing is dropped.
 void QueuePiece(int port, const std::string& piece) {
-  while (ComWrite(port, piece) == kComQueueFull) WaitForTransmitter();
+  while (serial::ComWrite(port, piece) == serial::kComQueueFull) WaitForTransmitter();
 }
 
 // One piece to the caller, then a wait until it has gone out, so output
@@ -87,7 +80,7 @@ void SendAndShow(const std::string& text) {
       const size_t queued = static_cast<size_t>(QueuedBytes(port));
       const size_t taken = piece.size() - std::min(queued, piece.size());
       if (taken > shown) {
-        LocalPrint(piece.substr(shown, taken - shown), 0);
+        LocalPrint(piece.substr(shown, taken - shown));
         shown = taken;
       }
       if (queued == 0) break;
@@ -162,15 +155,15 @@ void PrintCodes(const std::string& text) {
     TextPiece piece = ReadTextPiece(text, position);
     switch (piece.kind) {
       case TextPieceKind::Plain:
-        if (LocalSession()) {
+        if (IsLocalSession()) {
           // The same screen as one character at a time, faster.
-          LocalPrint(text.substr(position, piece.length), 0);
+          LocalPrint(text.substr(position, piece.length));
         } else {
           SendAndShow(text.substr(position, piece.length));
         }
         break;
       case TextPieceKind::Colour:
-        RemoteSend(SetColor(piece.fg, piece.bg));
+        SetColor(piece.fg, piece.bg);
         break;
       case TextPieceKind::LocalAttribute:
         SetAttributeCode(piece.attributeCode);
@@ -180,7 +173,7 @@ void PrintCodes(const std::string& text) {
       case TextPieceKind::Macro: {
         std::string expansion = ExpandMacro(text.substr(position, piece.length));
         RemoteSend(expansion);
-        LocalPrint(expansion, 0);
+        LocalPrint(expansion);
         break;
       }
     }
@@ -188,7 +181,11 @@ void PrintCodes(const std::string& text) {
   }
 }
 
-void PrintLine(const std::string& text, int beep, int newlines, int colour) {
+namespace {
+
+// PrintLine's work; `indent` centres the text: it starts that many columns
+// from the left edge, counted from the cursor (a cursor past it adds none).
+void PrintIndented(const std::string& text, const LineOptions& options, int indent) {
   // The time check comes first: a warning it prints sets its own colour,
   // which must not become the colour of this line.
   if (outputState.skipTimeCheck == "N") {
@@ -197,36 +194,46 @@ void PrintLine(const std::string& text, int beep, int newlines, int colour) {
     callerRecord.minutesLeft = MinutesLeft();
     CheckTimeWarnings(callerRecord.minutesLeft);
   }
-  RemoteSend(SetColor(colour, outputState.currentBg));
-  std::string shown = text;
-  if (outputState.centreIndent != 0) {
+  SetColor(options.colour, outputState.currentBg);
+  if (indent == 0) {
+    PrintCodes(text);
+  } else {
     int row = 0, column = 0;
     WinGetCursor(doorSession.currentWindow, row, column);
-    shown.insert(0, static_cast<size_t>(std::max(0, outputState.centreIndent - column)), ' ');
-    outputState.centreIndent = 0;
+    PrintCodes(std::string(static_cast<size_t>(std::max(0, indent - column)), ' ') + text);
   }
-  PrintCodes(shown);
-  if (beep == 1) SoundBell();
-  if (newlines > 0) NewLines(newlines);
+  if (options.beep) SoundBell();
+  if (options.newlines > 0) NewLines(options.newlines);
+}
+
+}  // namespace
+
+void PrintLine(const std::string& text, const LineOptions& options) {
+  PrintIndented(text, options, 0);
+}
+
+void CentreText(const std::string& text, const LineOptions& options) {
+  PrintIndented(text, options, (80 - static_cast<int>(VisibleText(text).size())) / 2);
 }
 
 void NewLines(int count) {
   if (outputState.lineCount > 23) outputState.lineCount = 0;
   for (int i = 0; i < count; ++i) {
-    LocalPrint("", 1);
+    LocalPrint("", true);
     RemoteSend("\r\n");
   }
   outputState.lineCount += count;
 }
 
-std::string SetColor(int fg, int bg) {
-  if (fg == kKeepColour) return "";
-  std::string sequence = AnsiColor(fg, bg);
+void SetColor(int fg, int bg) {
+  if (fg == kKeepColour) {
+    RemoteSend("");  // still a look at the carrier, as every send is
+    return;
+  }
   SetLocalColor(fg, bg);
-  if (callerRecord.graphics == 0) sequence.clear();
   outputState.currentFg = fg;
   outputState.currentBg = bg;
-  return sequence;
+  RemoteSend(callerRecord.graphics == 0 ? "" : AnsiColor(fg, bg));
 }
 
 std::string AnsiColor(int fg, int bg) {
@@ -248,15 +255,15 @@ void SetLocalColor(int fg, int bg) {
   WinSetAttribute(doorSession.currentWindow, ColorAttribute(fg, bg));
 }
 
-void LocalPrint(const std::string& text, int newline) {
-  if (newline == 1)
+void LocalPrint(const std::string& text, bool newline) {
+  if (newline)
     WinWrite(doorSession.currentWindow, text + "\r\n");
   else
     WinWrite(doorSession.currentWindow, text);
 }
 
 void RemoteSend(const std::string& text) {
-  if (LocalSession()) return;
+  if (IsLocalSession()) return;
   if (!CarrierPresent()) CarrierLost();
   if (text.size() <= kLongestRemoteWrite) {  // one piece: no copy
     if (!text.empty()) Transmit(text);
@@ -267,21 +274,21 @@ void RemoteSend(const std::string& text) {
 }
 
 int RemoteCharsWaiting() {
-  if (LocalSession()) return 0;
+  if (IsLocalSession()) return 0;
   if (!CarrierPresent()) CarrierLost();
   int count = 0;
-  ComInCount(callerRecord.comPort, count);
+  serial::ComInCount(callerRecord.comPort, count);
   return count;
 }
 
 void RemoteGetChar(std::string& text) {
-  if (LocalSession()) return;
+  if (IsLocalSession()) return;
   if (!CarrierPresent()) CarrierLost();
   int count = 0;
-  ComInCount(callerRecord.comPort, count);
+  serial::ComInCount(callerRecord.comPort, count);
   if (count <= 0) return;
   std::string received;
-  ComRead(callerRecord.comPort, 1, received);
+  serial::ComRead(callerRecord.comPort, 1, received);
   if (!received.empty()) text = received;
   pc::NoteActivity();  // a byte taken is progress: the next wait only looks
 }
@@ -289,12 +296,12 @@ void RemoteGetChar(std::string& text) {
 void ClearScreen() {
   doorSession.currentWindow = kMainWindow;
   outputState.lineCount = 0;
-  SetColor(outputState.currentFg, outputState.currentBg);  // local attribute only
+  SetLocalColor(outputState.currentFg, outputState.currentBg);
   WinClear(kMainWindow);
   // A BBS terminal clears on the form feed; an xterm-like one takes it as a
   // line feed, so a caller who gets ANSI colour (any graphics value but 0,
   // as a DORINFO's 2 is) also gets the erase and the cursor home.
-  if (!LocalSession()) RemoteSend(callerRecord.graphics != 0 ? "\f\x1b[2J\x1b[H" : "\f");
+  if (!IsLocalSession()) RemoteSend(callerRecord.graphics != 0 ? "\f\x1b[2J\x1b[H" : "\f");
   ShowStatusLine();
 }
 
@@ -302,13 +309,9 @@ void EraseLine() {
   int row = 0, column = 0;
   WinGetCursor(doorSession.currentWindow, row, column);
   for (int i = 1; i < column; ++i) {
-    LocalPrint("\b \b", 0);
-    if (!LocalSession()) RemoteSend("\b \b");
+    LocalPrint("\b \b");
+    if (!IsLocalSession()) RemoteSend("\b \b");
   }
-}
-
-void CentreText(const std::string& text) {
-  outputState.centreIndent = (80 - static_cast<int>(VisibleText(text).size())) / 2;
 }
 
 void LocateCursor(int row, int column) {
@@ -318,16 +321,16 @@ void LocateCursor(int row, int column) {
 void PadToColumn(int column) {
   int row = 0, current = 0;
   WinGetCursor(doorSession.currentWindow, row, current);
-  if (current < column) LocalPrint(std::string(static_cast<size_t>(column - current), ' '), 0);
+  if (current < column) LocalPrint(std::string(static_cast<size_t>(column - current), ' '));
 }
 
-int KeyPressed(std::string& key) {
-  if (!pc::BiosKeyWaiting()) return 0;
+bool KeyPressed(std::string& key) {
+  if (!pc::BiosKeyWaiting()) return false;
   uint16_t keystroke = pc::BiosReadKey();
   char ascii = static_cast<char>(keystroke & 0xFF);
   char scan = static_cast<char>(keystroke >> 8);
   key = ascii == '\0' ? std::string{'\0', scan} : std::string(1, ascii);
-  return 1;
+  return true;
 }
 
 void GraphicsOff() {
@@ -349,16 +352,16 @@ void Pause(int seconds) {
   for (;;) {
     long elapsed = (CurrentSecondOfDay() - start + kSecondsPerDay) % kSecondsPerDay;
     if (elapsed >= seconds) return;
-    if (!LocalSession() && !CarrierPresent()) CarrierLost();
+    if (!IsLocalSession() && !CarrierPresent()) CarrierLost();
     pc::Idle();
   }
 }
 
 void CarrierLost() {
   SetLocalColor(12, 0);
-  LocalPrint("", 1);
-  LocalPrint("Carrier Dropped...", 1);
-  callerRecord.connectSpeed = 1;  // nothing more goes to the port
+  LocalPrint("", true);
+  LocalPrint("Carrier Dropped...", true);
+  MarkLocalSession();  // nothing more goes to the port
   doorSession.sessionEnd = "the carrier dropped";
   CloseDoor();
 }

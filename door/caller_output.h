@@ -12,7 +12,6 @@ struct OutputState {
   int currentFg = 0;
   int currentBg = 0;
   int lineCount = 0;
-  int centreIndent = 0;
   std::string skipTimeCheck;  // "N": the next PrintLine skips its time check
   // The caller's own graphics value while GraphicsOff holds it aside.
   bool graphicsAside = false;
@@ -20,27 +19,40 @@ struct OutputState {
 };
 
 // --- Printing to both sides -------------------------------------------------
-void PrintLine(const std::string& text, int beep, int newlines, int colour);
+// How PrintLine prints a text: its colour (kKeepColour: the current one),
+// the line breaks after it, and a bell.
+struct LineOptions {
+  int colour = kKeepColour;
+  int newlines = 0;
+  bool beep = false;
+};
+void PrintLine(const std::string& text, const LineOptions& options = {});
+// PrintLine with the text centred on the 80 columns (its visible characters).
+void CentreText(const std::string& text, const LineOptions& options = {});
 void PrintCodes(const std::string& text);
 void NewLines(int count);
 void ClearScreen();
 void EraseLine();
-void CentreText(const std::string& text);
 
 // --- Colours ----------------------------------------------------------------
-std::string SetColor(int fg, int bg);
-std::string AnsiColor(int fg, int bg);
-int AnsiColorNumber(int n);
+// The colour on both sides: the local attribute, the colours remembered in
+// outputState, and the ANSI sequence to the caller when he takes colour.
+// kKeepColour as the foreground changes nothing.
+void SetColor(int fg, int bg);
+// The local attribute alone; outputState keeps its colours.
 void SetLocalColor(int fg, int bg);
+// The ANSI sequence for a colour pair.
+std::string AnsiColor(int fg, int bg);
+int AnsiColorNumber(int n);  // PC colour 0-7 to its ANSI digit; others unchanged
 
 // --- One side only ----------------------------------------------------------
-void LocalPrint(const std::string& text, int newline);
+void LocalPrint(const std::string& text, bool newline = false);
 void RemoteSend(const std::string& text);
 int RemoteCharsWaiting();
 void RemoteGetChar(std::string& text);
 void LocateCursor(int row, int column);
 void PadToColumn(int column);
-int KeyPressed(std::string& key);  // an extended key comes as 0 + scan code
+bool KeyPressed(std::string& key);  // an extended key comes as 0 + scan code
 
 // --- Colour off for a while ------------------------------------------------
 // GraphicsOff puts the caller's graphics value aside and sends no colour

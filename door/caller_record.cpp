@@ -10,6 +10,14 @@
 
 namespace door {
 
+bool IsLocalSession() {
+  return callerRecord.connectSpeed == 1;
+}
+
+void MarkLocalSession() {
+  callerRecord.connectSpeed = 1;
+}
+
 std::string FixedText(const std::string& value, size_t width) {
   std::string text = value.substr(0, width);
   text.resize(width, ' ');

@@ -9,7 +9,7 @@ struct CallerRecord {
   std::string callerName;
   std::string firstName;
   std::string lastName;
-  int32_t connectSpeed = 0;  // 1 marks a local session
+  int32_t connectSpeed = 0;  // 1 marks a local session (IsLocalSession)
   int16_t comPort = 0;
   std::string comName;
   int16_t dataBits = 0;
@@ -62,6 +62,11 @@ struct CallerRecord {
   std::string carriedText10b;  // 10
   std::string carriedText50;   // 50
 };
+
+// A session at the console, or one whose caller has gone: nothing goes to
+// the port. The drop files keep the mark as a connection speed of 1.
+bool IsLocalSession();
+void MarkLocalSession();
 
 // A fixed-length text: left-justified, blank-padded, cut at the width.
 std::string FixedText(const std::string& value, size_t width);

@@ -11,19 +11,17 @@
 #include "door/door_state.h"
 #include "door/session_end.h"
 #include "door/startup_failure.h"
-#include "pc/caller_line.h"
 #include "pc/com_settings.h"
+#include "pc/com_wiring.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
+#include "pc/line_choice.h"
 #include "pc/sysop_log.h"
 #include "serial/com_driver.h"
 #include "serial/com_state.h"
 #include "text/number_text.h"
 
 namespace door {
-
-using namespace serial;
-using namespace text;
 
 namespace {
 
@@ -39,7 +37,7 @@ int16_t RateCode(int32_t connectSpeed) {
 // An option's number; "&H" after "ADDR=" reads as hexadecimal.
 long OptionValue(const std::string& option, size_t skip) {
   if (option.size() <= skip) return 0;
-  double value = NumberValue(option.substr(skip));
+  double value = text::NumberValue(option.substr(skip));
   if (!std::isfinite(value) || value < -2147483648.0 || value > 2147483647.0) return 0;
   return std::lround(value);
 }
@@ -52,27 +50,11 @@ long OptionValue(const std::string& option, size_t skip) {
   StartupFailed(kExitNoPort);
 }
 
-// The caller's line for a port that PC_COMn leaves unwired, as a PC_COMn
-// value: the one -COM names, else the handle the drop file names
-// (DOOR32.SYS), else standard input and output when they are not the
-// sysop's own terminal; empty when none is known.
-std::string KnownCallerLine() {
-  if (!doorSession.comOption.empty()) return doorSession.comOption;
-  if (pc::DescriptorOpen(doorSession.lineHandle)) {
-    // A telnet socket the board has negotiated on already.
-    return "fd:" + std::to_string(doorSession.lineHandle) +
-           (doorSession.lineTelnet ? ",settled" : "");
-  }
-  return pc::CallerLineOnStdin();
-}
-
-void WireCallerLine(int port) {
-  if (pc::ComPortWired(port)) return;
-  const std::string line = KnownCallerLine();
-  if (line.empty()) return;  // the open below finds no UART and says so
-  std::string error;
-  if (!pc::WireComPort(port, line, error))
-    OpenFailed("COM" + std::to_string(port) + " on " + line + ": " + error, 12);
+// The caller's line for a port PC_COMn leaves unwired is the machine's to
+// choose: the one -COM names, else the handle the drop file names
+// (DOOR32.SYS), else standard input and output when they are a board's.
+pc::PortWiring WireCallerLine(int port) {
+  return pc::WirePortLine(port, SessionLineAnswers());
 }
 
 // The driver's line settings for the drop file's data bits: 7 with even
@@ -97,9 +79,15 @@ std::string HexAddress(long address) {
 
 }  // namespace
 
+pc::LineAnswers SessionLineAnswers() {
+  // A check of the door's set-up takes no line from standard input.
+  return {doorSession.comOption, doorSession.lineHandle, doorSession.lineTelnet,
+          !doorSession.preflight};
+}
+
 bool RateKnown(int32_t rate) {
   uint16_t divisor = 0;
-  return rate > 0 && ComDivisorFor(RateCode(rate), divisor);
+  return rate > 0 && serial::ComDivisorFor(RateCode(rate), divisor);
 }
 
 void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
@@ -113,26 +101,32 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
   const bool standardPlace =
       port >= 1 && port <= 4 &&
       (!setPort || (address == pc::kStandardBase[port - 1] && irq == pc::kStandardIrq[port - 1]));
+  bool hasLine = false;
   if (standardPlace) {
+    const pc::PortWiring wiring = WireCallerLine(port);
     // A line PC_COMn names that could not be connected is no caller's line.
-    if (pc::ComPortWired(port) && !pc::ComLineError(port).empty())
-      OpenFailed("PC_COM" + std::to_string(port) + ": " + pc::ComLineError(port), 12);
-    WireCallerLine(port);
+    if (wiring.line == pc::PortLine::Broken)
+      OpenFailed("PC_COM" + std::to_string(port) + ": " + wiring.error, 12);
+    if (wiring.line == pc::PortLine::Failed)
+      OpenFailed("COM" + std::to_string(port) + " on " + wiring.value + ": " + wiring.error, 12);
+    // None: the open below finds no UART and says so.
+    hasLine = wiring.line != pc::PortLine::None;
   }
   if (setPort) {
-    int16_t result = ComSetPort(port, static_cast<uint16_t>(address), static_cast<int>(irq));
-    if (result != kComOk) OpenFailed("Not able to set new IRQ and Address", 7);
+    int16_t result =
+        serial::ComSetPort(port, static_cast<uint16_t>(address), static_cast<int>(irq));
+    if (result != serial::kComOk) OpenFailed("Not able to set new IRQ and Address", 7);
   }
 
   int dataBits = 0, parity = 0, stopBits = 0;
   LineSettings(callerRecord.dataBits, dataBits, parity, stopBits);
   const int32_t rate = doorSession.portRate != 0 ? doorSession.portRate : callerRecord.connectSpeed;
-  int16_t result = ComOpen(port, RateCode(rate), parity, stopBits, dataBits);
-  if (result != kComOk) {
+  int16_t result = serial::ComOpen(port, RateCode(rate), parity, stopBits, dataBits);
+  if (result != serial::kComOk) {
     const std::string error = "Error " + std::to_string(result) + " opening comm port";
-    if (result != kComNoUart) OpenFailed(error, 12);
+    if (result != serial::kComNoUart) OpenFailed(error, 12);
     StartupMessage(error, 12);
-    if (standardPlace && !pc::ComPortWired(port))
+    if (standardPlace && !hasLine)
       OpenFailed("COM" + std::to_string(port) + " has no line: give -COM or PC_COM" +
                      std::to_string(port) +
                      ", or start the door with the caller on standard input and output",
@@ -149,30 +143,25 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
 int OpenPortForMessages() {
   const int port =
       callerRecord.comPort >= 1 && callerRecord.comPort <= 4 ? callerRecord.comPort : 1;
-  if (pc::ComPortWired(port)) {
-    if (!pc::ComLineError(port).empty()) return 0;
-  } else {
-    const std::string line = KnownCallerLine();
-    std::string error;
-    if (line.empty() || !pc::WireComPort(port, line, error)) return 0;
-  }
+  const pc::PortLine line = WireCallerLine(port).line;
+  if (line != pc::PortLine::Settings && line != pc::PortLine::Answered) return 0;
   int32_t rate = doorSession.portRate != 0 ? doorSession.portRate : callerRecord.connectSpeed;
   if (!RateKnown(rate)) rate = 38400;
   int dataBits = 0, parity = 0, stopBits = 0;
   LineSettings(callerRecord.dataBits == 7 ? 7 : 8, dataBits, parity, stopBits);
-  if (ComOpen(port, RateCode(rate), parity, stopBits, dataBits) != kComOk) return 0;
-  ModemStatus status{};
-  if (ComModemStatus(port, status) != kComOk || !status.dcd) {
-    ComClose(port);
+  if (serial::ComOpen(port, RateCode(rate), parity, stopBits, dataBits) != serial::kComOk) return 0;
+  serial::ModemStatus status{};
+  if (ComModemStatus(port, status) != serial::kComOk || !status.dcd) {
+    serial::ComClose(port);
     return 0;
   }
   return port;
 }
 
 bool CarrierPresent() {
-  if (callerRecord.connectSpeed == 1) return true;
-  ModemStatus status{};
-  if (ComModemStatus(callerRecord.comPort, status) != kComOk) return false;
+  if (IsLocalSession()) return true;
+  serial::ModemStatus status{};
+  if (ComModemStatus(callerRecord.comPort, status) != serial::kComOk) return false;
   return status.dcd;
 }
 
@@ -181,7 +170,7 @@ void ComDrain() {
   // stops, and after a hang-up the UART shifts the bytes out into nothing.
   for (;;) {
     int sent = 0, queued = 0;
-    ComOutStatus(callerRecord.comPort, sent, queued);
+    serial::ComOutStatus(callerRecord.comPort, sent, queued);
     if (queued == 0) return;
     pc::Idle();
   }

@@ -3,7 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/line_choice.h"
+
 namespace door {
+
+// What the session knows of the caller's line beyond PC_COMn: the line -COM
+// names, the handle DOOR32.SYS names.
+pc::LineAnswers SessionLineAnswers();
 
 // The driver has a divisor for the rate.
 bool RateKnown(int32_t rate);

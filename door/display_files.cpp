@@ -7,19 +7,17 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
-#include "door/door_init.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/dos_services.h"
 #include "door/line_input.h"
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/dos_files.h"
 #include "text/number_text.h"
+#include "text/trim.h"
 #include "text/upper_case.h"
 
 namespace door {
-
-using namespace text;
 
 namespace {
 
@@ -35,113 +33,144 @@ struct OpenFile {
 };
 
 std::string Number(double value) {
-  return NumberTextDouble(value);
+  return text::NumberTextDouble(value);
 }
 std::string Number(int value) {
-  return NumberText(static_cast<float>(value));
+  return text::NumberText(static_cast<float>(value));
 }
+
+// The macros that stand for a value. The caller record's fixed-width texts
+// show at their full width even when the drop file had no such item (no
+// reader fills @EXPDATE@ or @LASTTIMEON@).
+struct ValueMacro {
+  const char* token;
+  std::string (*value)(const CallerRecord& c);
+};
+const ValueMacro kValueMacros[] = {
+    {kCallerAt, [](const CallerRecord&) -> std::string { return "@"; }},  // CallerText's "@"
+    {"@BYTESLEFT@", [](const CallerRecord& c) { return Number(c.bytesLeft); }},
+    {"@BYTELIMIT@", [](const CallerRecord& c) { return Number(c.byteLimit); }},
+    {"@CITY@", [](const CallerRecord& c) { return FixedText(c.city, 24); }},
+    {"@DATAPHONE@", [](const CallerRecord& c) { return FixedText(c.dataPhone, 13); }},
+    {"@DLBYTES@", [](const CallerRecord& c) { return Number(c.downBytes); }},
+    {"@DLFILES@", [](const CallerRecord& c) { return Number(c.downFiles); }},
+    {"@EXPDATE@", [](const CallerRecord& c) { return FixedText(c.expDate, 20); }},
+    {"@FIRST@", [](const CallerRecord& c) { return ProperName(c.firstName); }},
+    {"@FIRSTU@", [](const CallerRecord& c) { return c.firstName; }},
+    {"@HOMEPHONE@", [](const CallerRecord& c) { return FixedText(c.homePhone, 13); }},
+    {"@KBLEFT@", [](const CallerRecord& c) { return Number(std::floor(c.bytesLeft / 1024)); }},
+    {"@LASTDATEON@", [](const CallerRecord& c) { return FixedText(c.lastDateOn, 20); }},
+    {"@LASTTIMEON@", [](const CallerRecord& c) { return FixedText(c.lastTimeOn, 5); }},
+    {"@MINLEFT@", [](const CallerRecord&) { return Number(MinutesLeft()); }},
+    {"@TIMELEFT@", [](const CallerRecord&) { return Number(MinutesLeft()); }},
+    {"@NUMTIMESON@", [](const CallerRecord& c) { return Number(c.timesOn); }},
+    {"@SECURITY@", [](const CallerRecord& c) { return Number(c.security); }},
+    {"@UPBYTES@", [](const CallerRecord& c) { return Number(c.upBytes); }},
+    {"@UPFILES@", [](const CallerRecord& c) { return Number(c.upFiles); }},
+    {"@USER@", [](const CallerRecord& c) { return c.callerName; }},
+    {"@BOARDNAME@", [](const CallerRecord&) { return doorSession.boardName; }},
+    {"@NODE@", [](const CallerRecord& c) { return Number(c.nodeNumber); }},
+    {"@SYSDATE@", [](const CallerRecord&) { return std::string(pc::ClockDateText()); }},
+    {"@SYSTIME@", [](const CallerRecord&) { return ClockHhMm(); }},
+};
+
+// The macros that do something and stand for nothing.
+struct ActionMacro {
+  const char* token;
+  void (*act)();
+};
+const ActionMacro kActionMacros[] = {
+    {"@BEEP@", SoundBell},
+    {"@CLS@", ClearScreen},
+    {"@MORE@", [] { MorePrompt(); }},
+    {"@WAIT@", PressAnyKey},
+};
 
 // The replacement text of a macro; with `act` false the macros that do
 // something (bell, clear, prompts) do nothing, for measuring.
-// The caller record's fixed-width texts show at their full width even when
-// the drop file had no such item (no reader fills @EXPDATE@ or @LASTTIMEON@).
 std::string MacroText(const std::string& token, bool act) {
-  const CallerRecord& c = callerRecord;
-  if (token == kCallerAt) return "@";  // a caller's own "@" (CallerText)
-  if (token == "@BYTESLEFT@") return Number(c.bytesLeft);
-  if (token == "@BYTELIMIT@") return Number(c.byteLimit);
-  if (token == "@CITY@") return FixedText(c.city, 24);
-  if (token == "@DATAPHONE@") return FixedText(c.dataPhone, 13);
-  if (token == "@DLBYTES@") return Number(c.downBytes);
-  if (token == "@DLFILES@") return Number(c.downFiles);
-  if (token == "@EXPDATE@") return FixedText(c.expDate, 20);
-  if (token == "@FIRST@") return ProperName(c.firstName);
-  if (token == "@FIRSTU@") return c.firstName;
-  if (token == "@HOMEPHONE@") return FixedText(c.homePhone, 13);
-  if (token == "@KBLEFT@") return Number(std::floor(c.bytesLeft / 1024));
-  if (token == "@LASTDATEON@") return FixedText(c.lastDateOn, 20);
-  if (token == "@LASTTIMEON@") return FixedText(c.lastTimeOn, 5);
-  if (token == "@MINLEFT@" || token == "@TIMELEFT@") return Number(MinutesLeft());
-  if (token == "@NUMTIMESON@") return Number(c.timesOn);
-  if (token == "@SECURITY@") return Number(c.security);
-  if (token == "@UPBYTES@") return Number(c.upBytes);
-  if (token == "@UPFILES@") return Number(c.upFiles);
-  if (token == "@USER@") return c.callerName;
-  if (token == "@BOARDNAME@") return doorSession.boardName;
-  if (token == "@NODE@") return Number(c.nodeNumber);
-  if (token == "@SYSDATE@") return pc::ClockDateText();
-  if (token == "@SYSTIME@") return ClockHhMm();
+  for (const ValueMacro& macro : kValueMacros)
+    if (token == macro.token) return macro.value(callerRecord);
   if (!act) return "";
-  if (token == "@BEEP@") SoundBell();
-  if (token == "@CLS@") ClearScreen();
-  if (token == "@MORE@") MorePrompt();
-  if (token == "@WAIT@") PressAnyKey();
+  for (const ActionMacro& macro : kActionMacros)
+    if (token == macro.token) macro.act();
   return "";
 }
 
 // The prompts share everything but their text: the answer is one key, the
 // prompt is erased afterwards and the next output starts on its line.
-void PagingPrompt(const std::string& text) {
+std::string PagingPrompt(const std::string& text) {
   outputState.lineCount = 0;
-  inputState.noNewlineOnEnter = true;
-  PrintLine(text, 0, 0, 14);
-  InputLine("", -1, 14);
+  PrintLine(text, {.colour = 14});
+  const std::string key =
+      InputLine("", {.maxLength = kSingleKey, .promptColour = 14, .newlineOnEnter = false});
+  EraseLine();
+  return key;
+}
+
+// The file to show: the graphics variant (the name with a G added, no
+// extension: Mainm -> MAINMG) for a caller with ANSI colour, when asked
+// for and there.
+std::string ShownName(const std::string& name, bool graphicsVariant) {
+  if (graphicsVariant && callerRecord.graphics == 1 && FileExists(name + "G")) return name + "G";
+  return name;
+}
+
+// A key from either side that stops the display after this line.
+bool StopKeyWaiting() {
+  std::string local, remote;
+  const bool callerKey = RemoteCharsWaiting() > 0;
+  const bool localKey = KeyPressed(local);
+  if (callerKey || localKey) RemoteGetChar(remote);
+  return AbortKey(remote) || (localKey && AbortKey(local));
+}
+
+// The lines shown on this screen so far, after a line more: every 24th asks
+// whether to go on (unless the file shows without prompts). -1 stops the
+// display; 25 or more shows the rest without prompts.
+int CountLine(int count, bool morePrompts) {
+  count += 1;
+  if (count != 24) return count;
+  if (!morePrompts) return 25;
+  const std::string answer = MorePrompt();
+  if (answer == "N") return -1;
+  if (answer == "C") return 25;
+  return 0;  // "Y"
+}
+
+void ShowLines(const std::string& name, bool morePrompts) {
+  OpenFile file{pc::FileOpen(name, pc::FileMode::Input, 128, doorSession.networkMode)};
+  int count = 0;
+  std::string line;
+  while (pc::FileReadLine(file.handle, line)) {
+    PrintCodes(line);
+    outputState.lineCount -= 1;  // a display line's break is not counted
+    NewLines(1);
+    const bool stop = StopKeyWaiting();
+    count = CountLine(count, morePrompts);
+    if (stop || count == -1) return;
+  }
 }
 
 }  // namespace
 
-void ShowFile(const std::string& name, int allowGraphics, int morePrompts, int pressAtEnd) {
-  std::string shown = name;
-  // "G." appended: the name with a G added and no extension (Mainm -> MAINMG).
-  if (allowGraphics == 1 && callerRecord.graphics == 1 && FileExists(name + "G"))
-    shown = name + "G";
-
-  if (!FileExists(shown)) {
-    PrintLine(doorSession.missingFileMessage, 1, 1, 12);
-  } else {
-    OpenFile file{pc::FileOpen(shown, pc::FileMode::Input, 128, doorSession.networkMode)};
-    int count = 0;
-    bool stop = false;
-    std::string line;
-    while (!stop && pc::FileReadLine(file.handle, line)) {
-      PrintCodes(line);
-      outputState.lineCount -= 1;  // a display line's break is not counted
-      NewLines(1);
-
-      std::string local, remote;
-      bool callerKey = RemoteCharsWaiting() > 0;
-      bool localKey = KeyPressed(local) == 1;
-      if (callerKey || localKey) RemoteGetChar(remote);
-      if (AbortKey(remote) || (localKey && AbortKey(local))) stop = true;
-
-      count += 1;
-      if (count == 24) {
-        if (morePrompts == 0) {
-          count = 25;  // no more prompts for this file
-        } else {
-          MorePrompt();
-          if (inputState.inputText == "N") count = -1;
-          if (inputState.inputText == "C") count = 25;
-          if (inputState.inputText == "Y") count = 0;
-        }
-      }
-      if (count == -1) stop = true;
-    }
-  }
-  if (pressAtEnd == 1) PressAnyKey();
+void ShowFile(const std::string& name, const DisplayOptions& options) {
+  const std::string shown = ShownName(name, options.graphicsVariant);
+  if (!FileExists(shown))
+    PrintLine(doorSession.missingFileMessage, {.colour = 12, .newlines = 1, .beep = true});
+  else
+    ShowLines(shown, options.morePrompts);
+  if (options.pressAtEnd) PressAnyKey();
 }
 
-void MorePrompt() {
-  PagingPrompt("More [@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CC@X0E]ontinous? ");
-  std::string& answer = inputState.inputText;
-  answer = UpperCase(answer);
-  if (answer != "Y" && answer != "N" && answer != "C") answer.assign(1, 'Y');
-  EraseLine();
+std::string MorePrompt() {
+  const std::string answer =
+      text::UpperCase(PagingPrompt("More [@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CC@X0E]ontinous? "));
+  return answer == "N" || answer == "C" ? answer : "Y";
 }
 
 void PressAnyKey() {
   PagingPrompt("                         Press [@X0CANY KEY@X0E] to continue:");
-  EraseLine();
 }
 
 std::string ExpandMacro(const std::string& token) {
@@ -149,7 +178,7 @@ std::string ExpandMacro(const std::string& token) {
 }
 
 std::string ProperName(const std::string& text) {
-  std::string name = TrimBoth(text);
+  std::string name = text::TrimBoth(text);
   auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
   auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
   if (name.empty()) return name;

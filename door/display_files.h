@@ -4,8 +4,17 @@
 
 namespace door {
 
-void ShowFile(const std::string& name, int allowGraphics, int morePrompts, int pressAtEnd);
-void MorePrompt();
+// How ShowFile shows a file: its graphics variant for an ANSI caller (the
+// name with a G added), a More prompt every 24 lines, a Press-any-key at
+// the end.
+struct DisplayOptions {
+  bool graphicsVariant = false;
+  bool morePrompts = false;
+  bool pressAtEnd = false;
+};
+void ShowFile(const std::string& name, const DisplayOptions& options = {});
+// "Y", "N" or "C" (continuous): the caller's answer, any other key as "Y".
+std::string MorePrompt();
 void PressAnyKey();
 std::string ExpandMacro(const std::string& token);
 std::string ProperName(const std::string& text);

@@ -1,7 +1,6 @@
 // Door start-up: the two local windows, the command line and configuration
 // lines 1 to 4, the drop-file type and options, file-sharing detection, the
-// hand-over to a drop-file reader or the local log-on; and the small
-// helpers the rest of the door uses.
+// hand-over to a drop-file reader or the local log-on.
 #include "door/door_init.h"
 
 #include <algorithm>
@@ -11,14 +10,14 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/dos_services.h"
 #include "door/drop_file_readers.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "door/startup_failure.h"
 #include "pc/bios.h"
-#include "pc/caller_line.h"
+#include "pc/com_settings.h"
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
@@ -26,27 +25,16 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "serial/com_driver.h"
+#include "text/cut_range.h"
 #include "text/upper_case.h"
 
 namespace door {
-
-using namespace serial;
-using namespace text;
 
 const char kDoorUsage[] = "Usage: shopwick CONFIG [-D DROPFILE] [-N NODE] [-COM LINE] [KEYWORD...]";
 
 namespace {
 
-// The DESQview signature in CX and DX of its presence test.
-constexpr uint16_t kDesqviewCx = 0x4445;  // "DE"
-constexpr uint16_t kDesqviewDx = 0x5351;  // "SQ"
-
 constexpr int kLocalTimeAllowed = 500;  // minutes for a session at the console
-
-bool EndsWith(const std::string& text, const std::string& ending) {
-  return text.size() >= ending.size() &&
-         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
 
 [[noreturn]] void UsageAndEnd(const std::string& firstLine) {
   StartupMessage(firstLine, 12);
@@ -59,7 +47,7 @@ bool EndsWith(const std::string& text, const std::string& ending) {
 bool CutKeyword(std::string& line, const std::string& keyword) {
   const size_t at = line.find(keyword);
   if (at == std::string::npos) return false;
-  line = CutRange(line, static_cast<int>(at) + 1, static_cast<int>(at + keyword.size()));
+  line = text::CutRange(line, static_cast<int>(at) + 1, static_cast<int>(at + keyword.size()));
   return true;
 }
 
@@ -71,7 +59,7 @@ std::string CutOptionWord(std::string& line, const std::string& keyword) {
   const size_t blank = line.find(' ', at);
   const size_t end = blank == std::string::npos ? line.size() : blank;
   const std::string word = line.substr(at, end - at);
-  line = CutRange(line, static_cast<int>(at) + 1, static_cast<int>(end) + 1);
+  line = text::CutRange(line, static_cast<int>(at) + 1, static_cast<int>(end) + 1);
   return word;
 }
 
@@ -134,43 +122,54 @@ std::vector<std::string> TailWords(const std::string& tail) {
 // without its quotes: the program's loader quotes a word that holds blanks
 // or quotes, or is empty). Another word that begins with "-" is an option
 // the door does not know.
+enum class DashOption { None, DropFile, Node, Com };
+
+DashOption DashOptionNamed(const std::string& word) {
+  const std::string option = text::UpperCase(word);
+  if (option == "-D" || option == "-DROPFILE") return DashOption::DropFile;
+  if (option == "-N" || option == "-NODE") return DashOption::Node;
+  if (option == "-COM") return DashOption::Com;
+  return DashOption::None;
+}
+
+// The value of the option written `name`, into the command (or what is
+// wrong with it into its error).
+void TakeDashValue(StartupCommand& command, DashOption option, const std::string& name,
+                   const std::string& value) {
+  if (option == DashOption::DropFile) {
+    command.dropFileGiven = true;
+    command.dropFilePath = value;
+  } else if (option == DashOption::Node) {
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str(), &end, 10);
+    if (*end || number < 1 || number > 32767)
+      command.error = name + " needs a node number from 1 to 32767, not \"" + value + "\"";
+    else
+      command.node = static_cast<int>(number);
+  } else {
+    const std::string wrong = pc::LineValueError(value);
+    if (!wrong.empty())
+      command.error = name + ": " + wrong;
+    else
+      command.comLine = value;
+  }
+}
+
 std::vector<std::string> CutDashOptions(const std::string& commandTail, StartupCommand& command) {
   const std::vector<std::string> words = TailWords(commandTail);
   std::vector<std::string> rest;
   for (size_t i = 0; i < words.size(); ++i) {
-    const std::string option = UpperCase(words[i]);
-    const bool drop = option == "-D" || option == "-DROPFILE";
-    const bool node = option == "-N" || option == "-NODE";
-    const bool com = option == "-COM";
-    if (!drop && !node && !com) {
+    const DashOption option = DashOptionNamed(words[i]);
+    if (option == DashOption::None) {
       if (words[i].size() > 1 && words[i][0] == '-' && command.unknownOption.empty())
         command.unknownOption = words[i];
       rest.push_back(words[i]);
-      continue;
-    }
-    if (i + 1 >= words.size() || words[i + 1].empty()) {
+    } else if (i + 1 >= words.size() || words[i + 1].empty()) {
       command.error = words[i] + " needs a value";
       ++i;
-      continue;
-    }
-    const std::string& value = words[++i];
-    if (drop) {
-      command.dropFileGiven = true;
-      command.dropFilePath = value;
-    } else if (node) {
-      char* end = nullptr;
-      const long number = std::strtol(value.c_str(), &end, 10);
-      if (*end || number < 1 || number > 32767)
-        command.error =
-            words[i - 1] + " needs a node number from 1 to 32767, not \"" + value + "\"";
-      else
-        command.node = static_cast<int>(number);
     } else {
-      const std::string wrong = pc::LineValueError(value);
-      if (!wrong.empty())
-        command.error = words[i - 1] + ": " + wrong;
-      else
-        command.comLine = value;
+      TakeDashValue(command, option, words[i], words[i + 1]);
+      ++i;
     }
   }
   return rest;
@@ -183,9 +182,9 @@ StartupCommand ParseCommandTail(const std::string& commandTail) {
   const std::vector<std::string> words = CutDashOptions(commandTail, command);
   // The first word is the configuration file's name (blanks and all when
   // quoted); the keywords are looked for in the others.
-  if (!words.empty()) command.configName = UpperCase(words[0]);
+  if (!words.empty()) command.configName = text::UpperCase(words[0]);
   std::string rest;
-  for (size_t i = 1; i < words.size(); ++i) rest += (i > 1 ? " " : "") + UpperCase(words[i]);
+  for (size_t i = 1; i < words.size(); ++i) rest += (i > 1 ? " " : "") + text::UpperCase(words[i]);
 
   const std::string irq = CutOptionWord(rest, "IRQ=");
   if (!irq.empty()) command.irqOption = irq;
@@ -202,22 +201,23 @@ StartupCommand ParseCommandTail(const std::string& commandTail) {
 
 std::string DropFileTypeFor(const std::string& dropFilePath) {
   // Case-blind, as DOS names are: boards on Linux write door32.sys.
-  const std::string path = UpperCase(dropFilePath);
+  const std::string path = text::UpperCase(dropFilePath);
   std::string type;
-  if (EndsWith(path, "PCBOARD.SYS")) type = "PCB14";
-  if (EndsWith(path, "DOOR.SYS")) type = "DOORSYS";
-  if (EndsWith(path, "DOOR32.SYS")) type = "DOOR32";
-  if (EndsWith(path, "CALLINFO.BBS")) type = "WILDCAT";
+  if (path.ends_with("PCBOARD.SYS")) type = "PCB14";
+  if (path.ends_with("DOOR.SYS")) type = "DOORSYS";
+  if (path.ends_with("DOOR32.SYS")) type = "DOOR32";
+  if (path.ends_with("CALLINFO.BBS")) type = "WILDCAT";
   if (path.find("DORINFO") != std::string::npos) type = "RBBS";
   return type;
 }
 
-void DoorInit(const std::string& commandTail) {
-  DoorSession& s = doorSession;
+namespace {
 
+// The two windows, in the multitasker's video buffer when one runs.
+void DefineWindows(DoorSession& s) {
   const uint8_t equipment = pc::Peek(pc::kBiosDataSegment, pc::kBdaEquipment);
   s.videoSegment = (equipment & 0x30) == 0x30 ? pc::kMonoVideoSegment : pc::kColourVideoSegment;
-  const bool multitasker = MultitaskerPresent() != 0;
+  const bool multitasker = MultitaskerPresent();
   if (multitasker) s.videoSegment = MultitaskerVideoBuffer();
 
   WinDefine(kMainWindow, 0, 1, 1, 23, 80);
@@ -229,11 +229,11 @@ void DoorInit(const std::string& commandTail) {
     WinSetVideoSegment(kStatusWindow, s.videoSegment);
   }
   s.currentWindow = kMainWindow;
+}
 
-  const StartupCommand command = ParseCommandTail(commandTail);
-  // Known at once, so that a start-up message reaches the caller there.
-  s.nodeOption = command.node;
-  s.comOption = command.comLine;
+// Ends the program when the command line is wrong or names no
+// configuration file there is.
+void RefuseBadCommand(const StartupCommand& command) {
   if (!command.error.empty()) {
     StartupMessage(command.error, 12);
     StartupFailed(kExitBadSetup);
@@ -251,7 +251,10 @@ void DoorInit(const std::string& commandTail) {
     StartupMessage("Configuration file ( " + command.configName + " ) not found!", 12);
     StartupFailed(kExitBadSetup);
   }
+}
 
+// Configuration lines 1 to 4; the file is left open for the application.
+void ReadConfigurationStart(DoorSession& s, const StartupCommand& command) {
   // A folder or a file the door may not read is a bad configuration too.
   try {
     const int file = pc::FileOpen(command.configName, pc::FileMode::Input);
@@ -268,46 +271,56 @@ void DoorInit(const std::string& commandTail) {
                    12);
     StartupFailed(kExitBadSetup);
   }
+}
+
+// The drop file's reader for each type.
+struct DropFileReader {
+  const char* type;
+  void (*read)(const std::string& irqOption, const std::string& addrOption);
+};
+const DropFileReader kDropFileReaders[] = {
+    {"PCB121", ReadPcbSys12},  {"PCB122", ReadPcbSys12},  {"PCB14", ReadPcbSys14},
+    {"DOORSYS", ReadDoorSys},  {"DOOR32", ReadDoor32Sys}, {"RBBS", ReadDorInfo},
+    {"WILDCAT", ReadCallInfo},
+};
+
+}  // namespace
+
+void DoorInit(const std::string& commandTail) {
+  DoorSession& s = doorSession;
+  DefineWindows(s);
+
+  const StartupCommand command = ParseCommandTail(commandTail);
+  // Known at once, so that a start-up message reaches the caller there.
+  s.nodeOption = command.node;
+  s.comOption = command.comLine;
+  RefuseBadCommand(command);
+  ReadConfigurationStart(s, command);
 
   // The board's own drop file for this node, as the board wrote its name.
   if (command.dropFileGiven) s.dropFilePath = command.dropFilePath;
   s.dropFileType = DropFileTypeFor(s.dropFilePath);
   if (!command.irqOption.empty()) s.irqOption = command.irqOption;
   if (!command.addrOption.empty()) s.addrOption = command.addrOption;
-  if (command.ps2) ComUsePS2Ports();
+  if (command.ps2) serial::ComUsePS2Ports();
   if (!command.dropFileType.empty()) s.dropFileType = command.dropFileType;
   if (s.dropFileType.empty()) {
     StartupMessage("Drop file ( " + s.dropFilePath + " ) is of no kind this door reads!", 12);
     StartupMessage("Known: PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, DORINFOn.DEF", 14);
     StartupFailed(kExitNoDropFile);
   }
-  s.networkMode = ShareLoaded() != 0;
+  s.networkMode = ShareLoaded();
   if (s.networkMode) SetShareRetry(5, 2);
   if (command.network) s.networkMode = true;
 
   inputState.inputColour = 11;
-  inputState.allCharacters.clear();
-  for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
-  inputState.allowedChars = inputState.allCharacters;
   inputState.keyboardTimeout = 300;
 
   s.missingFileMessage = "File not found - Please report to sysop!";
 
-  if (s.dropFileType == "LOCAL") {
-    LocalLogon();
-  } else if (s.dropFileType.compare(0, 5, "PCB12") == 0) {
-    ReadPcbSys12(s.irqOption, s.addrOption);
-  } else if (s.dropFileType == "PCB14") {
-    ReadPcbSys14(s.irqOption, s.addrOption);
-  } else if (s.dropFileType == "DOORSYS") {
-    ReadDoorSys(s.irqOption, s.addrOption);
-  } else if (s.dropFileType == "DOOR32") {
-    ReadDoor32Sys(s.irqOption, s.addrOption);
-  } else if (s.dropFileType == "RBBS") {
-    ReadDorInfo(s.irqOption, s.addrOption);
-  } else if (s.dropFileType == "WILDCAT") {
-    ReadCallInfo(s.irqOption, s.addrOption);
-  }
+  if (s.dropFileType == "LOCAL") LocalLogon();
+  for (const DropFileReader& reader : kDropFileReaders)
+    if (s.dropFileType == reader.type) reader.read(s.irqOption, s.addrOption);
 
   s.chatCredit = 0;
 }
@@ -315,12 +328,12 @@ void DoorInit(const std::string& commandTail) {
 void LocalLogon() {
   CallerRecord& c = callerRecord;
   doorSession.sysopFullName = doorSession.sysopFirstName + " " + doorSession.sysopLastName;
-  c.connectSpeed = 1;
+  MarkLocalSession();
   c.byteLimit = 999;
 
   WinClear(kStatusWindow);
   WinClear(kMainWindow);
-  c.callerName = UpperCase(ConsoleAnswer("Please enter your full complete name", 14));
+  c.callerName = text::UpperCase(ConsoleAnswer("Please enter your full complete name", 14));
   const size_t blank = c.callerName.find(' ');
   c.firstName = c.callerName.substr(0, blank);
   c.lastName = blank == std::string::npos ? "" : c.callerName.substr(blank + 1);
@@ -338,67 +351,6 @@ void LocalLogon() {
   c.nodeNumber = doorSession.nodeOption > 0 ? static_cast<int16_t>(doorSession.nodeOption) : 1;
 
   outputState.currentFg = 7;
-}
-
-bool FileExists(const std::string& path) {
-  const int error = pc::FindFirst(path, 0xFF);
-  // A missing directory means a missing file too.
-  return error != pc::kDosFileNotFound && error != pc::kDosNoMoreFiles &&
-         error != pc::kDosPathNotFound;
-}
-
-std::string CutRange(const std::string& text, int first, int last) {
-  const int length = static_cast<int>(text.size());
-  std::string result;
-  if (first > 1) result = text.substr(0, static_cast<size_t>(std::min(first - 1, length)));
-  if (last < length) result += text.substr(static_cast<size_t>(std::max(last, 0)));
-  return result;
-}
-
-std::string TrimBoth(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  const size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-int MultitaskerPresent() {
-  if (doorSession.multitaskerVersion >= 0) return doorSession.multitaskerVersion;
-  pc::Registers regs;
-  regs.ax = 0x2B01;
-  regs.cx = kDesqviewCx;
-  regs.dx = kDesqviewDx;
-  pc::Int(0x21, regs);
-  int version = 0;
-  if (regs.al() != 0xFF) version = regs.bx == 2 ? 200 : regs.bh() * 100 + regs.bl();
-  doorSession.multitaskerVersion = version;
-  return version;
-}
-
-uint16_t MultitaskerVideoBuffer() {
-  if (MultitaskerPresent() == 0) return 0;
-  pc::Registers regs;
-  regs.ax = 0x2B04;
-  regs.cx = kDesqviewCx;
-  regs.dx = kDesqviewDx;
-  pc::Int(0x21, regs);
-  return regs.dx;
-}
-
-int ShareLoaded() {
-  if ((pc::DosVersion() & 0xFF) < 3) return 0;
-  pc::Registers regs;
-  regs.ax = 0x1000;
-  pc::Int(0x2F, regs);
-  return regs.al() == 0xFF ? -1 : 0;
-}
-
-void SetShareRetry(int retries, int delay) {
-  pc::Registers regs;
-  regs.ax = 0x440B;
-  regs.dx = static_cast<uint16_t>(retries);
-  regs.cx = static_cast<uint16_t>(delay);
-  pc::Int(0x21, regs);
 }
 
 }  // namespace door

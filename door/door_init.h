@@ -1,11 +1,76 @@
 // Door start-up: the command line, configuration lines 1 to 4, the drop-file
-// type, the options, file-sharing detection, and the local log-on; plus the
-// small helpers used across the door.
+// type, the options, file-sharing detection, and the local log-on.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace door {
+
+// The door session: configuration lines 1 to 4, the drop-file type, the
+// port options, network mode, the windows, the application's identity
+// texts and the time warnings given. One instance (door_state.h) for the
+// life of the program.
+struct DoorSession {
+  // Door configuration file lines 1 to 4, each whole.
+  std::string dropFilePath;
+  std::string boardName;
+  std::string sysopFirstName;
+  std::string sysopLastName;
+  std::string sysopFullName;
+
+  // "PCB14", "PCB121", "PCB122", "DOORSYS", "DOOR32", "WILDCAT", "RBBS" or
+  // "LOCAL".
+  std::string dropFileType = "PCB14";
+  std::string irqOption;   // the word beginning "IRQ=", or empty
+  std::string addrOption;  // the word beginning "ADDR=&H", or empty
+  bool networkMode = false;
+  bool portOpen = false;    // the caller's port is open (start-up messages reach him)
+  int nodeOption = 0;       // -N: the node when the drop file gives none; 0 none
+  std::string comOption;    // -COM: the caller's line (a PC_COMn value), or empty
+  int lineHandle = -1;      // the descriptor a DOOR32.SYS names, or -1
+  bool lineTelnet = false;  // ...a telnet socket (comm type 2)
+  int32_t portRate = 0;     // the rate the port opens at when not connectSpeed, or 0
+  // The drop file is written back (by CloseDoor, or at the program's end
+  // after the board's hang-up): once a session.
+  bool droppedFileWritten = false;
+  // The caller's port opened for start-up messages alone, while portOpen
+  // is not: 0 none; looked for once, at the first message.
+  int messagePort = 0;
+  bool messagePortSought = false;
+
+  uint16_t videoSegment = 0xB800;
+  int currentWindow = 1;
+  std::string missingFileMessage = "File not found - Please report to sysop!";
+  int chatCredit = 0;           // minutes of sysop chat given back to the caller
+  int multitaskerVersion = -1;  // MultitaskerPresent's answer; -1 until asked
+
+  // The configuration file, left open after line 4 for the application
+  // (a pc file handle; 0 when closed).
+  int configFile = 0;
+
+  // Set by the application at start: the status line's title and the
+  // farewell lines of CloseDoor.
+  std::string programName;
+  std::string programVersion;
+  std::string exitMessage;
+  int exitMessageColour = 0;
+  std::string makerNotice;
+  int makerNoticeColour = 0;
+
+  // The last time warning given: 0, then 5, 3, 1; 99 once time-up has begun.
+  int lastWarning = 0;
+
+  // How the session is ending, for the sysop's log ("the caller quit");
+  // set just before CloseDoor.
+  std::string sessionEnd;
+
+  // The pre-flight check (shopwick --check) runs the door's own start-up
+  // steps: the drop-file reader opens no port, and start-up messages are
+  // kept here instead of being told.
+  bool preflight = false;
+  std::vector<std::string> heldMessages;
+};
 
 // The command line's shape, as the door tells a sysop who gives an option
 // it does not know.
@@ -44,14 +109,5 @@ StartupCommand ParseCommandTail(const std::string& commandTail);
 // The drop-file type that the drop file's name implies, case-blind; empty
 // for a name the door does not know.
 std::string DropFileTypeFor(const std::string& dropFilePath);
-
-bool FileExists(const std::string& path);
-std::string CutRange(const std::string& text, int first, int last);
-std::string TrimBoth(const std::string& text);
-
-int MultitaskerPresent();
-uint16_t MultitaskerVideoBuffer();
-int ShareLoaded();  // -1 loaded, 0 not
-void SetShareRetry(int retries, int delay);
 
 }  // namespace door

@@ -2,7 +2,7 @@
 #pragma once
 #include "door/caller_output.h"
 #include "door/caller_record.h"
-#include "door/door_session.h"
+#include "door/door_init.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "door/status_line.h"

@@ -8,13 +8,11 @@
 #include <cstdio>
 #include <limits>
 
-#include "door/door_init.h"
 #include "pc/dos_files.h"
 #include "text/number_text.h"
+#include "text/trim.h"
 
 namespace door {
-
-using namespace text;
 
 namespace {
 
@@ -47,14 +45,14 @@ std::string NextItem(DropFileItems& items) {
 }
 
 double NextNumber(DropFileItems& items) {
-  return NumberValue(NextItem(items));
+  return text::NumberValue(NextItem(items));
 }
 
 double NextSwitch(DropFileItems& items) {
   const std::string item = NextItem(items);
   if (item == "Y" || item == "y") return -1;
   if (item == "N" || item == "n") return 0;
-  return NumberValue(item);
+  return text::NumberValue(item);
 }
 
 std::string NextWholeLine(DropFileItems& items) {
@@ -70,7 +68,7 @@ std::string NextWholeLine(DropFileItems& items) {
 std::string LineItem(const std::string& line) {
   size_t p = line.find_first_not_of(' ');
   if (p == std::string::npos) return "";
-  if (line[p] != '"') return TrimBoth(line);
+  if (line[p] != '"') return text::TrimBoth(line);
   // Whatever follows the closing quote is dropped.
   std::string item;
   for (++p; p < line.size(); ++p) {
@@ -105,7 +103,7 @@ int ComLinePort(const std::string& item) {
       port = port * 10 + (item[i] - '0');
     return port;
   }
-  return item.empty() ? 0 : DropInt16(NumberValue(item.substr(item.size() - 1)));
+  return item.empty() ? 0 : DropInt16(text::NumberValue(item.substr(item.size() - 1)));
 }
 
 std::string QuotedText(const std::string& text) {
@@ -173,7 +171,8 @@ std::string DropNumberText(double value, bool singlePrecision) {
     std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
     text = (value < 0 ? "-" : " ") + std::string(digits);
   } else {
-    text = singlePrecision ? NumberText(static_cast<float>(value)) : NumberTextDouble(value);
+    text = singlePrecision ? text::NumberText(static_cast<float>(value))
+                           : text::NumberTextDouble(value);
   }
   return text + " ";
 }

@@ -11,15 +11,13 @@
 
 #include "door/caller_record.h"
 #include "door/door_init.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/drop_file_items.h"
 #include "pc/dos_files.h"
 #include "text/number_text.h"
+#include "text/trim.h"
 
 namespace door {
-
-using namespace text;
 
 namespace {
 
@@ -151,9 +149,10 @@ double AsDouble(double value) {
 void PutNumber(TextWriteBack& w, double value, double (*asRead)(double)) {
   std::string text = DropNumberText(value, asRead == AsSingle);
   const std::string* old = OldLine(w);
-  if (old && !old->empty() && old->front() != ' ') text = TrimBoth(text);
+  if (old && !old->empty() && old->front() != ' ') text = text::TrimBoth(text);
   Put(
-      w, [&](const std::string& old) { return asRead(NumberValue(LineItem(old))) == value; }, text);
+      w, [&](const std::string& old) { return asRead(text::NumberValue(LineItem(old))) == value; },
+      text);
 }
 
 // A board switch, in the form the board wrote it: Y / N or -1 / 0.
@@ -251,7 +250,7 @@ void WriteCallInfo() {
   float speedCode = DropSingle(NextNumber(old));
 
   const CallerRecord& c = callerRecord;
-  const bool local = c.connectSpeed == 1;
+  const bool local = IsLocalSession();
   PutText(w, c.callerName);
   PutNumber(w, speedCode, AsSingle);
   PutWholeLine(w, c.city, 24);

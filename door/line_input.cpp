@@ -9,7 +9,6 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/display_files.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/local_windows.h"
 #include "door/session_end.h"
@@ -20,8 +19,6 @@
 #include "text/upper_case.h"
 
 namespace door {
-
-using namespace text;
 
 namespace {
 
@@ -39,6 +36,16 @@ struct Chat {
   int savedLimit = 0;
 };
 
+// One input under way.
+struct LineEdit {
+  InputOptions options;  // the limit and the characters taken change during a chat
+  std::string text;      // typed so far (during a chat: the chat line)
+  Chat chat;
+  long deadline = 0;       // of the keyboard time-out, second of the day
+  std::string shownClock;  // what the status line shows
+  int shownMinutes = 0;
+};
+
 // The deadline is the second of the last accepted key plus the time-out
 // (it may lie past 86400); midnight between the two does not matter.
 bool KeyboardTimeExpired(long deadline) {
@@ -54,81 +61,70 @@ int LocalColumn() {
   return column;
 }
 
-void Echo(const std::string& key) {
-  if (inputState.echoOff) return;
-  LocalPrint(key, 0);
+void Echo(const LineEdit& edit, const std::string& key) {
+  if (!edit.options.echo) return;
+  LocalPrint(key);
   RemoteSend(key);
 }
 
 // Text typed earlier, shown again as it was typed: its "@" characters are
 // the caller's own, not codes or macros.
-void ShowTyped(int colour) {
-  PrintLine("", 0, 0, colour);
-  Echo(inputState.inputText);
+void ShowTyped(const LineEdit& edit, int colour) {
+  PrintLine("", {.colour = colour});
+  Echo(edit, edit.text);
 }
 
-void ShowPrompt(const std::string& prompt, int colour) {
+void ShowPrompt(const LineEdit& edit, const std::string& prompt) {
   outputState.lineCount = 0;
-  PrintLine(prompt, 0, 0, colour);
-  ShowTyped(inputState.inputColour);
-  RemoteSend(SetColor(inputState.inputColour, outputState.currentBg));
+  PrintLine(prompt, {.colour = edit.options.promptColour});
+  ShowTyped(edit, inputState.inputColour);
+  SetColor(inputState.inputColour, outputState.currentBg);
 }
 
-void StartChat(Chat& chat, int& limit) {
+void StartChat(LineEdit& edit) {
+  Chat& chat = edit.chat;
   NewLines(3);
-  PrintLine("Sysop started chat at " + ClockHhMm(), 0, 1, 15);
+  PrintLine("Sysop started chat at " + ClockHhMm(), {.colour = 15, .newlines = 1});
   NewLines(1);
   // The caller's name shows as it is; the sysop's is the door's own text.
   std::string greeting = "Hello, " + CallerText(callerRecord.callerName) + ". This is " +
                          doorSession.sysopFullName + ". ";
-  PrintLine(greeting, 0, 0, 10);
-  chat.savedText = inputState.inputText;
+  PrintLine(greeting, {.colour = 10});
+  chat.savedText = edit.text;
   // The chat line so far, as shown, for the word wrap.
-  inputState.inputText = VisibleText(greeting);
-  chat.savedLimit = limit;
-  limit = 0;
-  chat.savedAllowed = inputState.allowedChars;
-  inputState.allowedChars = inputState.allCharacters;
+  edit.text = VisibleText(greeting);
+  chat.savedLimit = edit.options.maxLength;
+  edit.options.maxLength = 0;
+  chat.savedAllowed = edit.options.allowed;
+  edit.options.allowed = AllCharacters();
   chat.start = CurrentSecondOfDay();
   chat.running = true;
 }
 
-void EndChat(Chat& chat, int& limit) {
+void EndChat(LineEdit& edit) {
+  Chat& chat = edit.chat;
   chat.running = false;
   NewLines(3);
-  PrintLine("Sysop ended chat at " + ClockHhMm(), 0, 1, 15);
-  inputState.inputText.clear();
+  PrintLine("Sysop ended chat at " + ClockHhMm(), {.colour = 15, .newlines = 1});
   NewLines(2);
-  inputState.allowedChars = chat.savedAllowed;
-  limit = chat.savedLimit;
+  edit.options.allowed = chat.savedAllowed;
+  edit.options.maxLength = chat.savedLimit;
   CreditChatTime(chat.start);
-  inputState.inputText = chat.savedText;
+  edit.text = chat.savedText;
 }
 
 // Enter: gives true when the input is finished (chat lines are not).
-bool Enter(const Chat& chat) {
-  if (chat.running) {
-    inputState.inputText.clear();
+bool Enter(LineEdit& edit) {
+  if (edit.chat.running) {
+    edit.text.clear();
     outputState.lineCount -= 1;
     NewLines(1);
     return false;
   }
-  if (inputState.upcaseOnEnter) inputState.inputText = UpperCase(inputState.inputText);
-  if (inputState.noNewlineOnEnter)
-    inputState.noNewlineOnEnter = false;
-  else
-    NewLines(1);
+  if (edit.options.upcaseOnEnter) edit.text = text::UpperCase(edit.text);
+  if (edit.options.newlineOnEnter) NewLines(1);
   return true;
 }
-
-// One input under way.
-struct LineEdit {
-  Chat chat;
-  int limit = 0;           // as InputLine's maxLength; none during a chat
-  long deadline = 0;       // of the keyboard time-out, second of the day
-  std::string shownClock;  // what the status line shows
-  int shownMinutes = 0;
-};
 
 // The caller's time and the keyboard time-out, either of which can end the
 // session here.
@@ -136,7 +132,8 @@ void KeepTime(long deadline) {
   callerRecord.minutesLeft = MinutesLeft();
   if (callerRecord.minutesLeft < 7) CheckTimeWarnings(callerRecord.minutesLeft);
   if (KeyboardTimeExpired(deadline)) {
-    PrintLine("Sorry, but your keyboard time has expired!", 1, 1, 12);
+    PrintLine("Sorry, but your keyboard time has expired!",
+              {.colour = 12, .newlines = 1, .beep = true});
     doorSession.sessionEnd = "the keyboard time-out";
     CloseDoor();
   }
@@ -170,9 +167,9 @@ uint64_t NextChangeNanos(long deadline) {
 // The sysop's keys at the local keyboard: F10 starts a chat, Esc ends one
 // (and the prompt is shown again), and the other extended keys are
 // SysopKey's. True when `key` was one.
-bool TakeSysopKey(LineEdit& edit, const std::string& key, const std::string& prompt, int colour) {
+bool TakeSysopKey(LineEdit& edit, const std::string& key, const std::string& prompt) {
   if (key == kF10 && !edit.chat.running) {
-    StartChat(edit.chat, edit.limit);
+    StartChat(edit);
     return true;
   }
   if (!key.empty() && key[0] == '\0') {
@@ -180,55 +177,100 @@ bool TakeSysopKey(LineEdit& edit, const std::string& key, const std::string& pro
     return true;
   }
   if (key == kEsc && edit.chat.running) {
-    EndChat(edit.chat, edit.limit);
-    ShowPrompt(prompt, colour);
+    EndChat(edit);
+    ShowPrompt(edit, prompt);
     return true;
   }
   return false;
 }
 
-void EraseLast() {
-  if (inputState.inputText.empty()) return;
-  inputState.inputText.pop_back();
-  if (inputState.echoOff) return;  // nothing was shown, so nothing is erased
-  LocalPrint(kErase, 0);
+void EraseLast(LineEdit& edit) {
+  if (edit.text.empty()) return;
+  edit.text.pop_back();
+  if (!edit.options.echo) return;  // nothing was shown, so nothing is erased
+  LocalPrint(kErase);
   RemoteSend(kErase);
 }
 
 // A typed key, from either side; true when it finishes the input.
 bool TakeKey(LineEdit& edit, const std::string& key, bool fromCaller) {
-  InputState& in = inputState;
   char c = key[0];
   // Most terminal programs send DEL for their backspace key.
   if (fromCaller && c == '\x7f') c = '\b';
-  if (c == '\r') return Enter(edit.chat);
+  if (c == '\r') return Enter(edit);
   if (c == '\b') {
-    EraseLast();
+    EraseLast(edit);
     return false;
   }
-  if (in.allowedChars.find(c) == std::string::npos) return false;
-  if (edit.limit == -1) {
-    in.inputText = key;
-    Echo(key);
-    return Enter(edit.chat);
+  if (edit.options.allowed.find(c) == std::string::npos) return false;
+  const int limit = edit.options.maxLength;
+  if (limit == kSingleKey) {
+    edit.text = key;
+    Echo(edit, key);
+    return Enter(edit);
   }
-  if (edit.limit > 0 && in.inputText.size() >= static_cast<size_t>(edit.limit)) return false;
-  in.inputText += key;
+  if (limit > 0 && edit.text.size() >= static_cast<size_t>(limit)) return false;
+  edit.text += key;
   if (edit.chat.running) {
-    RemoteSend(SetColor(fromCaller ? in.inputColour : 10, outputState.currentBg));
+    SetColor(fromCaller ? inputState.inputColour : 10, outputState.currentBg);
   }
-  edit.deadline = CurrentSecondOfDay() + in.keyboardTimeout;
-  Echo(key);
+  edit.deadline = CurrentSecondOfDay() + inputState.keyboardTimeout;
+  Echo(edit, key);
   return false;
 }
+
+// The chat line has reached the last column: its last word moves to a new
+// line, where the chat goes on.
+void ChatWrap(LineEdit& edit) {
+  std::string& line = edit.text;
+  size_t blank = line.rfind(' ');
+  if (blank == std::string::npos) {
+    // One word across the whole line: it stays where it is and the chat
+    // goes on on a new line.
+    line.clear();
+    NewLines(1);
+    return;
+  }
+  // Screen columns follow the chat line's positions: column k holds the blank.
+  int k = static_cast<int>(blank) + 1;
+  int cursor = LocalColumn();
+  for (int column = k; column < cursor; ++column) {
+    LocalPrint(kErase);
+    RemoteSend(kErase);
+  }
+  NewLines(1);
+  line.erase(0, blank + 1);
+  ShowTyped(edit, kKeepColour);
+}
+
+// One look at both keyboards; empty when neither had a key.
+std::string NextKey(LineEdit& edit, const std::string& prompt, bool& fromCaller) {
+  std::string key;
+  KeyPressed(key);
+  fromCaller = false;
+  if (TakeSysopKey(edit, key, prompt)) return "";
+  fromCaller = key.empty();
+  if (fromCaller && RemoteCharsWaiting() > 0) RemoteGetChar(key);
+  return key;
+}
+
 }  // namespace
 
-void InputLine(const std::string& prompt, int maxLength, int colour) {
+const std::string& AllCharacters() {
+  static const std::string characters = [] {
+    std::string all;
+    for (int c = 1; c <= 255; ++c) all += static_cast<char>(c);
+    return all;
+  }();
+  return characters;
+}
+
+std::string InputLine(const std::string& prompt, const InputOptions& options) {
   LineEdit edit;
+  edit.options = options;
+  if (edit.options.allowed.empty()) edit.options.allowed = AllCharacters();
   edit.deadline = CurrentSecondOfDay() + inputState.keyboardTimeout;
-  edit.limit = maxLength;
-  inputState.inputText.clear();
-  ShowPrompt(prompt, colour);
+  ShowPrompt(edit, prompt);
 
   // A pass that took a key goes straight on to the next without a wait, so
   // keys typed ahead (or a flood of junk) cost no timer tick each.
@@ -239,19 +281,16 @@ void InputLine(const std::string& prompt, int maxLength, int colour) {
     pc::QuietUntil(NextChangeNanos(edit.deadline));
     KeepTime(edit.deadline);
     if (edit.chat.running && LocalColumn() == 79) {
-      ChatWrap();
+      ChatWrap(edit);
       continue;
     }
     RefreshStatusLine(edit);
 
-    std::string key;
-    KeyPressed(key);
-    if (TakeSysopKey(edit, key, prompt, colour)) continue;
-    const bool fromCaller = key.empty();
-    if (fromCaller && RemoteCharsWaiting() > 0) RemoteGetChar(key);
+    bool fromCaller = false;
+    const std::string key = NextKey(edit, prompt, fromCaller);
     if (key.empty()) continue;
     tookKey = true;
-    if (TakeKey(edit, key, fromCaller)) return;
+    if (TakeKey(edit, key, fromCaller)) return edit.text;
   }
 }
 
@@ -261,28 +300,6 @@ void CreditChatTime(long chatStart) {
   int minutes = static_cast<int>((now - chatStart) / 60);
   callerRecord.sessionDeadline = (callerRecord.sessionDeadline + minutes) % 1440;
   doorSession.chatCredit += minutes;
-}
-
-void ChatWrap() {
-  std::string& text = inputState.inputText;
-  size_t blank = text.rfind(' ');
-  if (blank == std::string::npos) {
-    // One word across the whole line: it stays where it is and the chat
-    // goes on on a new line.
-    text.clear();
-    NewLines(1);
-    return;
-  }
-  // Screen columns follow the chat line's positions: column k holds the blank.
-  int k = static_cast<int>(blank) + 1;
-  int cursor = LocalColumn();
-  for (int column = k; column < cursor; ++column) {
-    LocalPrint(kErase, 0);
-    RemoteSend(kErase);
-  }
-  NewLines(1);
-  text.erase(0, blank + 1);
-  ShowTyped(kKeepColour);
 }
 
 }  // namespace door

@@ -1,8 +1,8 @@
 // The local screen windows: two rectangles of text-mode video memory, each
 // with its own bounds, cursor and attribute, control characters, word wrap
-// and an ANSI interpreter, so that what an ANSI caller sees is mirrored on
-// the sysop's screen. Characters go straight into video memory; the BIOS
-// only moves the hardware cursor and scrolls or clears a rectangle.
+// and the ANSI sequences its parser reads (ansi_parser.h), so that what an
+// ANSI caller sees is mirrored on the sysop's screen. Characters go straight into video memory; the
+// BIOS only moves the hardware cursor and scrolls or clears a rectangle.
 #include "door/local_windows.h"
 
 #include <algorithm>
@@ -17,8 +17,6 @@
 
 namespace door {
 
-using namespace serial;
-
 namespace {
 
 // Short names for the windows' records.
@@ -28,7 +26,7 @@ DisplaySettings& display = localWindows.display;
 void FirstUse() {
   if (display.initialised) return;
   display.initialised = true;
-  ComInitialise();
+  serial::ComInitialise();
 }
 
 WindowRecord* Lookup(int window) {
@@ -162,7 +160,7 @@ bool ActsOn(uint32_t controls, uint8_t c) {
 // sequence under way or starting).
 bool OnlyTakesCell(const WindowRecord& w, uint8_t c) {
   if (ActsOn(kControlCharacters, c)) return false;
-  return !w.ansi || (w.ansiState == kAnsiIdle && c != 0x1B);
+  return !w.ansi || (w.parser.state == kAnsiIdle && c != 0x1B);
 }
 
 // What StoreCharacter does for each of the characters from `from` on that
@@ -242,40 +240,11 @@ void ClearWindow(WindowRecord& w) {
   MoveBiosCursor(w);
 }
 
-// ANSI colour numbers in PC order (red and blue change places).
-constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void SelectGraphicRendition(WindowRecord& w) {
-  for (int i = 0; i <= w.ansiIndex; ++i) {
-    const int p = w.ansiParameters[i];
-    uint8_t& a = w.attribute;
-    if (p == 0) {
-      a = 0x07;
-    } else if (p == 1) {
-      a |= 0x08;
-    } else if (p == 2) {
-      a &= ~0x08;
-    } else if (p == 4) {
-      a = (a & ~0x07) | 0x01;
-    } else if (p == 5) {
-      a |= 0x80;
-    } else if (p == 7) {
-      a = static_cast<uint8_t>((a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07));
-    } else if (p == 8) {
-      a = 0x00;
-    } else if (p >= 30 && p <= 37) {
-      a = (a & ~0x07) | kAnsiToPc[p - 30];
-    } else if (p >= 40 && p <= 47) {
-      a = static_cast<uint8_t>((a & ~0x70) | (kAnsiToPc[p - 40] << 4));
-    }
-  }
-}
-
 // A final character of a control sequence; false when it is not one this
 // interpreter handles (the character is then written as it is).
 bool AnsiFinal(WindowRecord& w, uint8_t c) {
-  const uint16_t* p = w.ansiParameters;
-  const int count = std::max<int>(1, p[w.ansiIndex]);
+  const uint16_t* p = w.parser.parameters;
+  const int count = std::max<int>(1, p[w.parser.index]);
   switch (c) {
     case 'A':
       ClampedCursor(w, w.cursorRow - count, w.cursorColumn);
@@ -316,47 +285,19 @@ bool AnsiFinal(WindowRecord& w, uint8_t c) {
       w.wrapMode = 0;
       return true;
     case 'm':
-      SelectGraphicRendition(w);
+      w.attribute = AnsiRendition(w.parser, w.attribute);
       return true;
     default:
       return false;
   }
 }
 
-// The ANSI writer: consumes the characters of escape sequences and stores
-// every other one.
+// The ANSI writer: the parser takes the characters of escape sequences,
+// the window acts on their final characters and stores every other one.
 void AnsiWrite(WindowRecord& w, uint8_t c) {
-  switch (w.ansiState) {
-    case kAnsiIdle:
-      if (c == 0x1B) {
-        w.ansiState = kAnsiEscape;
-        std::fill(std::begin(w.ansiParameters), std::end(w.ansiParameters), 0);
-        w.ansiIndex = 0;
-        return;
-      }
-      break;
-    case kAnsiEscape:
-      if (c == '[') {
-        w.ansiState = kAnsiSequence;
-        return;
-      }
-      w.ansiState = kAnsiIdle;
-      break;
-    case kAnsiSequence:
-      if (c == '=') return;
-      if (c >= '0' && c <= '9') {
-        uint16_t& parameter = w.ansiParameters[w.ansiIndex];
-        parameter = static_cast<uint16_t>(parameter * 10 + (c - '0'));
-        return;
-      }
-      if (c == ';') {
-        if (w.ansiIndex < kAnsiParameters - 1) ++w.ansiIndex;
-        return;
-      }
-      w.ansiState = kAnsiIdle;
-      if (AnsiFinal(w, c)) return;
-      break;
-  }
+  const AnsiAction action = AnsiStep(w.parser, c);
+  if (action == AnsiAction::Consumed) return;
+  if (action == AnsiAction::Final && AnsiFinal(w, c)) return;
   StoreCharacter(w, c);
 }
 
@@ -410,7 +351,7 @@ int16_t WinAnsiOn(int window) {
   WindowRecord* w = Lookup(window);
   if (!w) return kWinBadWindow;
   w->ansi = true;
-  w->ansiState = kAnsiIdle;
+  w->parser.state = kAnsiIdle;
   return kWinOk;
 }
 

@@ -1,10 +1,11 @@
 // The two local screen windows, writing straight into text-mode video
 // memory, each with its own bounds, cursor and attribute and an ANSI
-// interpreter of its own.
+// parser of its own.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "door/ansi_parser.h"
 #include "pc/memory.h"
 
 namespace door {
@@ -19,9 +20,6 @@ constexpr int16_t kWinBadPage = -10;
 constexpr int16_t kWinUndefined = -11;
 
 constexpr uint8_t kUndefined = 0xFF;  // top row of a window never defined
-constexpr int kAnsiParameters = 10;
-
-enum AnsiState : uint8_t { kAnsiIdle = 0, kAnsiEscape = 1, kAnsiSequence = 2 };
 
 // All positions are 0-based screen coordinates.
 struct WindowRecord {
@@ -37,9 +35,7 @@ struct WindowRecord {
   uint8_t wrapMode = 0;  // 0 break at the edge, 1 word wrap
   uint8_t tabWidth = 8;
   bool ansi = false;
-  uint8_t ansiState = kAnsiIdle;
-  uint16_t ansiParameters[kAnsiParameters] = {};
-  uint8_t ansiIndex = 0;
+  AnsiParser parser;
   uint8_t savedRow = 0, savedColumn = 0;
 };
 

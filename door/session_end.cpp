@@ -7,20 +7,17 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
-#include "door/door_init.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/dos_services.h"
 #include "door/drop_file_writers.h"
 #include "door/session_log.h"
-#include "pc/caller_line.h"
+#include "pc/com_wiring.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/sysop_log.h"
 #include "serial/com_driver.h"
 
 namespace door {
-
-using namespace serial;
 
 namespace {
 
@@ -65,9 +62,9 @@ bool WriteBackForBoard() {
 void CloseDoorAfterHangUp() {
   if (!pc::EndedAfterHangUp() || doorSession.droppedFileWritten) return;
   SetLocalColor(12, 0);
-  LocalPrint("", 1);
-  LocalPrint("Carrier Dropped...", 1);
-  callerRecord.connectSpeed = 1;
+  LocalPrint("", true);
+  LocalPrint("Carrier Dropped...", true);
+  MarkLocalSession();
   WriteBackForBoard();
   doorSession.sessionEnd = "ended by the machine 2 seconds after the board's hang-up";
   LogSessionEnd(1);
@@ -82,12 +79,14 @@ void WatchForcedEnd() {
 void CloseDoor(int exitCode) {
   // After a lost carrier the session is already local: these lines show on
   // the sysop's screen only.
-  PrintLine(doorSession.exitMessage, 0, 1, FarewellColour(doorSession.exitMessageColour, 10));
-  PrintLine(doorSession.makerNotice, 0, 1, FarewellColour(doorSession.makerNoticeColour, 13));
+  PrintLine(doorSession.exitMessage,
+            {.colour = FarewellColour(doorSession.exitMessageColour, 10), .newlines = 1});
+  PrintLine(doorSession.makerNotice,
+            {.colour = FarewellColour(doorSession.makerNoticeColour, 13), .newlines = 1});
   // A file error, as a run-time error is; the end is in order all the same.
   if (!WriteBackForBoard() && exitCode == 0) exitCode = 1;
   // After a lost carrier the port is left to the driver's own clean-up.
-  if (callerRecord.connectSpeed != 1) ComClose(callerRecord.comPort);
+  if (!IsLocalSession()) serial::ComClose(callerRecord.comPort);
   LogSessionEnd(exitCode);
   pc::Exit(exitCode);
 }

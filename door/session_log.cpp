@@ -4,7 +4,6 @@
 #include <string>
 
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "pc/sysop_log.h"
 #include "text/trim.h"
@@ -14,7 +13,7 @@ namespace door {
 namespace {
 
 std::string LineText() {
-  if (callerRecord.connectSpeed == 1) return "a local session";
+  if (IsLocalSession()) return "a local session";
   std::string line =
       "COM" + std::to_string(callerRecord.comPort) + " at " +
       std::to_string(doorSession.portRate != 0 ? doorSession.portRate : callerRecord.connectSpeed) +

@@ -12,8 +12,8 @@
 #include "door/local_windows.h"
 #include "door/session_end.h"
 #include "pc/bios.h"
-#include "pc/caller_line.h"
 #include "pc/clock.h"
+#include "pc/com_wiring.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
 #include "pc/machine.h"
@@ -21,8 +21,6 @@
 #include "serial/com_driver.h"
 
 namespace door {
-
-using namespace serial;
 
 namespace {
 
@@ -35,10 +33,10 @@ uint64_t Now() {
 
 void SendForMessages(const std::string& bytes) {
   const int port = doorSession.messagePort;
-  if (ComWrite(port, bytes) != kComOk) return;
+  if (serial::ComWrite(port, bytes) != serial::kComOk) return;
   for (;;) {
     int sent = 0, queued = 0;
-    if (ComOutStatus(port, sent, queued) != kComOk || queued == 0) return;
+    if (serial::ComOutStatus(port, sent, queued) != serial::kComOk || queued == 0) return;
     pc::Idle();
   }
 }
@@ -48,7 +46,7 @@ void SendForMessages(const std::string& bytes) {
 // the sysop's log.
 void TellStartup(const std::string& text, int fg) {
   if (doorSession.portOpen) {
-    PrintLine(text, 0, 1, fg);
+    PrintLine(text, {.colour = fg, .newlines = 1});
   } else {
     WinSetAttribute(kMainWindow, ColorAttribute(fg, 0));
     WinWrite(kMainWindow, text + "\r\n");
@@ -71,9 +69,9 @@ void AwaitReading(int port) {
       return;
     }
     int count = 0;
-    if (ComInCount(port, count) != kComOk || count > 0) return;
-    ModemStatus status{};
-    if (ComModemStatus(port, status) != kComOk || !status.dcd) return;
+    if (serial::ComInCount(port, count) != serial::kComOk || count > 0) return;
+    serial::ModemStatus status{};
+    if (ComModemStatus(port, status) != serial::kComOk || !status.dcd) return;
     if (Now() >= until) return;
     pc::WakeAt(until);
     pc::Idle();
@@ -98,12 +96,12 @@ void StartupMessage(const std::string& text, int fg) {
 void StartupFailed(int exitCode) {
   if (doorSession.portOpen) {
     AwaitReading(callerRecord.comPort);
-    if (!CarrierPresent()) callerRecord.connectSpeed = 1;  // the port is the driver's to restore
+    if (!CarrierPresent()) MarkLocalSession();  // the port is the driver's to restore
     CloseDoor(exitCode);
   }
   if (doorSession.messagePort) {
     AwaitReading(doorSession.messagePort);
-    ComClose(doorSession.messagePort);
+    serial::ComClose(doorSession.messagePort);
   }
   pc::LogEvent("Start-up failed, exit code " + std::to_string(exitCode));
   pc::Exit(exitCode);

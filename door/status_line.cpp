@@ -6,7 +6,6 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
@@ -43,7 +42,7 @@ std::string SignedNumber(int value) {
 void Piece(int column, int fg, int bg, const std::string& text, const std::string& caller = "") {
   SetLocalColor(fg, bg);
   PadToColumn(column);
-  LocalPrint(text, 0);
+  LocalPrint(text);
   WinWrite(kStatusWindow, caller, WinControls::Show);
 }
 
@@ -56,8 +55,7 @@ void DrawRow24() {
   } else {
     Piece(1, 0, 7, "  ");
   }
-  std::string speed =
-      callerRecord.connectSpeed == 1 ? "Local" : std::to_string(callerRecord.connectSpeed);
+  std::string speed = IsLocalSession() ? "Local" : std::to_string(callerRecord.connectSpeed);
   Piece(3, 0, 7, " (" + speed + ") ", callerRecord.callerName);
 
   std::string switches = "(";
@@ -86,10 +84,10 @@ void DrawRow25() {
   if (On(callerRecord.exitAfterCall)) requests += "X";
   if (On(callerRecord.sysopNext)) requests += "N";
   SetLocalColor(23, 0);  // blinking light grey on black
-  LocalPrint(requests, 0);
+  LocalPrint(requests);
   SetLocalColor(0, 7);
-  if (Off(callerRecord.exitAfterCall) && Off(callerRecord.sysopNext)) LocalPrint(" ", 0);
-  LocalPrint(ClockHhMm(), 0);
+  if (Off(callerRecord.exitAfterCall) && Off(callerRecord.sysopNext)) LocalPrint(" ");
+  LocalPrint(ClockHhMm());
   Piece(80, 0, 7, "");
 }
 
@@ -136,7 +134,7 @@ void NoteShown(long minute) {
 void Warn(int level, const char* text) {
   outputState.skipTimeCheck.assign(1, 'N');
   NewLines(1);
-  PrintLine(text, 1, 1, 12);
+  PrintLine(text, {.colour = 12, .newlines = 1, .beep = true});
   doorSession.lastWarning = level;
 }
 
@@ -178,7 +176,7 @@ void CheckTimeWarnings(int minutes) {
     NewLines(2);
     outputState.skipTimeCheck.assign(1, 'N');
     doorSession.lastWarning = 99;
-    PrintLine("Sorry, but your time is up!", 1, 1, 12);
+    PrintLine("Sorry, but your time is up!", {.colour = 12, .newlines = 1, .beep = true});
     doorSession.sessionEnd = "the caller's time ran out";
     CloseDoor();
   }

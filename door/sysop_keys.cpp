@@ -6,7 +6,6 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/session_end.h"
@@ -17,8 +16,6 @@
 #include "serial/com_driver.h"
 
 namespace door {
-
-using namespace serial;
 
 namespace {
 
@@ -55,21 +52,22 @@ void ToggleRequest(int16_t& request, int16_t& other) {
 
 [[noreturn]] void ReturnToBoard() {
   NewLines(3);
-  PrintLine("Sysop requested you return to PCBoard...", 1, 1, 12);
+  PrintLine("Sysop requested you return to PCBoard...",
+            {.colour = 12, .newlines = 1, .beep = true});
   doorSession.sessionEnd = "the sysop sent the caller back";
   CloseDoor();
 }
 
 void DosShell(long& inactivityDeadline) {
   NewLines(2);
-  PrintLine("Sysop has exited to DOS, please wait...", 0, 1, 11);
+  PrintLine("Sysop has exited to DOS, please wait...", {.colour = 11, .newlines = 1});
   SaveScreen();
-  ComSuspend(callerRecord.comPort);  // results ignored: a local session has no port
-  pc::DosExecShell();                // a shell that cannot start just returns
-  ComResume(callerRecord.comPort);
+  serial::ComSuspend(callerRecord.comPort);  // results ignored: a local session has no port
+  pc::DosExecShell();                        // a shell that cannot start just returns
+  serial::ComResume(callerRecord.comPort);
   RestoreScreen();
   NewLines(2);
-  PrintLine("Thank you for waiting!", 0, 1, 11);
+  PrintLine("Thank you for waiting!", {.colour = 11, .newlines = 1});
   // The sysop's time away is not the caller's inactivity.
   inactivityDeadline = CurrentSecondOfDay() + inputState.keyboardTimeout;
 }

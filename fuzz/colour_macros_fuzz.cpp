@@ -52,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (how & 4)
       PrintCodes(text);
     else
-      PrintLine(text, (how >> 3) & 1, (how >> 4) & 3, (how >> 6) ? 14 : kKeepColour);
+      PrintLine(text, {.colour = (how >> 6) ? 14 : kKeepColour,
+                       .newlines = (how >> 4) & 3,
+                       .beep = ((how >> 3) & 1) != 0});
   } catch (const pc::ProgramEnd&) {
   } catch (const pc::DosError& e) {
     fuzz::Fail("printing a text ended in a run-time error on " + e.file);

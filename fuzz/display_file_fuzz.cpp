@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   callerRecord.graphics = (how >> 4) & 1;
   fuzz::AtEachWait(Answer, 20000);
   try {
-    ShowFile("Shown", how & 1, (how >> 1) & 1, (how >> 2) & 1);
+    ShowFile("Shown", {.graphicsVariant = (how & 1) != 0,
+                       .morePrompts = ((how >> 1) & 1) != 0,
+                       .pressAtEnd = ((how >> 2) & 1) != 0});
   } catch (const pc::ProgramEnd&) {
   } catch (const pc::DosError&) {
   }

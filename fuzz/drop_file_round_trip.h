@@ -7,7 +7,6 @@
 #include <string>
 
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/drop_file_readers.h"
 #include "door/drop_file_writers.h"

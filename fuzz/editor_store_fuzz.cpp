@@ -18,6 +18,7 @@
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "store/store_files.h"
+#include "tests/test_machine.h"
 
 using namespace editor;
 using namespace store;
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::Settings settings;
   settings.display = "none";
   pc::FileCloseAll();
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   editor::ResetState();
   try {
     editorState.currentStore = "FUZZ";

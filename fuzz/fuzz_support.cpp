@@ -13,7 +13,6 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/comm_port.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
@@ -23,6 +22,7 @@
 #include "pc/machine.h"
 #include "serial/com_driver.h"
 #include "tests/door_defaults.h"
+#include "tests/test_machine.h"
 
 namespace fuzz {
 
@@ -113,7 +113,7 @@ std::string ReadHostFile(const std::string& name) {
 void BootDoor(const pc::Settings& settings) {
   StopWaitHook();
   pc::FileCloseAll();
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   serial::ResetState();
   door::ResetState();
   testsupport::SetDoorDefaults();

@@ -10,6 +10,7 @@
 #include "fuzz/shop_session.h"
 #include "pc/machine.h"
 #include "serial/com_driver.h"
+#include "tests/test_machine.h"
 
 namespace {
 
@@ -51,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.display = "none";
   settings.com[0] = "fd:" + std::to_string(fds[0]) + ((how & 1) ? ",telnet" : ",notelnet") +
                     ((how & 2) ? ",utf8" : "");
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   serial::ResetState();
   door::ResetState();
   fuzz::AtEachWait(Client, 100000);
   fuzz::RunShopSession();
-  pc::BootForTest();  // the line unwired: its descriptor is ours to close
+  testsupport::BootTestMachine();  // the line unwired: its descriptor is ours to close
   close(fds[0]);
   close(peer);
   return 0;

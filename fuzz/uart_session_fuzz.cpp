@@ -9,6 +9,7 @@
 #include "pc/machine.h"
 #include "serial/com_driver.h"
 #include "tests/serial/memory_line.h"
+#include "tests/test_machine.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::PrepareShop();
   pc::Settings settings;
   settings.display = "none";
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   serial::ResetState();
   door::ResetState();
   line = serialtest::MemoryLine{};

@@ -61,8 +61,11 @@ void LookEveryTick(void*) {
 
 }  // namespace
 
-void KeyboardBoot(const Settings& settings) {
+void KeyboardReset() {
   keyboard = KeyboardState{};
+}
+
+void KeyboardBoot(const Settings& settings) {
   keyboard.script = ParseKeyScript(settings.keys);
   if (!keyboard.script.empty()) AddIdleHook(LookEveryTick, nullptr);
 }

@@ -213,8 +213,11 @@ void WriteStatus(void*, uint16_t, uint8_t) {}
 
 }  // namespace
 
-void VideoBiosBoot(const Settings& settings) {
+void VideoBiosReset() {
   video = VideoState{};
+}
+
+void VideoBiosBoot(const Settings& settings) {
   video.mono = settings.mono;
   video.segment = video.mono ? kMonoVideoSegment : kColourVideoSegment;
 

@@ -25,6 +25,7 @@
 #include "pc/bios_services.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
+#include "pc/observer.h"
 
 namespace pc {
 
@@ -69,7 +70,6 @@ struct Clock {
   bool stepsComing = false;
   std::string stepLine;
   std::vector<pollfd> withSteps;
-  int waitsToTheirEnd = 0;  // real waits that nothing ended before their time
 };
 
 Clock clock;
@@ -337,7 +337,7 @@ int ManualPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNan
     }
     for (size_t i = 0; i < count; ++i) fds[i].revents = all[i].revents;
   }
-  if (ready == 0 && waits && !stepCame) ++clock.waitsToTheirEnd;
+  if (ready == 0 && waits && !stepCame) Tell(observer.waitRanToItsEnd);
   // A step that came lets it run on now.
   const uint64_t runOn = std::min(target, clock.runOnLimit);
   if (ready == 0 && target != UINT64_MAX && runOn > now) {
@@ -360,12 +360,8 @@ int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNano
   wait = std::min(wait, lookWithinNanos);
   timespec storage;
   const int ready = PollLettingHangUpIn(fds, count, Timeout(wait, storage));
-  if (ready == 0 && wait > 0) ++clock.waitsToTheirEnd;
+  if (ready == 0 && wait > 0) Tell(observer.waitRanToItsEnd);
   return ready;
-}
-
-int ClockWaitsToTheirEndForTest() {
-  return clock.waitsToTheirEnd;
 }
 
 void SetRealClock() {

@@ -90,8 +90,5 @@ void ClockBoot(const std::string& timeSetting, const std::string& dateSetting);
 bool ClockTakeDueTick();
 // The machine time the next tick falls due (now when one is owed).
 uint64_t NextTickNanos();
-// How many of ClockPoll's real waits have lasted to their end, nothing
-// (input, a signal) ending them sooner.
-int ClockWaitsToTheirEndForTest();
 
 }  // namespace pc

@@ -37,20 +37,10 @@ int DescriptorNumber(const std::string& text) {
 
 }  // namespace
 
-bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
-                     std::string& error) {
-  std::vector<std::string> words;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = value.find(',', start);
-    words.push_back(value.substr(start, comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  const std::string& kind = words[0];
-  wiring = LineWiring{};
-  wiring.base = kStandardBase[comIndex];
-  wiring.irq = kStandardIrq[comIndex];
+namespace {
+
+// The line's kind and what it connects to (the value's first word).
+bool ParseLineKind(const std::string& kind, LineWiring& wiring, std::string& error) {
   if (kind == "stdio") {
     wiring.kind = LineKind::Stdio;
   } else if (StartsWith(kind, "fd:")) {
@@ -80,36 +70,60 @@ bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
     error = "\"" + kind + "\" names nothing to connect to";
     return false;
   }
-  for (size_t i = 1; i < words.size(); ++i) {
-    const std::string& w = words[i];
-    if (w == "telnet") {
-      wiring.telnet = true;
-    } else if (w == "settled") {
-      wiring.telnet = wiring.telnetSettled = true;
-    } else if (w == "notelnet") {
-      wiring.telnet = false;
-    } else if (w == "utf8") {
-      wiring.utf8 = true;
-    } else if (w == "baud") {
-      wiring.paced = true;
-    } else if (StartsWith(w, "addr=")) {
-      if (!ParseHex(w.substr(5), wiring.base)) {
-        error = "addr= needs a hexadecimal port address, not \"" + w.substr(5) + "\"";
-        return false;
-      }
-    } else if (StartsWith(w, "irq=")) {
-      char* end = nullptr;
-      long irq = std::strtol(w.c_str() + 4, &end, 10);
-      if (w.size() == 4 || *end || irq < 0 || irq > 15) {
-        error = "irq= needs a number from 0 to 15, not \"" + w.substr(4) + "\"";
-        return false;
-      }
-      wiring.irq = static_cast<int>(irq);
-    } else {
-      error =
-          "unknown modifier \"" + w + "\" (telnet, settled, notelnet, utf8, baud, addr=HEX, irq=N)";
+  return true;
+}
+
+// One modifier after the kind.
+bool ParseModifier(const std::string& w, LineWiring& wiring, std::string& error) {
+  if (w == "telnet") {
+    wiring.telnet = true;
+  } else if (w == "settled") {
+    wiring.telnet = wiring.telnetSettled = true;
+  } else if (w == "notelnet") {
+    wiring.telnet = false;
+  } else if (w == "utf8") {
+    wiring.utf8 = true;
+  } else if (w == "baud") {
+    wiring.paced = true;
+  } else if (StartsWith(w, "addr=")) {
+    if (!ParseHex(w.substr(5), wiring.base)) {
+      error = "addr= needs a hexadecimal port address, not \"" + w.substr(5) + "\"";
       return false;
     }
+  } else if (StartsWith(w, "irq=")) {
+    char* end = nullptr;
+    long irq = std::strtol(w.c_str() + 4, &end, 10);
+    if (w.size() == 4 || *end || irq < 0 || irq > 15) {
+      error = "irq= needs a number from 0 to 15, not \"" + w.substr(4) + "\"";
+      return false;
+    }
+    wiring.irq = static_cast<int>(irq);
+  } else {
+    error =
+        "unknown modifier \"" + w + "\" (telnet, settled, notelnet, utf8, baud, addr=HEX, irq=N)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
+                     std::string& error) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = value.find(',', start);
+    words.push_back(value.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  wiring = LineWiring{};
+  wiring.base = kStandardBase[comIndex];
+  wiring.irq = kStandardIrq[comIndex];
+  if (!ParseLineKind(words[0], wiring, error)) return false;
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (!ParseModifier(words[i], wiring, error)) return false;
   }
   return true;
 }
@@ -125,6 +139,13 @@ ComSettings ParseComSettings(const Settings& settings) {
       std::fprintf(stderr, "PC_COM%d: %s; COM%d has no UART\n", i + 1, error.c_str(), i + 1);
   }
   return com;
+}
+
+std::string LineValueError(const std::string& value) {
+  LineWiring wiring;
+  std::string error;
+  if (ParseLineWiring(value, 0, wiring, error)) return "";
+  return error.empty() ? "not understood" : error;
 }
 
 }  // namespace pc

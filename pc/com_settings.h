@@ -34,6 +34,8 @@ struct LineWiring {
 // the value is not understood.
 bool ParseLineWiring(const std::string& value, int comIndex, LineWiring& wiring,
                      std::string& error);
+// Empty when a PC_COMn value is understood, else what is wrong with it.
+std::string LineValueError(const std::string& value);
 
 // The four ports as the settings wire them.
 struct ComSettings {

@@ -12,24 +12,18 @@
 #include <memory>
 #include <vector>
 
-#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
 #include "pc/idle.h"
 #include "pc/interrupts.h"
 #include "pc/line.h"
+#include "pc/line_choice.h"
 #include "pc/memory.h"
 #include "pc/terminal.h"
 #include "pc/uart.h"
 
 namespace pc {
 namespace {
-
-std::vector<std::unique_ptr<Line>> lines;
-int idleHook = -1;
-bool signalsInstalled = false;
-bool wiredPorts[4] = {};    // COM1..COM4 have a UART on a line
-std::string lineErrors[4];  // why a wired port's line could not be connected
 
 // A program that goes on running after the signal (a loop that never
 // looks at the carrier) is ended at a safe point once it has had this long
@@ -38,16 +32,30 @@ std::string lineErrors[4];  // why a wired port's line could not be connected
 // cut the program's own end short or put it off.
 constexpr uint64_t kHangUpGraceNanos = 2'000'000'000;
 constexpr int kHangUpExitCode = 1;
-bool hangUpSeen = false;
-uint64_t hangUpSeenAt = 0;  // HostNanos
-bool endingAfterHangUp = false;
-bool endedAfterHangUp = false;
-// hangUpSignal as the last wait left it: one that has come since then has
-// not ended a wait yet, so the next wait does not sleep.
-sig_atomic_t hangUpsWaitedOn = 0;
+
+struct ComWiring {
+  std::vector<std::unique_ptr<Line>> lines;
+  int idleHook = -1;
+  bool signalsInstalled = false;
+  bool wiredPorts[4] = {};    // COM1..COM4 have a UART on a line
+  std::string lineErrors[4];  // why a wired port's line could not be connected
+  // The board's hang-up: when a safe point first saw it (HostNanos), and
+  // whether the machine is ending the program, or has ended it, for it.
+  bool hangUpSeen = false;
+  uint64_t hangUpSeenAt = 0;
+  bool endingAfterHangUp = false;
+  bool endedAfterHangUp = false;
+  // The hang-up count as the last wait left it: one that has come since
+  // then has not ended a wait yet, so the next wait does not sleep.
+  sig_atomic_t hangUpsWaitedOn = 0;
+  // The handlers there were before the lines took the signals over.
+  struct sigaction savedHangUp {
+  }, savedTerminate{}, savedBrokenPipe{};
+};
+ComWiring comWiring;
 
 void OnHangUp(int) {
-  hangUpSignal = hangUpSignal + 1;
+  safePoint.hangUpSignal = safePoint.hangUpSignal + 1;
   NoteLineChange();  // the UARTs look at their lines again
 }
 
@@ -63,10 +71,6 @@ sigset_t HangUpSignals() {
 // the door. A handler, not SIG_IGN, so the sysop's shell gets the default.
 void OnBrokenPipe(int) {}
 
-// The handlers there were before the lines took the signals over.
-struct sigaction savedHangUp {
-}, savedTerminate{}, savedBrokenPipe{};
-
 // Without SA_RESTART, on purpose: the board's hang-up must end a blocking
 // wait at once (the idle poll, the wait for a tcp-listen caller, a connect
 // in progress), not after it. So every slow call in pc/ takes EINTR as
@@ -79,36 +83,36 @@ void InstallSignals() {
   struct sigaction action {};
   action.sa_mask = HangUpSignals();  // one handler at a time counts
   action.sa_handler = OnHangUp;
-  sigaction(SIGHUP, &action, &savedHangUp);
-  sigaction(SIGTERM, &action, &savedTerminate);
+  sigaction(SIGHUP, &action, &comWiring.savedHangUp);
+  sigaction(SIGTERM, &action, &comWiring.savedTerminate);
   action.sa_handler = OnBrokenPipe;
-  sigaction(SIGPIPE, &action, &savedBrokenPipe);
-  signalsInstalled = true;
+  sigaction(SIGPIPE, &action, &comWiring.savedBrokenPipe);
+  comWiring.signalsInstalled = true;
 }
 
 void RestoreSignals() {
-  if (!signalsInstalled) return;
-  sigaction(SIGHUP, &savedHangUp, nullptr);
-  sigaction(SIGTERM, &savedTerminate, nullptr);
-  sigaction(SIGPIPE, &savedBrokenPipe, nullptr);
-  signalsInstalled = false;
+  if (!comWiring.signalsInstalled) return;
+  sigaction(SIGHUP, &comWiring.savedHangUp, nullptr);
+  sigaction(SIGTERM, &comWiring.savedTerminate, nullptr);
+  sigaction(SIGPIPE, &comWiring.savedBrokenPipe, nullptr);
+  comWiring.signalsInstalled = false;
 }
 
 void IdleLines(void*) {
-  for (auto& line : lines) {
+  for (auto& line : comWiring.lines) {
     LineIdle(*line);
     UartTick(line->uart);
   }
 }
 
 void UnwireAll() {
-  for (auto& line : lines) LineClose(*line);
-  lines.clear();
+  for (auto& line : comWiring.lines) LineClose(*line);
+  comWiring.lines.clear();
   UartDetachAll();
-  if (idleHook >= 0) RemoveIdleHook(idleHook);
-  idleHook = -1;
-  for (bool& wired : wiredPorts) wired = false;
-  for (std::string& error : lineErrors) error.clear();
+  if (comWiring.idleHook >= 0) RemoveIdleHook(comWiring.idleHook);
+  comWiring.idleHook = -1;
+  for (bool& wired : comWiring.wiredPorts) wired = false;
+  for (std::string& error : comWiring.lineErrors) error.clear();
   SetTerminalClaimedByLine(false);
 }
 
@@ -117,8 +121,8 @@ enum class Wired { NoCarrier, Connected };
 // Wires COM port `i` (0-3) as `wiring` says: a UART at its place, the line
 // connected if it can be (else a UART with no carrier, `error` says why).
 Wired WireOne(int i, const LineWiring& wiring, std::string& error) {
-  if (!signalsInstalled) InstallSignals();  // before a tcp-listen wait ends it
-  wiredPorts[i] = true;
+  if (!comWiring.signalsInstalled) InstallSignals();  // before a tcp-listen wait ends it
+  comWiring.wiredPorts[i] = true;
   auto line = std::make_unique<Line>();
   line->telnet = wiring.telnet;
   line->telnetSettled = wiring.telnetSettled;
@@ -146,27 +150,23 @@ Wired WireOne(int i, const LineWiring& wiring, std::string& error) {
   if (connected)
     LineConnect(*line);
   else
-    lineErrors[i] = error.empty() ? "the line cannot be opened" : error;
+    comWiring.lineErrors[i] = error.empty() ? "the line cannot be opened" : error;
   line->uart = UartAttach(wiring.base, wiring.irq, LineBackend(*line), wiring.paced);
   if (wiring.base == kStandardBase[i])
     PokeWord(kBiosDataSegment, static_cast<uint16_t>(kBdaComBase + 2 * i), wiring.base);
-  lines.push_back(std::move(line));
-  if (idleHook < 0) idleHook = AddIdleHook(IdleLines, nullptr);
+  comWiring.lines.push_back(std::move(line));
+  if (comWiring.idleHook < 0) comWiring.idleHook = AddIdleHook(IdleLines, nullptr);
   return connected ? Wired::Connected : Wired::NoCarrier;
 }
 
 }  // namespace
 
-// Counted by SIGHUP / SIGTERM; the lines drop their carrier at the next
-// safe point that looks at them (a UART status read or idle).
-volatile sig_atomic_t hangUpSignal = 0;
-
 bool HangUpSignalled() {
-  return hangUpSignal != 0;
+  return safePoint.hangUpSignal != 0;
 }
 
 int PollLettingHangUpIn(pollfd* fds, size_t count, const timespec* timeout) {
-  if (!signalsInstalled) return ppoll(fds, count, timeout, nullptr);
+  if (!comWiring.signalsInstalled) return ppoll(fds, count, timeout, nullptr);
   // A look that does not wait has no window to close.
   const bool waits = !timeout || timeout->tv_sec > 0 || timeout->tv_nsec > 0;
   // Held back from here until ppoll lets them in: one that comes after the
@@ -177,52 +177,57 @@ int PollLettingHangUpIn(pollfd* fds, size_t count, const timespec* timeout) {
   if (waits) sigprocmask(SIG_BLOCK, &hangUps, &open);
   int ready = -1;
   int error = EINTR;
-  if (hangUpSignal == hangUpsWaitedOn) {
+  if (safePoint.hangUpSignal == comWiring.hangUpsWaitedOn) {
     ready = ppoll(fds, count, timeout, waits ? &open : nullptr);
     error = errno;
   }
   // Read once: one that comes after this is the next wait's news.
-  const sig_atomic_t now = hangUpSignal;
-  if (ready == 0 && now != hangUpsWaitedOn) {
+  const sig_atomic_t now = safePoint.hangUpSignal;
+  if (ready == 0 && now != comWiring.hangUpsWaitedOn) {
     ready = -1;  // let in just as the wait ended: still news to the program
     error = EINTR;
   }
-  hangUpsWaitedOn = now;
+  comWiring.hangUpsWaitedOn = now;
   if (waits) sigprocmask(SIG_SETMASK, &open, nullptr);
   errno = error;
   return ready;
 }
 
 bool EndedAfterHangUp() {
-  return endedAfterHangUp;
+  return comWiring.endedAfterHangUp;
 }
 
 void HangUpSafePoint() {
-  if (!hangUpSignal || endingAfterHangUp || ProgramHasEnded()) return;
+  if (!safePoint.hangUpSignal || comWiring.endingAfterHangUp || ProgramHasEnded()) return;
   const uint64_t now = HostNanos();
-  if (!hangUpSeen) {
-    hangUpSeen = true;
-    hangUpSeenAt = now;
+  if (!comWiring.hangUpSeen) {
+    comWiring.hangUpSeen = true;
+    comWiring.hangUpSeenAt = now;
   }
-  if (now - hangUpSeenAt < kHangUpGraceNanos) {
+  if (now - comWiring.hangUpSeenAt < kHangUpGraceNanos) {
     // A program that goes on waiting is still ended when the grace is up.
-    LookWithin(hangUpSeenAt + kHangUpGraceNanos - now);
+    LookWithin(comWiring.hangUpSeenAt + kHangUpGraceNanos - now);
     return;
   }
   // Through DOS, so the program-end hooks and the exit chain run as on any
   // other way out.
-  endingAfterHangUp = true;
-  endedAfterHangUp = true;
+  comWiring.endingAfterHangUp = true;
+  comWiring.endedAfterHangUp = true;
   Exit(kHangUpExitCode);
 }
 
-void WireComPorts(const ComSettings& com) {
+void ComWiringReset() {
   UnwireAll();
-  hangUpSignal = 0;
-  hangUpsWaitedOn = 0;
-  hangUpSeen = false;
-  endingAfterHangUp = false;
-  endedAfterHangUp = false;
+  RestoreSignals();
+  safePoint.hangUpSignal = 0;
+  comWiring.hangUpsWaitedOn = 0;
+  comWiring.hangUpSeen = false;
+  comWiring.endingAfterHangUp = false;
+  comWiring.endedAfterHangUp = false;
+}
+
+void WireComPorts(const ComSettings& com) {
+  ComWiringReset();
   for (int i = 0; i < 4; ++i)
     PokeWord(kBiosDataSegment, static_cast<uint16_t>(kBdaComBase + 2 * i), 0);
   // A line that cannot be connected is told when the program opens its
@@ -232,20 +237,20 @@ void WireComPorts(const ComSettings& com) {
     std::string error;
     WireOne(i, com.line[i], error);
   }
-  if (idleHook < 0) RestoreSignals();
+  if (comWiring.idleHook < 0) RestoreSignals();
 }
 
 bool ComPortWired(int port) {
-  return port >= 1 && port <= 4 && wiredPorts[port - 1];
+  return port >= 1 && port <= 4 && comWiring.wiredPorts[port - 1];
 }
 
 const std::string& ComLineError(int port) {
   static const std::string none;
-  return port >= 1 && port <= 4 ? lineErrors[port - 1] : none;
+  return port >= 1 && port <= 4 ? comWiring.lineErrors[port - 1] : none;
 }
 
 bool StandardErrorIsCallerLine() {
-  for (const auto& line : lines) {
+  for (const auto& line : comWiring.lines) {
     if (SameFile(STDERR_FILENO, line->outFd) || SameFile(STDERR_FILENO, line->inFd)) return true;
   }
   return false;
@@ -262,11 +267,11 @@ bool WireComPort(int port, const std::string& value, std::string& error) {
 }
 
 void ShutdownComPorts() {
-  for (auto& line : lines) LineClose(*line);
+  for (auto& line : comWiring.lines) LineClose(*line);
 }
 
 void ComLinesAfterChild() {
-  for (auto& line : lines) {
+  for (auto& line : comWiring.lines) {
     do UartReceiveArrivedWhileStopped(line->uart);
     while (LineReadNow(*line));
   }

@@ -13,6 +13,9 @@ namespace pc {
 // an odd address would be). Installs the SIGHUP and SIGTERM handlers that
 // turn the board's hang-up into a lost carrier.
 void WireComPorts(const ComSettings& com);
+// No UARTs and no lines (every line closed), the signals given back, no
+// hang-up seen.
+void ComWiringReset();
 
 // After a child had the machine (the sysop's shell): what each caller sent
 // meanwhile reaches its UART as bytes that came while no program code ran
@@ -22,5 +25,24 @@ void ComLinesAfterChild();
 // Pushes collected output to the lines and restores any terminal a line put
 // in raw mode; at program end.
 void ShutdownComPorts();
+
+// COM port `port` (1-4) has a UART wired to a line.
+bool ComPortWired(int port);
+// Wires COM port `port` (1-4), which has no UART yet, to the line a PC_COMn
+// value names, as boot does. False (with `error`) when the value is not
+// understood or the line cannot be connected; a UART with no carrier is
+// then in place only in the second case.
+bool WireComPort(int port, const std::string& value, std::string& error);
+// Why COM port `port`'s line could not be connected (at boot or by
+// WireComPort); empty when it is connected or the port is not wired.
+const std::string& ComLineError(int port);
+
+// --- For the program ----------------------------------------------------------
+// The machine ended the program because it was still running two seconds
+// after the board's hang-up signal; its exit chain can still end the
+// session as a lost carrier would.
+bool EndedAfterHangUp();
+// Standard error is one of the lines: what goes there reaches the caller.
+bool StandardErrorIsCallerLine();
 
 }  // namespace pc

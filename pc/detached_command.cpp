@@ -242,7 +242,7 @@ bool StartDetachedCommand(const DetachedCommand& command, std::string& error) {
     // The machine stops here: no interrupt handler of the program's, and
     // no hang-up, runs in these processes when they read the clock.
     Cli();
-    hangUpSignal = 0;
+    safePoint.hangUpSignal = 0;
     // Nothing of the program's is kept: not the caller's line (a board
     // waits for it to close), not a lock, not the terminal.
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);

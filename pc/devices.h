@@ -1,5 +1,6 @@
-// How Boot and Shutdown reach the pieces of the machine. Boot calls the
-// boot functions in the order listed; Shutdown the shutdown ones.
+// How ResetState, Boot and Shutdown reach the pieces of the machine. Boot
+// resets every record (pc_state.h), then calls the boot functions in the
+// order listed; Shutdown the shutdown ones.
 #pragma once
 #include <string>
 
@@ -27,6 +28,17 @@ void DisplayResumeTerminal();
 
 // DOS files: every handle closed, faults cleared.
 void FilesReset();
+
+// --- Each piece's record back to its state at program start (ResetState) ---
+void PicReset();
+void SpeakerReset();
+void VideoBiosReset();
+void KeyboardReset();
+void DisplayReset();  // the sysop's terminal closed and given back
+void DosReset();
+void SysopLogReset();
+void LineChoiceReset();
+void MachineReset();  // the exit chain, the messages after exit, the observer
 // The host descriptor of an open DOS file handle, for the other pc files
 // that act on it (record locks); throws DosError 6 for a handle not open.
 int FileHostDescriptor(int handle);

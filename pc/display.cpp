@@ -171,9 +171,12 @@ std::string ScreenText() {
   return text;
 }
 
-void DisplayBoot(const Settings& settings, const ComSettings& com) {
+void DisplayReset() {
   TerminalClose();
   display = DisplayState{};
+}
+
+void DisplayBoot(const Settings& settings, const ComSettings& com) {
   display.present = TerminalOpen(TerminalPathFor(settings, com));
 }
 

@@ -214,8 +214,11 @@ void Multiplex(Registers& regs) {
 
 }  // namespace
 
-void DosBoot(const Settings& settings) {
+void DosReset() {
   dos = DosState{};
+}
+
+void DosBoot(const Settings& settings) {
   dos.share = settings.share;
   dos.shell = settings.shell;
   SetVector(0x20, RegisterEntry(ProgramTerminate));

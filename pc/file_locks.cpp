@@ -28,8 +28,9 @@ int LockCommand(bool wait, bool ownedByTheFile) {
   return wait ? F_SETLKW : F_SETLK;
 }
 
-// Gives 0, or the errno of the failing call.
-int SetLock(int fd, short type, long start, long length, bool wait) {
+}  // namespace
+
+int RecordLock(int fd, short type, long start, long length, bool wait) {
   for (bool ownedByTheFile : {true, false}) {
     struct flock range {};
     range.l_type = type;
@@ -47,11 +48,9 @@ int SetLock(int fd, short type, long start, long length, bool wait) {
   return EINVAL;
 }
 
-}  // namespace
-
 bool FileLock(int handle, long start, long length, LockKind kind, bool wait) {
   int fd = FileHostDescriptor(handle);
-  int error = SetLock(fd, kind == LockKind::Shared ? F_RDLCK : F_WRLCK, start, length, wait);
+  int error = RecordLock(fd, kind == LockKind::Shared ? F_RDLCK : F_WRLCK, start, length, wait);
   if (error == 0) return true;
   if (!wait && (error == EAGAIN || error == EACCES)) return false;
   if (error == EBADF) throw DosError(kDosAccessDenied, FileHandleName(handle));
@@ -59,7 +58,7 @@ bool FileLock(int handle, long start, long length, LockKind kind, bool wait) {
 }
 
 void FileUnlock(int handle, long start, long length) {
-  SetLock(FileHostDescriptor(handle), F_UNLCK, start, length, false);
+  RecordLock(FileHostDescriptor(handle), F_UNLCK, start, length, false);
 }
 
 std::string ProgramIdentity() {

@@ -23,6 +23,16 @@ enum class LockKind {
 bool FileLock(int handle, long start, long length, LockKind kind, bool wait);
 void FileUnlock(int handle, long start, long length);
 
+// The one record lock of pc/, for the file services that hold a
+// descriptor rather than a handle (FileAppendWhole): `type` F_RDLCK,
+// F_WRLCK or F_UNLCK on the bytes start .. start + length - 1 (length 0:
+// to the end, however far it grows), waiting or not. An open file
+// description lock (a second descriptor, even of the same process,
+// conflicts; closing another descriptor of the file keeps it), or the
+// process-owned kind where the kernel or file system has none. Gives 0, or
+// the errno of the failing call (interrupted calls are retried).
+int RecordLock(int fd, short type, long start, long length, bool wait);
+
 // Who this program is, for a lock file to say who holds it:
 // "pid 4242 on bbs1".
 std::string ProgramIdentity();

@@ -12,6 +12,7 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/interrupts.h"
+#include "pc/observer.h"
 
 namespace pc {
 
@@ -37,7 +38,6 @@ struct IdleState {
   std::vector<Hook> hooks;
   int nextId = 1;  // never reused, so a stale id removes nothing
   uint64_t wakeAt = UINT64_MAX;
-  int blocks = 0;
   uint64_t lastLook = 0;  // ClockNanos of the last Idle()
   // QuietUntil's time: a block may sleep through ticks up to it (0: none).
   uint64_t quietUntil = 0;
@@ -49,14 +49,13 @@ struct IdleState {
   // Idle()'s poll list, kept so that a wait allocates nothing.
   std::vector<pollfd> fds;
   std::vector<int> ids;
-  void (*waitEntryHook)() = nullptr;
 };
 
 IdleState idle;
 
 }  // namespace
 
-bool activityNoted = true;
+Activity activity;
 
 void RunIdleHooks() {
   // Hooks may add or remove hooks: run the ones there were (the usual one
@@ -77,7 +76,7 @@ namespace {
 // At a look: a change since the loop's pass looked last, or its time come,
 // ends the quiet time.
 void KeepQuietAtLook(uint64_t now) {
-  if ((activityNoted && !idle.quietFresh) || idle.quietUntil <= now) idle.quietUntil = 0;
+  if ((activity.noted && !idle.quietFresh) || idle.quietUntil <= now) idle.quietUntil = 0;
   idle.quietFresh = false;
 }
 
@@ -92,15 +91,15 @@ void IdleStep() {
   idle.lastLook = now;
   if (idle.wakeAt <= now) idle.wakeAt = UINT64_MAX;
   KeepQuietAtLook(now);
-  const bool block = !activityNoted;
-  activityNoted = false;
+  const bool block = !activity.noted;
+  activity.noted = false;
   uint64_t until = now;  // not blocking: only look
   if (block) {
     // Ticks still owed (after a sleep through them) are run first.
     const uint64_t tick = NextTickNanos();
     const uint64_t limit = tick > now && idle.quietUntil ? idle.quietUntil : tick;
     until = limit < idle.wakeAt ? limit : idle.wakeAt;
-    ++idle.blocks;
+    Tell(observer.idleBlocks);
   }
 
   // Taken out while in use: a ready callback that idles again gets lists of
@@ -114,7 +113,7 @@ void IdleStep() {
     fds.push_back({s.source.fd, s.source.events, 0});
     ids.push_back(s.id);
   }
-  if (idle.waitEntryHook) idle.waitEntryHook();
+  Tell(observer.waitEntered);
   // On a manual clock this does not block: with nothing ready the clock
   // runs on to `until`. A signal that came since the look above (the
   // board's hang-up) ends the wait at once.
@@ -123,7 +122,7 @@ void IdleStep() {
   const int ready = ClockPoll(fds.data(), fds.size(), until, lookWithin);
   // A signal ended the wait: the program gets a pass to see what it
   // changed.
-  if (ready < 0 && errno == EINTR) activityNoted = true;
+  if (ready < 0 && errno == EINTR) activity.noted = true;
   if (ready > 0) {
     for (size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
@@ -136,7 +135,7 @@ void IdleStep() {
         }
         break;
       }
-      activityNoted = true;  // the program gets a pass to look at what came
+      activity.noted = true;  // the program gets a pass to look at what came
     }
   }
   if (ClockNanos() >= idle.wakeAt) idle.wakeAt = UINT64_MAX;
@@ -144,7 +143,7 @@ void IdleStep() {
     // The time the loop waits for has come: it gets its pass now, wherever
     // in the loop the wait was.
     idle.quietUntil = 0;
-    activityNoted = true;
+    activity.noted = true;
   }
   idle.fds = std::move(fds);
   idle.ids = std::move(ids);
@@ -168,7 +167,7 @@ void IdleQuiet() {
 }
 
 bool TimeToLook() {
-  return !activityNoted || ClockIsManual() || ClockNanos() - idle.lastLook >= kBusyLookNanos;
+  return !activity.noted || ClockIsManual() || ClockNanos() - idle.lastLook >= kBusyLookNanos;
 }
 
 void NotePollWithNothing() {
@@ -182,13 +181,13 @@ void NotePollWithNothing() {
   SafePoint();
   if (!idle.quietFresh) idle.quietUntil = 0;
   idle.quietFresh = false;
-  activityNoted = false;
+  activity.noted = false;
 }
 
 int AddPollSource(const PollSource& source) {
   const int id = idle.nextId++;
   idle.sources.push_back({id, source});
-  activityNoted = true;
+  activity.noted = true;
   return id;
 }
 
@@ -233,15 +232,7 @@ void IdleReset() {
   const int nextId = idle.nextId;
   idle = IdleState{};
   idle.nextId = nextId;
-  activityNoted = true;
-}
-
-int IdleBlocksForTest() {
-  return idle.blocks;
-}
-
-void SetWaitEntryHookForTest(void (*hook)()) {
-  idle.waitEntryHook = hook;
+  activity = Activity{};
 }
 
 }  // namespace pc

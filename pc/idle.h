@@ -83,21 +83,18 @@ void WakeAt(uint64_t clockNanos);
 // manual clock runs on no further). Asked before each block that needs it.
 void LookWithin(uint64_t nanos);
 
-// --- For the machine and tests ------------------------------------------------
+// --- For the machine ---------------------------------------------------------
 // No sources, hooks or wake-up times (Boot); ids are not reused.
 void IdleReset();
-// How many times Idle() has decided to block since the program started.
-int IdleBlocksForTest();
-// `hook` runs each time Idle() is about to wait, after its last look at the
-// program's inputs and signals (nullptr: none): a test raises a signal in
-// that window.
-void SetWaitEntryHookForTest(void (*hook)());
 
 // --- For NoteActivity's inline part -------------------------------------------
-extern bool activityNoted;  // since the last Idle()
+struct Activity {
+  bool noted = true;  // since the last Idle()
+};
+extern Activity activity;
 
 inline void NoteActivity() {
-  activityNoted = true;
+  activity.noted = true;
 }
 
 }  // namespace pc

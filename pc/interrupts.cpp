@@ -21,21 +21,31 @@ constexpr uint16_t kFirstEntryOffset = 0x1000;
 constexpr uint16_t kEntryStride = 4;
 constexpr size_t kMaxEntries = (0xE000 - kFirstEntryOffset) / kEntryStride;
 
-std::vector<InterruptHandler> entries;  // kept across boots: addresses stay stable
-// True while the outermost safe point is turning due timer ticks into IRQ 0;
-// a safe point inside a tick handler then delivers only PIC requests, so a
-// backlog of ticks runs one after the other instead of nesting.
-bool generatingTicks = false;
+struct InterruptState {
+  // True while the outermost safe point is turning due timer ticks into
+  // IRQ 0; a safe point inside a tick handler then delivers only PIC
+  // requests, so a backlog of ticks runs one after the other instead of
+  // nesting.
+  bool generatingTicks = false;
+};
+InterruptState interrupts;
+
+// Kept across boots, so that a handler's address stays the same for the
+// whole process (a harness boots many times).
+struct EntryPoints {
+  std::vector<InterruptHandler> handlers;
+};
+EntryPoints entryPoints;
 
 // Sets the interrupt flag back on every way out of a handler (an IRET).
 struct FlagRestore {
-  bool saved = interruptFlag;
-  ~FlagRestore() { interruptFlag = saved; }
+  bool saved = safePoint.interruptFlag;
+  ~FlagRestore() { safePoint.interruptFlag = saved; }
 };
 
 struct TickGeneration {
-  TickGeneration() { generatingTicks = true; }
-  ~TickGeneration() { generatingTicks = false; }
+  TickGeneration() { interrupts.generatingTicks = true; }
+  ~TickGeneration() { interrupts.generatingTicks = false; }
 };
 
 InterruptHandler HandlerAt(FarPointer entry) {
@@ -43,17 +53,17 @@ InterruptHandler HandlerAt(FarPointer entry) {
   const unsigned distance = entry.offset - kFirstEntryOffset;
   if (distance % kEntryStride != 0) return nullptr;
   const size_t index = distance / kEntryStride;
-  return index < entries.size() ? entries[index] : nullptr;
+  return index < entryPoints.handlers.size() ? entryPoints.handlers[index] : nullptr;
 }
 
 void DeliverRequests() {
-  while (interruptFlag) {
+  while (safePoint.interruptFlag) {
     const int irq = PicPendingIrq();
     if (irq < 0) return;
     const uint8_t vector = PicAcknowledge(irq);
     Registers regs;
     FlagRestore restore;
-    interruptFlag = false;
+    safePoint.interruptFlag = false;
     CallFar(GetVector(vector), regs);
     // A device's handler has changed what the program sees (a modem status
     // a driver keeps, a byte queued): the next wait only looks, so the
@@ -65,14 +75,15 @@ void DeliverRequests() {
 
 }  // namespace
 
-bool interruptFlag = true;
+SafePointFlags safePoint;
 
 FarPointer RegisterEntry(InterruptHandler handler) {
   size_t index = 0;
-  while (index < entries.size() && entries[index] != handler) ++index;
-  if (index == entries.size()) {
-    if (entries.size() == kMaxEntries) throw std::length_error("no room for another entry point");
-    entries.push_back(handler);
+  while (index < entryPoints.handlers.size() && entryPoints.handlers[index] != handler) ++index;
+  if (index == entryPoints.handlers.size()) {
+    if (entryPoints.handlers.size() == kMaxEntries)
+      throw std::length_error("no room for another entry point");
+    entryPoints.handlers.push_back(handler);
   }
   return {kEntrySegment, uint16_t(kFirstEntryOffset + index * kEntryStride)};
 }
@@ -96,27 +107,27 @@ void CallFar(FarPointer entry, Registers& regs) {
 void Int(uint8_t number, Registers& regs) {
   SafePoint();
   FlagRestore restore;
-  interruptFlag = false;
+  safePoint.interruptFlag = false;
   CallFar(GetVector(number), regs);
 }
 
 void Cli() {
-  interruptFlag = false;
+  safePoint.interruptFlag = false;
 }
 void Sti() {
-  interruptFlag = true;
+  safePoint.interruptFlag = true;
 }
 bool InterruptsEnabled() {
-  return interruptFlag;
+  return safePoint.interruptFlag;
 }
 
 // Each due tick is a pulse on IRQ 0, delivered before the next one comes, so
 // the BIOS tick count keeps up with the clock after a busy stretch. Ticks
 // that fall due while the flag is clear wait for it to be set again.
 void DeliverDueInterrupts() {
-  if (!generatingTicks) {
+  if (!interrupts.generatingTicks) {
     TickGeneration generation;
-    while (interruptFlag && ClockTakeDueTick()) {
+    while (safePoint.interruptFlag && ClockTakeDueTick()) {
       PicSetLine(0, true);
       DeliverRequests();
       PicSetLine(0, false);
@@ -126,8 +137,8 @@ void DeliverDueInterrupts() {
 }
 
 void InterruptsReset() {
-  interruptFlag = true;
-  generatingTicks = false;
+  safePoint.interruptFlag = true;
+  interrupts = InterruptState{};
 }
 
 }  // namespace pc

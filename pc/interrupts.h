@@ -81,17 +81,21 @@ void SafePoint();
 int PollLettingHangUpIn(pollfd* fds, size_t count, const timespec* timeout);
 
 // --- For SafePoint's inline part ---------------------------------------------
-extern bool interruptFlag;
-// Counted by the board's SIGHUP / SIGTERM (com_wiring.cpp); 0: none came.
-extern volatile sig_atomic_t hangUpSignal;
+// What every safe point reads, in one record.
+struct SafePointFlags {
+  bool interruptFlag = true;
+  // Counted by the board's SIGHUP / SIGTERM (com_wiring.cpp); 0: none came.
+  volatile sig_atomic_t hangUpSignal = 0;
+};
+extern SafePointFlags safePoint;
 // Every safe point: a program still running two real seconds after the
 // signal is ended through int 21h 4Ch (exit code 1).
 void HangUpSafePoint();
 void DeliverDueInterrupts();
 
 inline void SafePoint() {
-  if (hangUpSignal) HangUpSafePoint();
-  if (interruptFlag) DeliverDueInterrupts();
+  if (safePoint.hangUpSignal) HangUpSafePoint();
+  if (safePoint.interruptFlag) DeliverDueInterrupts();
 }
 
 // The flag set again and no delivery in progress (Boot; the vector table

@@ -29,7 +29,10 @@ namespace {
 
 // Shared by every line: a change on any of them sends all UARTs back to
 // their lines, which is rare enough.
-std::atomic<uint32_t> lineChanges{0};
+struct LinesShared {
+  std::atomic<uint32_t> changes{0};
+};
+LinesShared linesShared;
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "bumped in a signal handler");
 
 size_t PendingOutput(const Line& l) {
@@ -83,14 +86,16 @@ size_t PendingInput(const Line& l) {
 }
 
 // CP437 characters 80h-FFh as UTF-8, for a utf8 line.
-const std::string& Utf8Of(uint8_t byte) {
-  static std::string table[128];
-  static bool filled = false;
-  if (!filled) {
-    for (int i = 0; i < 128; ++i) table[i] = Cp437CharToUtf8(static_cast<uint8_t>(0x80 + i));
-    filled = true;
+struct Utf8Table {
+  std::string of[128];
+  Utf8Table() {
+    for (int i = 0; i < 128; ++i) of[i] = Cp437CharToUtf8(static_cast<uint8_t>(0x80 + i));
   }
-  return table[byte - 0x80];
+};
+const Utf8Table kUtf8Of;
+
+const std::string& Utf8Of(uint8_t byte) {
+  return kUtf8Of.of[byte - 0x80];
 }
 
 // The length of the UTF-8 sequence a lead byte starts; 0 for a byte that
@@ -286,7 +291,7 @@ UartLine LineBackend(Line& line) {
   backend.receive = Receive;
   backend.transmit = Transmit;
   backend.modemInputs = ModemInputs;
-  backend.changes = &lineChanges;
+  backend.changes = &linesShared.changes;
   if (line.kind == LineKind::Tty) {
     backend.modemOutputs = TtyModemOutputs;
     backend.lineSettings = TtyLineSettings;
@@ -295,7 +300,7 @@ UartLine LineBackend(Line& line) {
 }
 
 void NoteLineChange() {
-  lineChanges.fetch_add(1, std::memory_order_relaxed);
+  linesShared.changes.fetch_add(1, std::memory_order_relaxed);
 }
 
 void LineConnect(Line& l) {

@@ -9,7 +9,6 @@
 
 #include "pc/bios.h"
 #include "pc/bios_services.h"
-#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/com_settings.h"
 #include "pc/com_wiring.h"
@@ -19,7 +18,10 @@
 #include "pc/dos_files.h"
 #include "pc/idle.h"
 #include "pc/interrupts.h"
+#include "pc/line_choice.h"
 #include "pc/memory.h"
+#include "pc/observer.h"
+#include "pc/pc_state.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
 #include "pc/speaker.h"
@@ -47,6 +49,18 @@ struct MachineState {
 };
 
 MachineState machine;
+
+// Kept for the whole process, whatever boots come.
+struct ProcessState {
+  bool shutdownAtExit = false;  // Shutdown registered with std::atexit
+};
+ProcessState process;
+
+}  // namespace
+
+Observer observer;
+
+namespace {
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -122,37 +136,32 @@ Settings SettingsFromEnvironment() {
   for (int i = 0; i < 4; ++i) s.com[i] = Environment(("PC_COM" + std::to_string(i + 1)).c_str());
   s.shell = Environment("COMSPEC");
   if (s.shell.empty()) s.shell = Environment("SHELL");
+  s.stdioLine = true;
   return s;
 }
 
-namespace {
+void MachineReset() {
+  machine = MachineState{};
+  observer = Observer{};
+}
 
-// The machine from its settings. `testClock`: the clock is manual from the
-// start, standing at 12:00:00 on 2026-12-22 or at PC_CLOCK's time and
-// PC_DATE's date, before any device or line looks at it.
-void BootMachine(const Settings& settings, bool testClock) {
+void Boot(const Settings& settings) {
+  ResetState();
   machine.settings = settings;
-  machine.exitChain.clear();
-  machine.exitChainRun = false;
-  machine.shutDown = false;
-  machine.exitCode = 0;
-  machine.messagesAfterExit.clear();
+  if (settings.observer) observer = *settings.observer;
   // Parsed once: the display and the wiring both read them. A program
   // with no caller has no line, whatever PC_COMn says.
   const ComSettings com =
       settings.kind == ProgramKind::SysopOnly ? ComSettings{} : ParseComSettings(settings);
 
-  MemoryReset();
-  InterruptsReset();
-  UnmapAllPorts();
-  IdleReset();
   WriteBiosDataArea();
   BiosServicesBoot();
   DosBoot(settings);
   PicBoot();
   SpeakerBoot();
   ClockBoot(settings.clock, settings.date);
-  if (testClock) {
+  // Manual before any device or line looks at it.
+  if (settings.manualClock) {
     Date date{2026, 12, 22};
     double start = 12 * 3600;
     if (!settings.date.empty()) date = ClockDate();
@@ -163,27 +172,9 @@ void BootMachine(const Settings& settings, bool testClock) {
   VideoBiosBoot(settings);
   KeyboardBoot(settings);
   DisplayBoot(settings, com);
-  FilesReset();
   SysopLogBoot();
   WireComPorts(com);
-  // A test machine takes no line it was not given.
-  SetCallerLineFromStdin(!testClock);
-}
-
-}  // namespace
-
-void Boot(const Settings& settings) {
-  BootMachine(settings, false);
-}
-
-void BootForTest() {
-  BootForTest(Settings{});
-}
-
-void BootForTest(const Settings& settings) {
-  Settings s = settings;
-  s.display = "none";
-  BootMachine(s, true);
+  LineChoiceBoot(settings);
 }
 
 void AtExit(void (*function)()) {
@@ -236,18 +227,18 @@ void EndForWantOfKeys() {
 
 int RunProgram(int (*programMain)(const std::string& commandTail), int argc, char** argv,
                ProgramKind kind) {
+  std::string name = machine.programName;
   if (argc > 0 && argv[0]) {
     const std::string path = argv[0];
-    machine.programName = path.substr(path.find_last_of('/') + 1);
+    name = path.substr(path.find_last_of('/') + 1);
   }
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += TailWord(argv[i]);
   }
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
+  if (!process.shutdownAtExit) {
+    process.shutdownAtExit = true;
     std::atexit(ShutdownAtProcessExit);
   }
 
@@ -256,6 +247,7 @@ int RunProgram(int (*programMain)(const std::string& commandTail), int argc, cha
     Settings settings = SettingsFromEnvironment();
     settings.kind = kind;
     Boot(settings);
+    machine.programName = name;
     machine.commandTail = tail;
     code = programMain(machine.commandTail);
     machine.exitCode = code;

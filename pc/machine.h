@@ -5,6 +5,8 @@
 
 namespace pc {
 
+struct Observer;
+
 // Who the program is for. A door has a caller, and a terminal it leads as
 // a session's leader (a board's child on a pty) is the caller's line. A
 // program for the sysop alone (the editor) has no caller and no line: its
@@ -27,21 +29,30 @@ struct Settings {
   // Not from the environment: the program's own (RunProgram's kind). For
   // SysopOnly, PC_COMn wires no line.
   ProgramKind kind = ProgramKind::Door;
+
+  // How the machine is run; the environment's settings run it on its own.
+  // A harness that drives the machine itself (a test, a fuzz target, a
+  // benchmark) boots it with a manual clock, no line on standard input and
+  // an observer of its own.
+  //
+  // The clock stands still from boot until the harness moves it (clock.h),
+  // at PC_CLOCK's time of day and PC_DATE's date, else at 12:00:00 on
+  // 2026-12-22; a rate PC_CLOCK gives is not used.
+  bool manualClock = false;
+  // Standard input and output may be a line (a board's pipe, socket or
+  // terminal), for a port that PC_COMn leaves unwired (line_choice.h).
+  bool stdioLine = false;
+  // Told what happens inside as the machine runs (observer.h); null: none.
+  const Observer* observer = nullptr;
 };
 
 Settings SettingsFromEnvironment();
 
 // Sets up memory, the BIOS data area, the vectors with the BIOS and DOS
-// handlers, the devices, the display and the keyboard. Boot again (tests)
-// starts from a fresh machine.
+// handlers, the devices, the display and the keyboard, from a fresh
+// machine (every record of pc/ back to its state at program start, an
+// empty exit chain), so that a harness can boot again and again.
 void Boot(const Settings& settings);
-
-// A machine for unit tests: no display (PC_DISPLAY is taken as none), no
-// lines unless the settings name some, a manual clock standing at 12:00:00
-// on 2026-12-22 (or at the settings' PC_CLOCK time and PC_DATE date), fresh
-// memory and vectors, an empty exit chain.
-void BootForTest();
-void BootForTest(const Settings& settings);
 
 // The program's exit chain: functions run once, in reverse order of
 // registration, at program end (every way out: int 21h 4Ch/00h, int 20h,

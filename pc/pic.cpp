@@ -4,6 +4,7 @@
 // priority, and the slave on the master's IRQ 2.
 #include "pc/pic.h"
 
+#include "pc/devices.h"
 #include "pc/ports.h"
 
 namespace pc {
@@ -160,9 +161,12 @@ uint8_t PicAcknowledge(int irq) {
 
 // The controllers as the BIOS leaves them: vectors 08h and 70h, the timer,
 // the keyboard and the cascade unmasked, everything else masked.
-void PicBoot() {
+void PicReset() {
   master = Pic{};
   slave = Pic{};
+}
+
+void PicBoot() {
   master.vectorBase = 0x08;
   slave.vectorBase = 0x70;
   master.imr = 0xF8;

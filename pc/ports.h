@@ -2,6 +2,7 @@
 // FFh and ignores writes. Every access is a safe point.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "pc/interrupts.h"
 
@@ -27,13 +28,23 @@ struct PortSlot {
   PortDevice device{};
   uint16_t first = 0;  // the mapping's first port, for the device's offsets
 };
-extern PortSlot ioPorts[0x10000];
+struct PortRange {
+  uint16_t first;
+  uint16_t count;
+};
+// The port space: a slot for every port, and the ranges mapped since the
+// last UnmapAllPorts (so that unmapping all clears only those).
+struct PortSpace {
+  PortSlot slots[0x10000];
+  std::vector<PortRange> mapped;
+};
+extern PortSpace ioSpace;
 
 // A serial driver's service routine makes four of these a byte: inline.
 // The access completes, then interrupts it raised are taken, as a
 // processor takes them between instructions.
 inline uint8_t inp(uint16_t port) {
-  const PortSlot& slot = ioPorts[port];
+  const PortSlot& slot = ioSpace.slots[port];
   const uint8_t value =
       slot.device.read ? slot.device.read(slot.device.device, uint16_t(port - slot.first)) : 0xFF;
   SafePoint();
@@ -41,7 +52,7 @@ inline uint8_t inp(uint16_t port) {
 }
 
 inline void outp(uint16_t port, uint8_t value) {
-  const PortSlot& slot = ioPorts[port];
+  const PortSlot& slot = ioSpace.slots[port];
   if (slot.device.write) slot.device.write(slot.device.device, uint16_t(port - slot.first), value);
   SafePoint();
 }

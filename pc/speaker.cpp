@@ -2,7 +2,9 @@
 #include "pc/speaker.h"
 
 #include "pc/clock.h"
+#include "pc/devices.h"
 #include "pc/display.h"
+#include "pc/observer.h"
 #include "pc/ports.h"
 
 namespace pc {
@@ -30,7 +32,6 @@ struct Speaker {
   Counter counter[3];
   uint8_t portB = 0;
   bool refresh = false;
-  int bells = 0;
   uint64_t soundedAt = 0;  // when the terminal bell last rang
 };
 
@@ -114,7 +115,7 @@ void PortBWrite(void*, uint16_t, uint8_t value) {
   const bool wasOn = SpeakerOn();
   speaker.portB = value;
   if (!wasOn && SpeakerOn()) {
-    ++speaker.bells;
+    Tell(observer.speakerOn);
     const uint64_t now = ClockNanos();
     if (speaker.soundedAt == 0 || now - speaker.soundedAt >= kOneBeepNanos) {
       speaker.soundedAt = now;
@@ -125,8 +126,11 @@ void PortBWrite(void*, uint16_t, uint8_t value) {
 
 }  // namespace
 
-void SpeakerBoot() {
+void SpeakerReset() {
   speaker = Speaker{};
+}
+
+void SpeakerBoot() {
   const uint64_t now = ClockNanos();
   for (Counter& c : speaker.counter) c.loadedAt = now;
   MapPorts(0x40, 4, {TimerRead, TimerWrite, nullptr});
@@ -139,10 +143,6 @@ bool SpeakerOn() {
 
 uint16_t SpeakerDivisor() {
   return speaker.counter[2].reload;
-}
-
-int SpeakerBellsForTest() {
-  return speaker.bells;
 }
 
 }  // namespace pc

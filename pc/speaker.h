@@ -11,6 +11,5 @@ void SpeakerBoot();  // maps the ports; speaker off
 
 bool SpeakerOn();           // gate and speaker data both set
 uint16_t SpeakerDivisor();  // channel 2's reload value (0 stands for 65536)
-int SpeakerBellsForTest();  // times the speaker has been turned on since boot
 
 }  // namespace pc

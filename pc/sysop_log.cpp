@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "pc/clock.h"
+#include "pc/devices.h"
 #include "pc/display.h"
 #include "pc/dos_files.h"
 #include "pc/file_probes.h"
@@ -202,8 +203,11 @@ bool LogEvent(const std::string& text) {
   return false;
 }
 
-void SysopLogBoot() {
+void SysopLogReset() {
   sysopLog = SysopLog{};
+}
+
+void SysopLogBoot() {
   sysopLog.machineClock = true;
 }
 

@@ -15,11 +15,11 @@
 #include <deque>
 
 #include "pc/bios.h"
-#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/com_settings.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
+#include "pc/line_choice.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -47,8 +47,13 @@ struct TerminalState {
 };
 TerminalState terminal;
 
-// Read by the signal-safe restore; set only while the terminal is raw.
-volatile sig_atomic_t terminalRaw = 0;
+// What the signal-safe restore reads, apart from the terminal's record so
+// that resetting that never races it; kept for the whole process.
+struct TerminalSignals {
+  volatile sig_atomic_t raw = 0;  // set only while the terminal is raw
+  bool restoreArranged = false;   // the exit chain and signal handlers are in place
+};
+TerminalSignals terminalSignals;
 
 void WriteAllBlocking(int fd, const char* bytes, size_t length) {
   while (length > 0) {
@@ -126,9 +131,8 @@ void RestoreAndRaise(int signal) {
 // terminal raw. Hang-up and termination only while nobody else handles them
 // (a line turns them into a lost carrier and ends the program in order).
 void ArrangeRestoreOnEveryWayOut() {
-  static bool arranged = false;
-  if (arranged) return;
-  arranged = true;
+  if (terminalSignals.restoreArranged) return;
+  terminalSignals.restoreArranged = true;
   std::atexit(TerminalEmergencyRestore);
   struct sigaction restore {};
   restore.sa_handler = RestoreAndRaise;
@@ -276,8 +280,8 @@ bool TerminalInputEnded() {
 }
 
 void TerminalLeave() {
-  if (terminal.fd < 0 || !terminalRaw) return;
-  terminalRaw = 0;
+  if (terminal.fd < 0 || !terminalSignals.raw) return;
+  terminalSignals.raw = 0;
   WriteAllBlocking(terminal.fd, kLeaveScreen, sizeof kLeaveScreen - 1);
   // The shell (or the sysop, at the end) would get a raw terminal: say so.
   if (terminal.isTty && tcsetattr(terminal.fd, TCSANOW, &terminal.saved) != 0)
@@ -288,18 +292,18 @@ void TerminalLeave() {
 }
 
 void TerminalEnter() {
-  if (terminal.fd < 0 || terminalRaw) return;
+  if (terminal.fd < 0 || terminalSignals.raw) return;
   SetNonBlocking(terminal.fd, true);
   MakeRaw();
   WriteAllBlocking(terminal.fd, kEnterScreen, sizeof kEnterScreen - 1);
   terminal.decoder = KeyDecoder{};
-  terminalRaw = 1;
+  terminalSignals.raw = 1;
   WantInput(terminal.held.empty());
 }
 
 void TerminalEmergencyRestore() {
-  if (!terminalRaw) return;
-  terminalRaw = 0;
+  if (!terminalSignals.raw) return;
+  terminalSignals.raw = 0;
   int fd = terminal.fd;
   if (fd < 0) return;
   WriteAllBlocking(fd, kLeaveScreen, sizeof kLeaveScreen - 1);

@@ -89,7 +89,11 @@ struct Uart {
   bool arrivingOneByOne = false;
 };
 
-std::vector<std::unique_ptr<Uart>> uarts;
+// The UARTs the board has put in, in the order they were attached.
+struct UartSlots {
+  std::vector<std::unique_ptr<Uart>> attached;
+};
+UartSlots uarts;
 
 uint16_t Divisor(const Uart& u) {
   return static_cast<uint16_t>(u.dlm << 8 | u.dll);
@@ -105,7 +109,7 @@ uint64_t ByteNanos(const Uart& u) {
 // it drives; the others are asked only when it lets go.
 [[gnu::noinline]] void DriveSharedIrqLine(const Uart& u) {
   bool level = false;
-  for (auto& other : uarts)
+  for (auto& other : uarts.attached)
     if (other->irq == u.irq && other->intr) level = true;
   PicSetInput(u.irqInput, level);
 }
@@ -422,28 +426,28 @@ int UartAttach(uint16_t base, int irq, const UartLine& line, bool paced) {
   for (uint16_t offset = 0; offset < 8; ++offset)
     MapPorts(uint16_t(base + offset), 1,
              PortDevice{kRegisters[offset].read, kRegisters[offset].write, u.get()});
-  for (auto& other : uarts) {
+  for (auto& other : uarts.attached) {
     if (other->irq != irq) continue;
     other->sharesIrq = true;
     u->sharesIrq = true;
   }
-  uarts.push_back(std::move(u));
-  return static_cast<int>(uarts.size()) - 1;
+  uarts.attached.push_back(std::move(u));
+  return static_cast<int>(uarts.attached.size()) - 1;
 }
 
 void UartDetachAll() {
-  for (auto& u : uarts) {
+  for (auto& u : uarts.attached) {
     UnmapPorts(u->base, 8);
     if (u->intr) {
       u->intr = false;
       PicSetLine(u->irq, false);
     }
   }
-  uarts.clear();
+  uarts.attached.clear();
 }
 
 void UartLineChanged(int uart) {
-  if (uart >= 0 && uart < UartCount()) Refresh(*uarts[static_cast<size_t>(uart)], true);
+  if (uart >= 0 && uart < UartCount()) Refresh(*uarts.attached[static_cast<size_t>(uart)], true);
 }
 
 void UartTick(int uart) {
@@ -452,7 +456,7 @@ void UartTick(int uart) {
 
 void UartReceiveArrivedWhileStopped(int uart) {
   if (uart < 0 || uart >= UartCount()) return;
-  Uart& u = *uarts[static_cast<size_t>(uart)];
+  Uart& u = *uarts.attached[static_cast<size_t>(uart)];
   u.arrivingOneByOne = true;
   uint8_t byte = 0;
   while (u.line.receive(u.line.context, byte)) {
@@ -467,7 +471,7 @@ void UartReceiveArrivedWhileStopped(int uart) {
 }
 
 int UartCount() {
-  return static_cast<int>(uarts.size());
+  return static_cast<int>(uarts.attached.size());
 }
 
 }  // namespace pc

@@ -5,8 +5,8 @@
 #include "door/caller_record.h"
 #include "door/display_files.h"
 #include "door/door_init.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/dos_services.h"
 #include "door/line_input.h"
 #include "door/session_end.h"
 #include "door/session_log.h"
@@ -19,46 +19,43 @@
 
 namespace shop {
 
-using namespace store;
-using namespace text;
-using namespace door;
-
 std::string StorePrompt(int minutesLeft) {
   return std::string(16, ' ') + "[@X0C" + std::to_string(minutesLeft) +
          "@X04 Minutes Left@X0E] @X0B Command or Store Name: @X03";
 }
 
 void ShowHelp() {
-  ClearScreen();
-  PrintLine(std::string("[ Shopwick - Version 1.0 - ") + kHelpMakerNotice + " [HELP FILE] ]@X0E", 0,
-            1, 11);
-  doorSession.missingFileMessage = "Sorry, No help is Available";
-  ShowFile("SHOPWICK.HLP", 0, 1, 1);
-  NewLines(1);
+  door::ClearScreen();
+  door::PrintLine(
+      std::string("[ Shopwick - Version 1.0 - ") + kHelpMakerNotice + " [HELP FILE] ]@X0E",
+      {.colour = 11, .newlines = 1});
+  door::doorSession.missingFileMessage = "Sorry, No help is Available";
+  door::ShowFile("SHOPWICK.HLP", {.morePrompts = true, .pressAtEnd = true});
+  door::NewLines(1);
 }
 
 void MainMenu() {
+  // From here on what the caller types shows in light green.
+  door::inputState.inputColour = 10;
   for (;;) {
-    ClearScreen();
-    doorSession.missingFileMessage = "No Menu is Available!";
-    ShowFile("Mainm", 1, 1, 0);
-    inputState.allowedChars = kStoreNameChars;
-    inputState.inputColour = 10;
-    InputLine(StorePrompt(MinutesLeft()), kStoreNameLength, 14);
-    inputState.allowedChars = inputState.allCharacters;
-    std::string answer = UpperCase(inputState.inputText);
+    door::ClearScreen();
+    door::doorSession.missingFileMessage = "No Menu is Available!";
+    door::ShowFile("Mainm", {.graphicsVariant = true, .morePrompts = true});
+    std::string answer = text::UpperCase(door::InputLine(
+        StorePrompt(door::MinutesLeft()),
+        {.maxLength = kStoreNameLength, .promptColour = 14, .allowed = kStoreNameChars}));
 
     if (answer == "QUIT") {
-      NewLines(2);
-      doorSession.sessionEnd = "the caller quit";
-      CloseDoor();
+      door::NewLines(2);
+      door::doorSession.sessionEnd = "the caller quit";
+      door::CloseDoor();
     }
     if (answer == "HELP") {
       ShowHelp();
       answer.clear();
     }
     if (answer.empty()) continue;
-    if (FileExists(answer + ".DAT") && FileExists(answer + ".IDX")) {
+    if (door::FileExists(answer + ".DAT") && door::FileExists(answer + ".IDX")) {
       shopSettings.storeName = answer;
       BrowseStore();
     } else {
@@ -68,13 +65,14 @@ void MainMenu() {
 }
 
 void RunShop(const std::string& commandTail) {
-  DoorInit(commandTail);
-  LogSessionStart();
+  door::DoorInit(commandTail);
+  door::LogSessionStart();
   SetIdentityTexts();
-  ClearScreen();
-  ReadShopSettings(ParseCommandTail(commandTail).configName);
-  ClearScreen();
-  if (FileExists("Welcome")) ShowFile("Welcome", 1, 1, 1);
+  door::ClearScreen();
+  ReadShopSettings(door::ParseCommandTail(commandTail).configName);
+  door::ClearScreen();
+  if (door::FileExists("Welcome"))
+    door::ShowFile("Welcome", {.graphicsVariant = true, .morePrompts = true, .pressAtEnd = true});
   MainMenu();
 }
 

@@ -9,7 +9,6 @@
 
 namespace shop {
 
-using namespace text;
 namespace {
 
 // An amount in full: rounded to 7 significant digits, always in plain

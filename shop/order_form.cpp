@@ -15,10 +15,6 @@
 
 namespace shop {
 
-using namespace store;
-using namespace text;
-using namespace door;
-
 namespace {
 
 const char* const kMenuItemStart = "                  \xB3          @X0C";
@@ -56,50 +52,51 @@ const std::string& FieldCharacters() {
 }
 
 // One answer for the form, read with only FieldCharacters allowed.
-std::string FieldAnswer(const char* prompt, int maxLength) {
-  inputState.allowedChars = FieldCharacters();
-  InputLine(prompt, maxLength, 11);
-  inputState.allowedChars = inputState.allCharacters;
-  return inputState.inputText;
+std::string FieldAnswer(const char* prompt, int maxLength, bool upcase = false) {
+  return door::InputLine(prompt, {.maxLength = maxLength,
+                                  .promptColour = 11,
+                                  .allowed = FieldCharacters(),
+                                  .upcaseOnEnter = upcase});
 }
 
-void ShowMessage(const std::string& message, int newlines, int colour, int seconds) {
-  PrintLine(message, 0, newlines, colour);
-  Pause(seconds);
+// A message for the caller to read before the menu comes back.
+void ShowMessage(const std::string& message, const door::LineOptions& options, int seconds) {
+  door::PrintLine(message, options);
+  door::Pause(seconds);
 }
 
 void DeleteOneEntry() {
-  NewLines(1);
-  std::string reference =
-      UpperCase(FieldAnswer("                  Enter Reference # of Item to Delete: @X03", 6));
+  door::NewLines(1);
+  std::string reference = text::UpperCase(
+      FieldAnswer("                  Enter Reference # of Item to Delete: @X03", 6));
   std::string message;
   if (reference.empty())
     message = "@X0CAborting";
   else if (DeleteOrderEntries(reference) > 0)
-    message = "@X0DProduct [" + CallerText(reference) + "] removed from Order Form";
+    message = "@X0DProduct [" + door::CallerText(reference) + "] removed from Order Form";
   else
-    message = "[" + CallerText(reference) + "] Not Found";
-  CentreText(message);
-  ShowMessage(message, 1, 12, 2);
+    message = "[" + door::CallerText(reference) + "] Not Found";
+  door::CentreText(message, {.colour = 12, .newlines = 1});
+  door::Pause(2);
 }
 
 void ClearAllEntries() {
-  NewLines(1);
-  inputState.noNewlineOnEnter = true;
-  inputState.echoOff = true;
+  door::NewLines(1);
+  // The first answer leaves the cursor on the question's line; a key that
+  // is neither Y nor N asks again on a new one.
+  door::InputOptions question{
+      .maxLength = door::kSingleKey, .promptColour = 11, .echo = false, .newlineOnEnter = false};
   std::string key;
   do {
-    InputLine(" Clear all Products from Order Form? ", -1, 11);
-    key = UpperCase(inputState.inputText);
+    key = text::UpperCase(door::InputLine(" Clear all Products from Order Form? ", question));
+    question.newlineOnEnter = true;
   } while (key != "Y" && key != "N");
-  // Echo back on, so that every later answer of the visit is seen.
-  inputState.echoOff = false;
   std::string message = "@X0CAborted!";
   if (key == "Y") {
     orderForm.entryCount = 0;
     message = "@X0DAll Order Form entries Cleared...";
   }
-  ShowMessage(message, 0, 7, 2);
+  ShowMessage(message, {.colour = 7}, 2);
 }
 
 }  // namespace
@@ -115,7 +112,7 @@ std::string AddOrderEntry(long recordNumber) {
   if (orderForm.entryCount >= kMaxOrderEntries) return "@X0CSorry, Only 50 Orders per Order Form!";
   float onForm = 0;
   for (int i = 0; i < orderForm.entryCount; ++i)
-    onForm += StoreReadProduct(openStore.files, orderForm.entries[i]).price;
+    onForm += store::StoreReadProduct(openStore.files, orderForm.entries[i]).price;
   if (onForm > kOrderLimit) return "@X0BSorry, you've hit the $32,000 limit";
   orderForm.entries[orderForm.entryCount++] = recordNumber;
   return "@X0BProduct added to Order Form.";
@@ -125,7 +122,7 @@ int DeleteOrderEntries(const std::string& reference) {
   int kept = 0;
   for (int i = 0; i < orderForm.entryCount; ++i) {
     long entry = orderForm.entries[i];
-    if (TrimRight(StoreReadProduct(openStore.files, entry).referenceId) != reference)
+    if (text::TrimRight(store::StoreReadProduct(openStore.files, entry).referenceId) != reference)
       orderForm.entries[kept++] = entry;
   }
   int removed = orderForm.entryCount - kept;
@@ -145,17 +142,15 @@ TaxRule TaxRuleFor(const std::string& taxState, const std::string& taxPercent,
 void FillNameAddress() {
   std::string answers[6];
   for (;;) {
-    ClearScreen();
-    inputState.upcaseOnEnter = true;
+    door::ClearScreen();
     for (int i = 0; i < 6; ++i)
-      answers[i] = FieldAnswer(kAddressQuestions[i].prompt, kAddressQuestions[i].maxLength);
+      answers[i] = FieldAnswer(kAddressQuestions[i].prompt, kAddressQuestions[i].maxLength, true);
     std::string cityStateZip = answers[3] + "/" + answers[4] + "/" + answers[5];
     switch (TaxRuleFor(shopSettings.taxState, shopSettings.taxPercent, cityStateZip)) {
       case TaxRule::Ask:
-        inputState.allowedChars = "1234567890.";
-        InputLine("Enter Sales Tax (EX 7.25): @X0B", 5, 11);
-        inputState.allowedChars = inputState.allCharacters;
-        shopSettings.taxRate = TaxRateFromPercent(inputState.inputText);
+        shopSettings.taxRate = TaxRateFromPercent(door::InputLine(
+            "Enter Sales Tax (EX 7.25): @X0B",
+            {.maxLength = 5, .promptColour = 11, .allowed = "1234567890.", .upcaseOnEnter = true}));
         break;
       case TaxRule::None:
         shopSettings.taxRate = 0;
@@ -164,51 +159,70 @@ void FillNameAddress() {
         shopSettings.taxRate = TaxRateFromPercent(shopSettings.taxPercent);
         break;
     }
-    inputState.upcaseOnEnter = false;
-    NewLines(1);
-    InputLine("Everything Correct? ", -1, 15);
-    if (inputState.inputText == "Y" || inputState.inputText == "y") {
-      orderForm.shipName = FixedText(answers[0], kShipWidth);
-      orderForm.shipStreet = FixedText(answers[1], kShipWidth);
-      orderForm.shipStreet2 = FixedText(answers[2], kShipWidth);
-      orderForm.shipCityStateZip = FixedText(cityStateZip, kShipWidth);
+    door::NewLines(1);
+    const std::string correct = door::InputLine(
+        "Everything Correct? ", {.maxLength = door::kSingleKey, .promptColour = 15});
+    if (correct == "Y" || correct == "y") {
+      orderForm.shipName = door::FixedText(answers[0], kShipWidth);
+      orderForm.shipStreet = door::FixedText(answers[1], kShipWidth);
+      orderForm.shipStreet2 = door::FixedText(answers[2], kShipWidth);
+      orderForm.shipCityStateZip = door::FixedText(cityStateZip, kShipWidth);
       return;
     }
   }
 }
 
+namespace {
+
+// The menu's box, with the ship-to fields blank-filled while no name is on
+// the form.
+void ShowOrderMenu() {
+  door::ClearScreen();
+  if (text::TrimRight(orderForm.shipName).empty()) {
+    const std::string blanks(kShipWidth, ' ');
+    orderForm.shipName = orderForm.shipStreet = blanks;
+    orderForm.shipStreet2 = orderForm.shipCityStateZip = blanks;
+  }
+  door::PrintLine(std::string(18, ' ') + kBoxTopLeft + BoxLine(41) + kBoxTopRight,
+                  {.colour = 14, .newlines = 1});
+  for (const auto& item : kMenuItems)
+    door::PrintLine(std::string(kMenuItemStart) + item[0] + item[1], {.colour = 14, .newlines = 1});
+  door::PrintLine(std::string(18, ' ') + kBoxBottomLeft + BoxLine(41) + kBoxBottomRight,
+                  {.colour = 14, .newlines = 1});
+}
+
+// One of the menu's letters, upper-cased, or empty for Enter alone.
+std::string MenuChoice() {
+  std::string choice;
+  do {
+    choice = text::UpperCase(door::InputLine("                                 Enter Choice: ",
+                                             {.maxLength = door::kSingleKey, .promptColour = 15}));
+  } while (!choice.empty() && std::string(kMenuChoices).find(choice) == std::string::npos);
+  return choice;
+}
+
+void ReceiveIfAddressed() {
+  if (text::TrimRight(orderForm.shipCityStateZip).empty())
+    ShowMessage("Please <F>ill out name/address first.", {.colour = 12}, 3);
+  else
+    ReceiveOrderForm();
+}
+
+}  // namespace
+
 void OrderMenu() {
   for (;;) {
-    ClearScreen();
-    if (TrimRight(orderForm.shipName).empty()) {
-      const std::string blanks(kShipWidth, ' ');
-      orderForm.shipName = orderForm.shipStreet = blanks;
-      orderForm.shipStreet2 = orderForm.shipCityStateZip = blanks;
-    }
-    PrintLine(std::string(18, ' ') + kBoxTopLeft + BoxLine(41) + kBoxTopRight, 0, 1, 14);
-    for (const auto& item : kMenuItems)
-      PrintLine(std::string(kMenuItemStart) + item[0] + item[1], 0, 1, 14);
-    PrintLine(std::string(18, ' ') + kBoxBottomLeft + BoxLine(41) + kBoxBottomRight, 0, 1, 14);
-
-    std::string choice;
-    do {
-      InputLine("                                 Enter Choice: ", -1, 15);
-      choice = UpperCase(inputState.inputText);
-    } while (!choice.empty() && std::string(kMenuChoices).find(choice) == std::string::npos);
+    ShowOrderMenu();
+    const std::string choice = MenuChoice();
     if (choice.empty()) continue;
-    NewLines(1);
+    door::NewLines(1);
 
     if (choice == "Q") return;
     if (choice == "V") PrintOrderForm(false);
     if (choice == "D") DeleteOneEntry();
     if (choice == "C") ClearAllEntries();
     if (choice == "F") FillNameAddress();
-    if (choice == "R") {
-      if (TrimRight(orderForm.shipCityStateZip).empty())
-        ShowMessage("Please <F>ill out name/address first.", 0, 12, 3);
-      else
-        ReceiveOrderForm();
-    }
+    if (choice == "R") ReceiveIfAddressed();
   }
 }
 

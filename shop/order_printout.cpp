@@ -6,8 +6,8 @@
 #include "door/caller_record.h"
 #include "door/display_files.h"
 #include "door/door_init.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/dos_services.h"
 #include "door/line_input.h"
 #include "shop/order_form.h"
 #include "shop/orders_file.h"
@@ -17,10 +17,6 @@
 #include "shop/store_browsing.h"
 
 namespace shop {
-
-using namespace store;
-using namespace text;
-using namespace door;
 
 namespace {
 
@@ -39,12 +35,12 @@ std::string TotalsLine(const std::string& left, const std::string& right, const 
 std::string OrderFormTitle(const std::string& boardName, const std::string& storeName) {
   std::string title = (boardName + " - " + storeName + " Order Form").substr(0, kTitleWidth);
   title = std::string((kTitleWidth - title.size()) / 2, ' ') + title;
-  return FixedText(title, kTitleWidth);
+  return door::FixedText(title, kTitleWidth);
 }
 
 void CloseColumnGaps(std::string column[kColumnLines]) {
   for (int k = 0; k < kColumnLines - 1; ++k) {
-    if (TrimRight(column[k]).empty()) {
+    if (text::TrimRight(column[k]).empty()) {
       column[k] = column[k + 1];
       column[k + 1] = std::string(kRemitWidth, ' ');
     }
@@ -52,13 +48,13 @@ void CloseColumnGaps(std::string column[kColumnLines]) {
 }
 
 std::vector<std::string> OrderFormLines(const std::string& title,
-                                        const std::vector<StoreIndexRecord>& products,
+                                        const std::vector<store::StoreIndexRecord>& products,
                                         const OrderTotals& totals, float shippingCharge,
                                         const std::string left[kColumnLines],
                                         const std::string shipTo[kColumnLines]) {
   // The ship-to column is what the caller typed: it prints as it is.
   std::string right[kColumnLines];
-  for (int k = 0; k < kColumnLines; ++k) right[k] = CallerText(shipTo[k]);
+  for (int k = 0; k < kColumnLines; ++k) right[k] = door::CallerText(shipTo[k]);
   const std::string bar(1, kBoxVertical);
   std::vector<std::string> lines;
   lines.push_back(Framed(kBoxTopLeft, BoxLine(76), kBoxTopRight));
@@ -70,7 +66,7 @@ std::vector<std::string> OrderFormLines(const std::string& title,
                   std::string(45, ' ') + "@X0E" + bar + "  @X0B PRICE" + "@X0E " + bar);
   lines.push_back(" " + bar + std::string(8, ' ') + bar + std::string(57, ' ') + bar +
                   std::string(9, ' ') + bar);
-  for (const StoreIndexRecord& product : products)
+  for (const store::StoreIndexRecord& product : products)
     lines.push_back("@X0E " + bar + " @X0C" + product.referenceId + "@X0E " + bar + "  @X0D" +
                     product.shortDescription + "@X0E " + bar + "@X0F" + FormatPrice(product.price) +
                     "@X0E " + bar);
@@ -89,11 +85,11 @@ std::vector<std::string> OrderFormLines(const std::string& title,
 }
 
 void PrintOrderForm(bool capture) {
-  if (capture) NewLines(2);
-  std::vector<StoreIndexRecord> products;
+  if (capture) door::NewLines(2);
+  std::vector<store::StoreIndexRecord> products;
   std::vector<float> prices;
   for (int i = 0; i < orderForm.entryCount; ++i) {
-    products.push_back(StoreReadProduct(openStore.files, orderForm.entries[i]));
+    products.push_back(store::StoreReadProduct(openStore.files, orderForm.entries[i]));
     prices.push_back(products.back().price);
   }
   OrderTotals totals = ComputeTotals(prices.data(), static_cast<int>(prices.size()),
@@ -101,48 +97,49 @@ void PrintOrderForm(bool capture) {
 
   std::string left[kColumnLines], right[kColumnLines];
   for (int k = 0; k < kRemitLines; ++k)
-    left[k] = FixedText(shopSettings.remitAddress[k], kRemitWidth);
+    left[k] = door::FixedText(shopSettings.remitAddress[k], kRemitWidth);
   left[5] = std::string(kRemitWidth, ' ');
-  right[0] = FixedText("SHIP TO:  ", kShipWidth);
-  right[1] = FixedText(orderForm.shipName, kShipWidth);
-  right[2] = FixedText(orderForm.shipStreet, kShipWidth);
-  right[3] = FixedText(orderForm.shipStreet2, kShipWidth);
-  right[4] = FixedText(orderForm.shipCityStateZip, kShipWidth);
+  right[0] = door::FixedText("SHIP TO:  ", kShipWidth);
+  right[1] = door::FixedText(orderForm.shipName, kShipWidth);
+  right[2] = door::FixedText(orderForm.shipStreet, kShipWidth);
+  right[3] = door::FixedText(orderForm.shipStreet2, kShipWidth);
+  right[4] = door::FixedText(orderForm.shipCityStateZip, kShipWidth);
   right[5] = std::string(kShipWidth, ' ');
   CloseColumnGaps(left);
   CloseColumnGaps(right);
 
   std::vector<std::string> lines =
-      OrderFormLines(OrderFormTitle(doorSession.boardName, shopSettings.storeName), products,
+      OrderFormLines(OrderFormTitle(door::doorSession.boardName, shopSettings.storeName), products,
                      totals, shopSettings.shippingCharge, left, right);
 
-  if (!capture) ClearScreen();
+  if (!capture) door::ClearScreen();
   int shown = 0;
   bool continuous = capture;
   for (const std::string& line : lines) {
-    PrintLine(line, 0, 1, 14);
+    door::PrintLine(line, {.colour = 14, .newlines = 1});
     ++shown;
     // On the screen a long form stops every screenful; a capture never does.
     if (!continuous && shown % kViewLinesPerScreen == 0 && shown < static_cast<int>(lines.size())) {
-      MorePrompt();
-      if (inputState.inputText == "N") break;
-      if (inputState.inputText == "C") continuous = true;
+      const std::string answer = door::MorePrompt();
+      if (answer == "N") break;
+      if (answer == "C") continuous = true;
     }
   }
   // An empty form is no order: the caller receives it, the file does not.
   if (capture && !products.empty()) shop::KeepReceivedOrder(lines);
-  if (capture && FileExists("Order.Inf")) ShowFile("order.inf", 0, 0, 0);
-  if (!capture) PressAnyKey();
-  if (capture) NewLines(1);
+  if (capture && door::FileExists("Order.Inf")) door::ShowFile("order.inf");
+  if (!capture) door::PressAnyKey();
+  if (capture) door::NewLines(1);
 }
 
 void ReceiveOrderForm() {
-  GraphicsOff();  // no colour sequences into the capture
-  InputLine("Turn your Capture on and then Press Any Key to Continue", -1, 11);
-  EraseLine();
+  door::GraphicsOff();  // no colour sequences into the capture
+  const door::InputOptions anyKey{.maxLength = door::kSingleKey, .promptColour = 11};
+  door::InputLine("Turn your Capture on and then Press Any Key to Continue", anyKey);
+  door::EraseLine();
   PrintOrderForm(true);
-  InputLine("Turn your Capture Off and then Press Any Key to Continue ", -1, 11);
-  GraphicsBack();
+  door::InputLine("Turn your Capture Off and then Press Any Key to Continue ", anyKey);
+  door::GraphicsBack();
 }
 
 }  // namespace shop

@@ -8,7 +8,6 @@
 #include "door/caller_record.h"
 #include "door/comm_port.h"
 #include "door/display_files.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/local_windows.h"
 #include "pc/clock.h"
@@ -23,18 +22,15 @@
 
 namespace shop {
 
-using namespace text;
-using namespace door;
-
 namespace {
 
 // On the local screen, in the log, and on standard error when there is no
 // screen and it is not the caller's line.
 void TellSysop(const std::string& message) {
-  int window = doorSession.currentWindow;
-  WinSetAttribute(window, ColorAttribute(12, 0));
-  WinWrite(window, message + "\r\n");
-  SetLocalColor(outputState.currentFg, outputState.currentBg);
+  int window = door::doorSession.currentWindow;
+  door::WinSetAttribute(window, door::ColorAttribute(12, 0));
+  door::WinWrite(window, message + "\r\n");
+  door::SetLocalColor(door::outputState.currentFg, door::outputState.currentBg);
   pc::TellSysop(message, false);
 }
 
@@ -43,11 +39,11 @@ void TellSysop(const std::string& message) {
 std::string PlainText(const std::string& doorText) {
   std::string plain;
   for (size_t position = 0; position < doorText.size();) {
-    TextPiece piece = ReadTextPiece(doorText, position);
-    if (piece.kind == TextPieceKind::Plain)
+    door::TextPiece piece = door::ReadTextPiece(doorText, position);
+    if (piece.kind == door::TextPieceKind::Plain)
       plain += doorText.substr(position, piece.length);
-    else if (piece.kind == TextPieceKind::Macro)
-      plain += ExpandMacro(doorText.substr(position, piece.length));
+    else if (piece.kind == door::TextPieceKind::Macro)
+      plain += door::ExpandMacro(doorText.substr(position, piece.length));
     position += piece.length;
   }
   return plain;
@@ -58,7 +54,7 @@ std::string OrderRecord(const std::string& date, const std::string& time, int no
   // The name as the board gave it, but without control characters, so the
   // file holds no escape sequence.
   std::string name;
-  for (char c : TrimRight(callerName))
+  for (char c : text::TrimRight(callerName))
     if (static_cast<unsigned char>(c) >= 32 && c != '\x7f') name += c;
   std::string record = "Order received " + date + " " + time + " on node " + std::to_string(node) +
                        " by " + name + "\r\n";
@@ -87,7 +83,7 @@ std::string AppendWhenFree(const std::string& file, const std::string& record,
     } catch (const pc::DosError& error) {
       return pc::DosErrorMessage(error);
     }
-    if (whileCallerStays && !CarrierPresent())
+    if (whileCallerStays && !door::CarrierPresent())
       return "still locked by another program when the caller left";
     // Nodes adding at once hold it for moments; a longer wait is told.
     if (!told && pc::ClockNanos() - start >= kLongWaitNanos) {
@@ -114,8 +110,8 @@ namespace {
 void KeepInFiles(const std::string& file, const std::string& record) {
   std::string why = AppendWhenFree(file, record, true);
   if (why.empty()) {
-    pc::LogEvent("Order by " + TrimRight(callerRecord.callerName) + " kept in the orders file " +
-                 file);
+    pc::LogEvent("Order by " + text::TrimRight(door::callerRecord.callerName) +
+                 " kept in the orders file " + file);
     return;
   }
   // Beside the door, whatever became of the caller: the order is never lost
@@ -133,8 +129,9 @@ void KeepInFiles(const std::string& file, const std::string& record) {
 
 void KeepReceivedOrder(const std::vector<std::string>& formLines) {
   const std::string& file = shopSettings.ordersFile;
-  std::string record = OrderRecord(pc::ClockDateText(), pc::ClockTimeText(),
-                                   callerRecord.nodeNumber, callerRecord.callerName, formLines);
+  std::string record =
+      OrderRecord(pc::ClockDateText(), pc::ClockTimeText(), door::callerRecord.nodeNumber,
+                  door::callerRecord.callerName, formLines);
   if (!file.empty()) KeepInFiles(file, record);
   RunOrderCommand(record);
 }

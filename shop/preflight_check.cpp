@@ -7,10 +7,9 @@
 
 #include "door/comm_port.h"
 #include "door/door_init.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/dos_services.h"
 #include "door/drop_file_readers.h"
-#include "pc/caller_line.h"
 #include "pc/command_lookup.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
@@ -28,9 +27,6 @@
 #include "text/upper_case.h"
 
 namespace shop {
-
-using namespace door;
-using namespace text;
 
 namespace {
 
@@ -60,51 +56,52 @@ std::string Unreadable(const std::string& name) {
 // have told, when it would have ended the program.
 template <typename Step>
 bool StartupStep(Step step, std::string& told) {
-  doorSession.heldMessages.clear();
+  door::doorSession.heldMessages.clear();
   bool done = true;
   try {
     step();
   } catch (const pc::ProgramEnd&) {
     done = false;
   }
-  for (const std::string& message : doorSession.heldMessages)
+  for (const std::string& message : door::doorSession.heldMessages)
     told += (told.empty() ? "" : " ") + message;
-  doorSession.heldMessages.clear();
+  door::doorSession.heldMessages.clear();
   return done;
 }
 
 // Lines 1 to 4 as DoorInit reads them, then the shop's lines 5 to 14 by the
 // shop's own reader. False when the door would not start with it.
 bool CheckConfiguration(Check& check, const std::string& name) {
-  if (!FileExists(name)) {
+  if (!door::FileExists(name)) {
     check.Add(Finding::Problem, "Configuration file ( " + name + " ) not found!");
     return false;
   }
-  std::string* lines[] = {&doorSession.dropFilePath, &doorSession.boardName,
-                          &doorSession.sysopFirstName, &doorSession.sysopLastName};
+  std::string* lines[] = {&door::doorSession.dropFilePath, &door::doorSession.boardName,
+                          &door::doorSession.sysopFirstName, &door::doorSession.sysopLastName};
   bool whole = true, readable = true;
   try {
-    doorSession.configFile = pc::FileOpen(name, pc::FileMode::Input);
+    door::doorSession.configFile = pc::FileOpen(name, pc::FileMode::Input);
     for (std::string* line : lines)
-      whole = whole && pc::FileReadLine(doorSession.configFile, *line);
+      whole = whole && pc::FileReadLine(door::doorSession.configFile, *line);
   } catch (const pc::DosError& error) {
     check.Add(Finding::Problem, "Could not read configuration file ( " + name +
                                     " ): " + pc::DosErrorMessage(pc::DosError(error.code, "")));
     whole = readable = false;
   }
   if (!whole) {
-    if (doorSession.configFile != 0) pc::FileClose(doorSession.configFile);
-    doorSession.configFile = 0;
+    if (door::doorSession.configFile != 0) pc::FileClose(door::doorSession.configFile);
+    door::doorSession.configFile = 0;
     if (readable)
       check.Add(Finding::Problem, "Input past end of file: configuration file ( " + name +
                                       " ) has fewer than 4 lines!");
     return false;
   }
-  doorSession.sysopFullName = doorSession.sysopFirstName + " " + doorSession.sysopLastName;
+  door::doorSession.sysopFullName =
+      door::doorSession.sysopFirstName + " " + door::doorSession.sysopLastName;
   std::string told;
   if (!StartupStep([&] { ReadShopSettings(name); }, told)) {
-    if (doorSession.configFile != 0) pc::FileClose(doorSession.configFile);
-    doorSession.configFile = 0;
+    if (door::doorSession.configFile != 0) pc::FileClose(door::doorSession.configFile);
+    door::doorSession.configFile = 0;
     check.Add(Finding::Problem, told);
     return false;
   }
@@ -114,16 +111,16 @@ bool CheckConfiguration(Check& check, const std::string& name) {
                                         : "sales tax for callers in " + s.taxState;
   if (s.taxState != "N")
     tax += s.taxPercent.empty() ? ", the percentage asked" : " at " + s.taxPercent + "%";
-  check.Add(Finding::Ok, "configuration " + name + ": board " + doorSession.boardName + ", sysop " +
-                             doorSession.sysopFullName + ", " + tax + ", shipping " +
-                             TrimBoth(FormatPrice(s.shippingCharge)));
+  check.Add(Finding::Ok, "configuration " + name + ": board " + door::doorSession.boardName +
+                             ", sysop " + door::doorSession.sysopFullName + ", " + tax +
+                             ", shipping " + text::TrimBoth(FormatPrice(s.shippingCharge)));
   return true;
 }
 
 // A display file the door shows with its ANSI variant (the name with a G).
 void CheckShownWithVariant(Check& check, const std::string& name, bool needed,
                            const std::string& missing) {
-  const bool plain = FileExists(name), ansi = FileExists(name + "G");
+  const bool plain = door::FileExists(name), ansi = door::FileExists(name + "G");
   const std::string label = "display file " + name + ": ";
   for (const auto& [there, file] : {std::pair{plain, name}, {ansi, name + "G"}}) {
     if (!there) continue;
@@ -137,8 +134,8 @@ void CheckShownWithVariant(Check& check, const std::string& name, bool needed,
     check.Add(Finding::Ok,
               label + Spelling(name) + ", and " + Spelling(name + "G") + " for ANSI callers");
   } else if (plain) {
-    check.Add(Finding::Ok,
-              label + Spelling(name) + " (no " + UpperCase(name) + "G: ANSI callers see it too)");
+    check.Add(Finding::Ok, label + Spelling(name) + " (no " + text::UpperCase(name) +
+                               "G: ANSI callers see it too)");
   } else if (ansi && needed) {
     check.Add(Finding::Problem, label + "not there; callers without ANSI see " + missing +
                                     " (only " + Spelling(name + "G") + " is)");
@@ -150,8 +147,8 @@ void CheckShownWithVariant(Check& check, const std::string& name, bool needed,
 // A display file the door shows as it is.
 void CheckShown(Check& check, const std::string& label, const std::string& name,
                 const std::string& missing) {
-  if (!FileExists(name)) {
-    check.Add(Finding::Note, label + " " + UpperCase(name) + ": not there; " + missing);
+  if (!door::FileExists(name)) {
+    check.Add(Finding::Note, label + " " + text::UpperCase(name) + ": not there; " + missing);
     return;
   }
   if (const std::string why = Unreadable(name); !why.empty()) {
@@ -163,9 +160,10 @@ void CheckShown(Check& check, const std::string& label, const std::string& name,
 }
 
 void CheckDisplayFiles(Check& check) {
-  CheckShownWithVariant(check, "Welcome", false,
-                        "no welcome screen is shown" +
-                            std::string(FileExists("WelcomeG") ? " (WELCOMEG alone is not)" : ""));
+  CheckShownWithVariant(
+      check, "Welcome", false,
+      "no welcome screen is shown" +
+          std::string(door::FileExists("WelcomeG") ? " (WELCOMEG alone is not)" : ""));
   CheckShownWithVariant(check, "Mainm", true, "\"No Menu is Available!\" instead of the menu");
   CheckShown(check, "help file", "SHOPWICK.HLP", "HELP shows \"Sorry, No help is Available\"");
   CheckShown(check, "ordering instructions", "Order.Inf",
@@ -180,11 +178,12 @@ bool StoreNameTypeable(const std::string& name) {
          name.find_first_not_of(kStoreNameChars) == std::string::npos;
 }
 
-// Every .IDX / .DAT pair in the folder, by the name a caller types.
-void CheckStores(Check& check) {
+// Every .IDX / .DAT pair in the folder, by the name a caller types; a file
+// no caller can reach is noted.
+std::vector<std::string> StoreNames(Check& check) {
   std::vector<std::string> stores;
   for (const std::string& file : pc::FolderFileNames()) {
-    const std::string upper = UpperCase(file);
+    const std::string upper = text::UpperCase(file);
     if (upper.size() < 5) continue;
     const std::string extension = upper.substr(upper.size() - 4);
     if (extension != ".IDX" && extension != ".DAT") continue;
@@ -198,53 +197,65 @@ void CheckStores(Check& check) {
     for (const std::string& store : stores) known = known || store == name;
     if (!known) stores.push_back(name);
   }
+  return stores;
+}
+
+// A damaged store as a whole, and its first few products: with a file
+// missing, what its products name follows from that.
+void TellDamage(Check& check, const std::string& name, const std::string& label,
+                const store::StoreBytes& bytes, const store::StoreCheckReport& result) {
+  const bool fileMissing = !bytes.indexThere || !bytes.dataThere;
+  long products = 0, more = 0;
+  for (const store::StoreDamage& damage : result.damage) {
+    if (damage.product != 0 && fileMissing) continue;
+    if (damage.product != 0 && ++products > kProductsShown) {
+      ++more;
+      continue;
+    }
+    check.Add(Finding::Problem, label + damage.finding);
+  }
+  check.Add(Finding::Problem,
+            label + result.findings.back() +
+                (more > 0 ? " (" + std::to_string(more) + " more findings)" : "") +
+                "; shopedit -check " + name + " tells more");
+}
+
+void CheckStore(Check& check, const std::string& name) {
+  const std::string label = "store " + name + ": ";
+  if (name == "QUIT" || name == "HELP") {
+    check.Add(Finding::Note, label + "the prompt takes " + name +
+                                 " as its command; callers cannot reach the store");
+    return;
+  }
+  // The store's own check, in its words, of the pair an open would see.
+  store::StoreBytes bytes;
+  store::StoreCheckReport result;
+  try {
+    const std::string stopped = store::StoreReplaceLeft(name);
+    if (!stopped.empty()) check.Add(Finding::Note, label + stopped);
+    bytes = store::ReadStoreBytes(name);
+    result = store::CheckStoreBytes(name, bytes);
+  } catch (const pc::DosError& error) {
+    check.Add(Finding::Problem, label + pc::DosErrorMessage(error));
+    return;
+  }
+  if (!result.sound) {
+    TellDamage(check, name, label, bytes, result);
+  } else if (bytes.index.size() < static_cast<size_t>(store::kIndexRecordLength)) {
+    check.Add(Finding::Problem, label + "the store has no products; the door does not open it");
+  } else {
+    // "store TEAS: 8 index records (8 products), 10 data records"
+    check.Add(Finding::Ok, result.findings.front() + "; " + result.findings.back());
+  }
+}
+
+void CheckStores(Check& check) {
+  const std::vector<std::string> stores = StoreNames(check);
   if (stores.empty()) {
     check.Add(Finding::Problem, "no store in the folder: callers have nothing to shop");
     return;
   }
-  for (const std::string& name : stores) {
-    const std::string label = "store " + name + ": ";
-    if (name == "QUIT" || name == "HELP") {
-      check.Add(Finding::Note, label + "the prompt takes " + name +
-                                   " as its command; callers cannot reach the store");
-      continue;
-    }
-    // The store's own check, in its words, of the pair an open would see.
-    store::StoreBytes bytes;
-    store::StoreCheckReport result;
-    try {
-      const std::string stopped = store::StoreReplaceLeft(name);
-      if (!stopped.empty()) check.Add(Finding::Note, label + stopped);
-      bytes = store::ReadStoreBytes(name);
-      result = store::CheckStoreBytes(name, bytes);
-    } catch (const pc::DosError& error) {
-      check.Add(Finding::Problem, label + pc::DosErrorMessage(error));
-      continue;
-    }
-    if (!result.sound) {
-      // The store as a whole, and the first few products: with a file
-      // missing, what its products name follows from that.
-      const bool fileMissing = !bytes.indexThere || !bytes.dataThere;
-      long products = 0, more = 0;
-      for (const store::StoreDamage& damage : result.damage) {
-        if (damage.product != 0 && fileMissing) continue;
-        if (damage.product != 0 && ++products > kProductsShown) {
-          ++more;
-          continue;
-        }
-        check.Add(Finding::Problem, label + damage.finding);
-      }
-      check.Add(Finding::Problem,
-                label + result.findings.back() +
-                    (more > 0 ? " (" + std::to_string(more) + " more findings)" : "") +
-                    "; shopedit -check " + name + " tells more");
-    } else if (bytes.index.size() < static_cast<size_t>(store::kIndexRecordLength)) {
-      check.Add(Finding::Problem, label + "the store has no products; the door does not open it");
-    } else {
-      // "store TEAS: 8 index records (8 products), 10 data records"
-      check.Add(Finding::Ok, result.findings.front() + "; " + result.findings.back());
-    }
-  }
+  for (const std::string& name : stores) CheckStore(check, name);
 }
 
 // The orders kept in ORDERS.NOT: one heading each.
@@ -266,8 +277,9 @@ void CheckOrders(Check& check, bool configured) {
   if (ordersFile) {
     const std::string why = pc::AppendUnwritable(s.ordersFile);
     if (why.empty())
-      check.Add(Finding::Ok, "orders file " + s.ordersFile + ": orders can be added" +
-                                 (FileExists(s.ordersFile) ? "" : " (it is made with the first)"));
+      check.Add(Finding::Ok,
+                "orders file " + s.ordersFile + ": orders can be added" +
+                    (door::FileExists(s.ordersFile) ? "" : " (it is made with the first)"));
     else
       check.Add(Finding::Problem, "orders file " + s.ordersFile + ": " + why +
                                       "; orders would go to " + kOrdersAside);
@@ -278,7 +290,7 @@ void CheckOrders(Check& check, bool configured) {
                   std::string(s.orderCommand.empty() ? "" : " and passed to the order command"));
   }
 
-  if (FileExists(kOrdersAside)) {
+  if (door::FileExists(kOrdersAside)) {
     try {
       const long waiting = OrdersWaiting(pc::FileReadWhole(kOrdersAside));
       if (waiting > 0)
@@ -303,7 +315,7 @@ void CheckLog(Check& check) {
   if (why.empty())
     check.Add(Finding::Ok,
               std::string("log ") + pc::kSysopLogName + ": lines can be added" +
-                  (FileExists(pc::kSysopLogName) ? "" : " (it is made with the first)"));
+                  (door::FileExists(pc::kSysopLogName) ? "" : " (it is made with the first)"));
   else
     check.Add(Finding::Note, std::string("log ") + pc::kSysopLogName + ": " + why +
                                  "; sessions go on, their lines are lost");
@@ -325,24 +337,24 @@ void CheckOrderCommand(Check& check) {
 }
 
 void ReadDropFileAs(const std::string& type) {
-  const DoorSession& s = doorSession;
-  if (type.compare(0, 5, "PCB12") == 0) ReadPcbSys12(s.irqOption, s.addrOption);
-  if (type == "PCB14") ReadPcbSys14(s.irqOption, s.addrOption);
-  if (type == "DOORSYS") ReadDoorSys(s.irqOption, s.addrOption);
-  if (type == "DOOR32") ReadDoor32Sys(s.irqOption, s.addrOption);
-  if (type == "RBBS") ReadDorInfo(s.irqOption, s.addrOption);
-  if (type == "WILDCAT") ReadCallInfo(s.irqOption, s.addrOption);
+  const door::DoorSession& s = door::doorSession;
+  if (type.compare(0, 5, "PCB12") == 0) door::ReadPcbSys12(s.irqOption, s.addrOption);
+  if (type == "PCB14") door::ReadPcbSys14(s.irqOption, s.addrOption);
+  if (type == "DOORSYS") door::ReadDoorSys(s.irqOption, s.addrOption);
+  if (type == "DOOR32") door::ReadDoor32Sys(s.irqOption, s.addrOption);
+  if (type == "RBBS") door::ReadDorInfo(s.irqOption, s.addrOption);
+  if (type == "WILDCAT") door::ReadCallInfo(s.irqOption, s.addrOption);
 }
 
 // What the door's reader takes from the drop file, without the port.
-void CheckDropFile(Check& check, const StartupCommand& command) {
-  DoorSession& s = doorSession;
+void CheckDropFile(Check& check, const door::StartupCommand& command) {
+  door::DoorSession& s = door::doorSession;
   s.dropFilePath = command.dropFilePath;
   s.nodeOption = command.node;
   s.comOption = command.comLine;
   s.irqOption = command.irqOption;
   s.addrOption = command.addrOption;
-  s.dropFileType = DropFileTypeFor(s.dropFilePath);
+  s.dropFileType = door::DropFileTypeFor(s.dropFilePath);
   if (!command.dropFileType.empty()) s.dropFileType = command.dropFileType;
   if (s.dropFileType == "LOCAL") {
     check.Add(Finding::Ok, "drop file: none is read (LOCAL): a session at the console");
@@ -358,10 +370,10 @@ void CheckDropFile(Check& check, const StartupCommand& command) {
     check.Add(Finding::Problem, "drop file: " + told);
     return;
   }
-  const CallerRecord& c = callerRecord;
+  const door::CallerRecord& c = door::callerRecord;
   const std::string label = "drop file " + s.dropFilePath + " (" + s.dropFileType + "): ";
   std::string line = "a local session";
-  if (c.connectSpeed != 1) {
+  if (!door::IsLocalSession()) {
     const int32_t rate = s.portRate != 0 ? s.portRate : c.connectSpeed;
     line = "COM" + std::to_string(c.comPort) + " at " + std::to_string(rate) + " bit/s";
     if (!s.comOption.empty())
@@ -370,14 +382,14 @@ void CheckDropFile(Check& check, const StartupCommand& command) {
       line += " on the board's handle " + std::to_string(s.lineHandle) +
               (s.lineTelnet ? " (a telnet socket)" : "");
   }
-  check.Add(Finding::Ok, label + "caller " + TrimRight(c.callerName) + ", node " +
+  check.Add(Finding::Ok, label + "caller " + text::TrimRight(c.callerName) + ", node " +
                              std::to_string(c.nodeNumber) + ", " + std::to_string(c.minutesLeft) +
                              " minutes left, " + (c.graphics == 1 ? "ANSI" : "plain text") + ", " +
                              line);
   if (c.minutesLeft <= 0)
     check.Add(Finding::Problem, label + "no time left: the session would end at once");
   const int32_t rate = s.portRate != 0 ? s.portRate : c.connectSpeed;
-  if (c.connectSpeed != 1 && !RateKnown(rate))
+  if (!door::IsLocalSession() && !door::RateKnown(rate))
     check.Add(Finding::Problem,
               label + "the port cannot be opened at " + std::to_string(rate) + " bit/s");
 }
@@ -386,7 +398,7 @@ void CheckDropFile(Check& check, const StartupCommand& command) {
 
 PreflightReport PreflightCheck(const std::string& commandTail) {
   Check check;
-  const StartupCommand command = ParseCommandTail(commandTail);
+  const door::StartupCommand command = door::ParseCommandTail(commandTail);
   if (!command.error.empty() || !command.unknownOption.empty()) {
     check.report.usageError =
         !command.error.empty() ? command.error : "Unknown option " + command.unknownOption;
@@ -396,9 +408,9 @@ PreflightReport PreflightCheck(const std::string& commandTail) {
     check.report.usageError = "the configuration file comes first";
     return check.report;
   }
-  // The door's steps as a check: no port, no line taken from standard input.
-  doorSession.preflight = true;
-  pc::SetCallerLineFromStdin(false);
+  // The door's steps as a check: no port, no line taken from standard input
+  // (SessionLineAnswers).
+  door::doorSession.preflight = true;
   pc::SetLogHeld(true);
 
   const bool configured = CheckConfiguration(check, command.configName);
@@ -410,7 +422,7 @@ PreflightReport PreflightCheck(const std::string& commandTail) {
   // Last: a reader that fails ends the door's program, which the check
   // takes as a finding.
   if (command.dropFileGiven) CheckDropFile(check, command);
-  doorSession.preflight = false;
+  door::doorSession.preflight = false;
   pc::SetLogHeld(false);
   return check.report;
 }

@@ -6,7 +6,6 @@
 
 #include "door/caller_record.h"
 #include "door/door_init.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/local_windows.h"
 #include "door/startup_failure.h"
@@ -16,19 +15,17 @@
 #include "shop/shop_state.h"
 #include "shop/shop_text.h"
 #include "text/number_text.h"
+#include "text/trim.h"
 
 namespace shop {
 
-using namespace door;
-using namespace text;
-
 void SetIdentityTexts() {
-  doorSession.programName = kProgramName;
-  doorSession.programVersion = kProgramVersion;
-  doorSession.exitMessage = kExitMessage;
-  doorSession.exitMessageColour = 14;
-  doorSession.makerNotice = kMakerNotice;
-  doorSession.makerNoticeColour = 14;
+  door::doorSession.programName = kProgramName;
+  door::doorSession.programVersion = kProgramVersion;
+  door::doorSession.exitMessage = kExitMessage;
+  door::doorSession.exitMessageColour = 14;
+  door::doorSession.makerNotice = kMakerNotice;
+  door::doorSession.makerNoticeColour = 14;
 }
 
 namespace {
@@ -50,7 +47,7 @@ std::string ReadField(const std::string& line, size_t& position) {
   }
   size_t comma = line.find(',', position);
   size_t end = comma == std::string::npos ? line.size() : comma;
-  field = TrimBoth(line.substr(position, end - position));
+  field = text::TrimBoth(line.substr(position, end - position));
   position = comma == std::string::npos ? line.size() : comma + 1;
   return field;
 }
@@ -58,10 +55,11 @@ std::string ReadField(const std::string& line, size_t& position) {
 // A start-up failure like the door's own; the port is open by now, so the
 // caller is told too and the session ends in order.
 [[noreturn]] void MissingLine(const std::string& configName, int lineNumber) {
-  StartupMessage("Input past end of file: configuration file ( " + configName + " ) has no line " +
-                     std::to_string(lineNumber) + " (the shop needs lines 5 to 12)!",
-                 12);
-  StartupFailed(kExitBadSetup);
+  door::StartupMessage("Input past end of file: configuration file ( " + configName +
+                           " ) has no line " + std::to_string(lineNumber) +
+                           " (the shop needs lines 5 to 12)!",
+                       12);
+  door::StartupFailed(door::kExitBadSetup);
 }
 
 }  // namespace
@@ -73,7 +71,7 @@ void ParseTaxLine(const std::string& line, std::string& taxState, std::string& t
 }
 
 float TaxRateFromPercent(const std::string& percent) {
-  return static_cast<float>(NumberValue(percent) * 0.01);
+  return static_cast<float>(text::NumberValue(percent) * 0.01);
 }
 
 float StartingTaxRate(const std::string& taxState, const std::string& taxPercent) {
@@ -84,26 +82,27 @@ float StartingTaxRate(const std::string& taxState, const std::string& taxPercent
 void ReadShopSettings(const std::string& configName) {
   std::string lines[8];  // configuration lines 5 to 12
   for (int i = 0; i < 8; ++i) {
-    if (doorSession.configFile == 0 || !pc::FileReadLine(doorSession.configFile, lines[i]))
+    if (door::doorSession.configFile == 0 ||
+        !pc::FileReadLine(door::doorSession.configFile, lines[i]))
       MissingLine(configName, 5 + i);
   }
   std::string ordersLine;  // line 13 may be left out
-  if (pc::FileReadLine(doorSession.configFile, ordersLine))
-    shopSettings.ordersFile = TrimBoth(ordersLine);
+  if (pc::FileReadLine(door::doorSession.configFile, ordersLine))
+    shopSettings.ordersFile = text::TrimBoth(ordersLine);
   std::string commandLine;  // so may line 14
-  if (pc::FileReadLine(doorSession.configFile, commandLine))
-    shopSettings.orderCommand = TrimBoth(commandLine);
-  pc::FileClose(doorSession.configFile);
-  doorSession.configFile = 0;
+  if (pc::FileReadLine(door::doorSession.configFile, commandLine))
+    shopSettings.orderCommand = text::TrimBoth(commandLine);
+  pc::FileClose(door::doorSession.configFile);
+  door::doorSession.configFile = 0;
 
   for (int i = 0; i < kRemitLines; ++i) shopSettings.remitAddress[i] = lines[1 + i];
   ParseTaxLine(lines[6], shopSettings.taxState, shopSettings.taxPercent);
-  shopSettings.shippingCharge = static_cast<float>(NumberValue(lines[7]));
+  shopSettings.shippingCharge = static_cast<float>(text::NumberValue(lines[7]));
 
-  shopSettings.taxState = UpperCase(shopSettings.taxState);
+  shopSettings.taxState = text::UpperCase(shopSettings.taxState);
   shopSettings.taxRate = StartingTaxRate(shopSettings.taxState, shopSettings.taxPercent);
-  for (std::string& line : shopSettings.remitAddress) line = FixedText(line, kRemitWidth);
-  if (!doorSession.sysopFullName.empty()) doorSession.sysopFullName = lines[0];
+  for (std::string& line : shopSettings.remitAddress) line = door::FixedText(line, kRemitWidth);
+  if (!door::doorSession.sysopFullName.empty()) door::doorSession.sysopFullName = lines[0];
 }
 
 }  // namespace shop

@@ -3,7 +3,6 @@
 
 namespace shop {
 
-using namespace text;
 std::string RightJustify(const std::string& text, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }

@@ -7,8 +7,6 @@
 
 namespace shop {
 
-// The trim of the shop's padded fields is text's own.
-using text::TrimRight;
 // The text right-justified in `width` characters (longer texts unchanged).
 std::string RightJustify(const std::string& text, size_t width);
 

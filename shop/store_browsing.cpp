@@ -17,10 +17,6 @@
 
 namespace shop {
 
-using namespace store;
-using namespace door;
-using namespace text;
-
 namespace {
 
 const char* const kListHeader =
@@ -60,16 +56,16 @@ struct ListPage {
 
 // Lists the product at the page's slot, passing over deleted records.
 void ListProduct(ListPage& page, long count) {
-  StoreIndexRecord record = StoreReadProduct(openStore.files, page.current);
-  while (IsDeletedProduct(record) && page.current < count) {
-    record = StoreReadProduct(openStore.files, ++page.current);
+  store::StoreIndexRecord record = store::StoreReadProduct(openStore.files, page.current);
+  while (store::IsDeletedProduct(record) && page.current < count) {
+    record = store::StoreReadProduct(openStore.files, ++page.current);
     ++page.skipped;
   }
-  if (page.slot == 1) PrintLine(kListHeader, 0, 1, 10);
+  if (page.slot == 1) door::PrintLine(kListHeader, {.colour = 10, .newlines = 1});
   // Only the store's last record can still be a deleted one here: it is
   // left out, and its slot holds no product.
-  bool listed = !IsDeletedProduct(record);
-  if (listed) PrintLine(ProductListLine(page.slot, record), 0, 1, 13);
+  bool listed = !store::IsDeletedProduct(record);
+  if (listed) door::PrintLine(ProductListLine(page.slot, record), {.colour = 13, .newlines = 1});
   if (page.slot >= 1) page.records[page.slot] = listed ? page.current : 0;
 }
 
@@ -99,18 +95,18 @@ bool ViewChosenProduct(ListPage& page, double chosen) {
 // list; a product viewed on the way counts as "N".
 std::string PageAnswer(ListPage& page) {
   for (;;) {
-    PrintLine(kPageChoices, 0, 0, 12);
-    InputLine(kPagePrompt, 2, 14);
-    std::string answer = UpperCase(inputState.inputText);
-    if (ViewChosenProduct(page, NumberValue(answer))) answer = "N";
+    door::PrintLine(kPageChoices, {.colour = 12});
+    std::string answer =
+        text::UpperCase(door::InputLine(kPagePrompt, {.maxLength = 2, .promptColour = 14}));
+    if (ViewChosenProduct(page, text::NumberValue(answer))) answer = "N";
     if (IsPageAnswer(answer)) return answer;
   }
 }
 
 bool AbortConfirmed() {
-  inputState.noNewlineOnEnter = true;
-  InputLine(kAbortQuestion, -1, 12);
-  return inputState.inputText == "y" || inputState.inputText == "Y";
+  const std::string answer = door::InputLine(
+      kAbortQuestion, {.maxLength = door::kSingleKey, .promptColour = 12, .newlineOnEnter = false});
+  return answer == "y" || answer == "Y";
 }
 
 // The caller's answer at the end of a page, followed; true when they leave
@@ -132,7 +128,7 @@ bool TurnPage(ListPage& page, long count) {
     BackToPageStart(page);
   }
   if (page.current < 0) page.current = 0;
-  ClearScreen();
+  door::ClearScreen();
   page.slot = 0;
   page.skipped = 0;
   return leaving;
@@ -141,64 +137,67 @@ bool TurnPage(ListPage& page, long count) {
 }  // namespace
 
 bool OpenStoreFiles() {
-  StoreClose(openStore.files);
-  StoreOpen(shopSettings.storeName, openStore.files);
-  openStore.indexCount = StoreProductCount(openStore.files);
-  openStore.dataCount = StoreLineCount(openStore.files);
-  if (openStore.indexCount > 0 && StoreLengthsValid(openStore.files)) return true;
+  store::StoreClose(openStore.files);
+  store::StoreOpen(shopSettings.storeName, openStore.files);
+  openStore.indexCount = store::StoreProductCount(openStore.files);
+  openStore.dataCount = store::StoreLineCount(openStore.files);
+  if (openStore.indexCount > 0 && store::StoreLengthsValid(openStore.files)) return true;
   LogRefusedStore(shopSettings.storeName, openStore.files);
-  PrintLine("Sorry, Can't seem to enter that store.  It's either Empty, Closed Down,", 0, 1, 12);
-  PrintLine("or it has been Vandalized. ", 0, 1, 12);
-  Pause(3);
+  door::PrintLine("Sorry, Can't seem to enter that store.  It's either Empty, Closed Down,",
+                  {.colour = 12, .newlines = 1});
+  door::PrintLine("or it has been Vandalized. ", {.colour = 12, .newlines = 1});
+  door::Pause(3);
   return false;
 }
 
-std::string ProductListLine(int slot, const StoreIndexRecord& record) {
+std::string ProductListLine(int slot, const store::StoreIndexRecord& record) {
   return TwoDigits(slot) + "  @X0C" + record.referenceId + "  @X0B" + record.shortDescription +
          "    @X0E" + FormatPrice(record.price);
 }
 
-void ProductScreenLines(const StoreIndexRecord& record,
-                        const std::string description[kDescriptionLines], std::string lines[12]) {
+void ProductScreenLines(const store::StoreIndexRecord& record,
+                        const std::string description[store::kDescriptionLines],
+                        std::string lines[12]) {
   const std::string side = std::string(" ") + kBoxVertical + "  ";
   const std::string end = std::string("@X09  ") + kBoxVertical;
   lines[0] = std::string(" ") + kBoxTopLeft + BoxLine(76) + kBoxTopRight;
   lines[1] = side + "@X0B" + record.shortDescription + std::string(6, ' ') + "@X04REF#  @X0C" +
-             RightJustify(TrimRight(record.referenceId), 6) + end;
+             RightJustify(text::TrimRight(record.referenceId), 6) + end;
   lines[2] = side + std::string(59, ' ') + "@X0FCOST:@X0F" + FormatPrice(record.price) + end;
   lines[3] = side + std::string(72, ' ') + "  " + kBoxVertical;
-  for (int k = 0; k < kDescriptionLines; ++k) lines[4 + k] = side + "@X0E" + description[k] + end;
+  for (int k = 0; k < store::kDescriptionLines; ++k)
+    lines[4 + k] = side + "@X0E" + description[k] + end;
   lines[11] = std::string(" ") + kBoxBottomLeft + BoxLine(76) + kBoxBottomRight;
 }
 
 void ViewProduct(long recordNumber) {
-  ClearScreen();
+  door::ClearScreen();
   if (recordNumber < 1 || recordNumber > openStore.indexCount) return;
-  StoreIndexRecord record = StoreReadProduct(openStore.files, recordNumber);
-  std::string description[kDescriptionLines];
-  StoreReadDescription(openStore.files, record, description);
+  store::StoreIndexRecord record = store::StoreReadProduct(openStore.files, recordNumber);
+  std::string description[store::kDescriptionLines];
+  store::StoreReadDescription(openStore.files, record, description);
   std::string lines[12];
   ProductScreenLines(record, description, lines);
-  for (const std::string& line : lines) PrintLine(line, 0, 1, 9);
-  NewLines(2);
-  InputLine(kOrderPrompt, -1, 13);
-  if (inputState.inputText != "O" && inputState.inputText != "o") return;
+  for (const std::string& line : lines) door::PrintLine(line, {.colour = 9, .newlines = 1});
+  door::NewLines(2);
+  const std::string answer =
+      door::InputLine(kOrderPrompt, {.maxLength = door::kSingleKey, .promptColour = 13});
+  if (answer != "O" && answer != "o") return;
   std::string message = AddOrderEntry(recordNumber);
-  NewLines(3);
-  CentreText(message);
-  PrintLine(message, 0, 0, 7);
-  Pause(3);
+  door::NewLines(3);
+  door::CentreText(message, {.colour = 7});
+  door::Pause(3);
 }
 
 void BrowseStore() {
   if (!OpenStoreFiles()) return;
   const long count = openStore.indexCount;
-  ClearScreen();
+  door::ClearScreen();
   ListPage page;
   for (;;) {
     ListProduct(page, count);
     if (page.slot == kPageSlots || page.current == count) {
-      NewLines(1);
+      door::NewLines(1);
       if (TurnPage(page, count)) {
         orderForm.entryCount = 0;
         return;

@@ -1,12 +1,10 @@
 // Stores the door could not show, in the sysop's log.
 #include "shop/store_log.h"
 
-#include "door/door_init.h"
+#include "door/dos_services.h"
 #include "pc/sysop_log.h"
 
 namespace shop {
-
-using namespace store;
 
 namespace {
 
@@ -26,9 +24,11 @@ void LogMissingStore(const std::string& name) {
   pc::LogEvent("Store " + name + " asked for: " + missing + " not there");
 }
 
-void LogRefusedStore(const std::string& name, const StoreFiles& files) {
-  std::string why = LengthFault(name + ".IDX", StoreIndexLength(files), kIndexRecordLength);
-  const std::string data = LengthFault(name + ".DAT", StoreDataLength(files), kDataRecordLength);
+void LogRefusedStore(const std::string& name, const store::StoreFiles& files) {
+  std::string why =
+      LengthFault(name + ".IDX", store::StoreIndexLength(files), store::kIndexRecordLength);
+  const std::string data =
+      LengthFault(name + ".DAT", store::StoreDataLength(files), store::kDataRecordLength);
   if (!data.empty()) why += (why.empty() ? "" : "; ") + data;
   if (why.empty()) why = name + ".IDX holds no product";
   pc::LogEvent("Store " + name + " refused, damaged or empty: " + why);

@@ -1,7 +1,6 @@
 // The door as the unit tests and fuzz targets start it: the two windows as
 // start-up defines them and a local caller, JOHN SMITH, with an hour left
-// at 12:00 and every character allowed at the prompts. No test framework,
-// so the fuzz targets share it.
+// at 12:00. No test framework, so the fuzz targets share it.
 #pragma once
 #include "door/door_state.h"
 #include "door/local_windows.h"
@@ -26,9 +25,6 @@ inline void SetDoorDefaults() {
   callerRecord.startTime = "12:00";
   callerRecord.sessionDeadline = 780;  // 13:00
   outputState.currentFg = 7;
-  inputState.allCharacters.clear();
-  for (int c = 1; c <= 255; ++c) inputState.allCharacters += static_cast<char>(c);
-  inputState.allowedChars = inputState.allCharacters;
 }
 
 }  // namespace testsupport

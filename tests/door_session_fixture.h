@@ -13,7 +13,6 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/comm_port.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
@@ -26,6 +25,7 @@
 #include "serial/com_driver.h"
 #include "tests/door_defaults.h"
 #include "tests/serial/memory_line.h"
+#include "tests/test_machine.h"
 #include "tests/test_support.h"
 
 namespace testsupport {
@@ -47,7 +47,7 @@ class DoorSessionTest : public ::testing::Test {
   void BootSession(const pc::Settings& settings) {
     using namespace door;
     if (hook_ >= 0) pc::RemoveIdleHook(hook_);
-    pc::BootForTest(settings);
+    testsupport::BootTestMachine(settings);
     serial::ResetState();
     door::ResetState();
     line_ = serialtest::MemoryLine{};

@@ -16,6 +16,7 @@
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "store/store_files.h"
+#include "tests/test_machine.h"
 
 using namespace store;
 
@@ -94,7 +95,7 @@ class StoreFolderTest : public ::testing::Test {
     pc::Settings settings;
     settings.display = "none";
     settings.keys = keys;
-    pc::BootForTest(settings);
+    testsupport::BootTestMachine(settings);
   }
 
   // Store files on the host, in the test's directory.

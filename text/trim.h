@@ -1,5 +1,5 @@
-// Trailing blanks off: how both programs read the blank-padded fields of
-// the store files and of the forms.
+// Blanks off: how both programs read the blank-padded fields of the store
+// files and of the forms, and the items of the board's files.
 #pragma once
 #include <string>
 
@@ -7,5 +7,7 @@ namespace text {
 
 // The text without its trailing blanks (other bytes, NULs too, stay).
 std::string TrimRight(const std::string& text);
+// The text without its leading and trailing blanks.
+std::string TrimBoth(const std::string& text);
 
 }  // namespace text

@@ -12,6 +12,7 @@
 #include "pc/machine.h"
 #include "serial/com_driver.h"
 #include "tests/serial/memory_line.h"
+#include "tests/test_machine.h"
 
 using namespace door;
 using namespace serial;
@@ -21,7 +22,7 @@ namespace {
 class CallerFlood : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     serial::ResetState();
     door::ResetState();
     WinDefine(kMainWindow, 0, 1, 1, 23, 80);
@@ -44,14 +45,14 @@ class CallerFlood : public ::testing::Test {
 // On the test machine a wait moves the clock on to the next timer tick, so
 // the door time the input takes counts the waits it made.
 TEST_F(CallerFlood, JunkTheInputRefusesCostsNoWaitPerByte) {
-  inputState.allowedChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   // Refused characters, too many characters and a full queue of them.
   std::string junk;
   for (int i = 0; i < 3000; ++i) junk += (i % 3 == 0) ? '\x01' : (i % 3 == 1) ? '#' : 'Q';
   line_.Type(junk + "\b\b\b\b\b\b\b\bOK\r");
   const double start = pc::ClockSeconds();
-  InputLine("Command: ", 8, 14);
-  EXPECT_EQ(inputState.inputText, "OK");
+  const std::string typed = InputLine(
+      "Command: ", {.maxLength = 8, .promptColour = 14, .allowed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"});
+  EXPECT_EQ(typed, "OK");
   EXPECT_LT(pc::ClockSeconds() - start, 2.0)
       << "at 2400 bit/s these 3000 bytes take 12.5 s; a tick each would be 330 s";
 }

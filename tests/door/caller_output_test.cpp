@@ -86,7 +86,7 @@ TEST_F(CallerOutput, CodesAndMacrosOnBothSides) {
 TEST_F(CallerOutput, WithoutGraphicsColourCodesChangeOnlyTheLocalScreen) {
   MakeRemote();
   callerRecord.graphics = 0;
-  PrintLine("@X0CRed", 0, 0, 14);
+  PrintLine("@X0CRed", {.colour = 14});
   EXPECT_EQ(Sent(), "Red");
   EXPECT_EQ(AttributeAt(1, 1), 0x0C);
   EXPECT_EQ(outputState.currentFg, 12);
@@ -96,17 +96,17 @@ TEST_F(CallerOutput, PrintLineSendsColourTextBellAndLineBreaks) {
   MakeRemote();
   struct Case {
     std::string text;
-    int beep, newlines, colour;
+    LineOptions options;
     std::string sent;
   } cases[] = {
-      {"Hi", 0, 1, 14, kEsc + "[1;33;40mHi\r\n"},
-      {"Hi", 1, 2, 10, kEsc + "[1;32;40mHi\a\r\n\r\n"},
-      {"Hi", 0, 0, kKeepColour, "Hi"},
+      {"Hi", {.colour = 14, .newlines = 1}, kEsc + "[1;33;40mHi\r\n"},
+      {"Hi", {.colour = 10, .newlines = 2, .beep = true}, kEsc + "[1;32;40mHi\a\r\n\r\n"},
+      {"Hi", {}, "Hi"},
   };
   for (const Case& c : cases) {
     line_.sent.clear();
-    PrintLine(c.text, c.beep, c.newlines, c.colour);
-    EXPECT_EQ(Sent(), c.sent) << c.text << " " << c.colour;
+    PrintLine(c.text, c.options);
+    EXPECT_EQ(Sent(), c.sent) << c.text << " " << c.options.colour;
   }
 }
 
@@ -119,7 +119,7 @@ TEST_F(CallerOutput, NewLinesCountsAndStartsAgainAbove23) {
 }
 
 TEST_F(CallerOutput, ClearScreenSendsAFormFeedAndAnAnsiClearOnlyToARemoteCaller) {
-  PrintLine("local text", 0, 1, 14);
+  PrintLine("local text", {.colour = 14, .newlines = 1});
   MakeRemote();
   callerRecord.connectSpeed = 1;  // the port is open, but the session is local
   ClearScreen();
@@ -128,7 +128,7 @@ TEST_F(CallerOutput, ClearScreenSendsAFormFeedAndAnAnsiClearOnlyToARemoteCaller)
   EXPECT_EQ(outputState.lineCount, 0);
 
   MakeRemote();
-  PrintLine("remote text", 0, 3, 14);
+  PrintLine("remote text", {.colour = 14, .newlines = 3});
   line_.sent.clear();
   callerRecord.graphics = 0;
   ClearScreen();
@@ -146,7 +146,7 @@ TEST_F(CallerOutput, ClearScreenSendsAFormFeedAndAnAnsiClearOnlyToARemoteCaller)
 
 TEST_F(CallerOutput, EraseLineTakesTheLineBackToColumnOne) {
   MakeRemote();
-  PrintLine("abc", 0, 0, 14);
+  PrintLine("abc", {.colour = 14});
   line_.sent.clear();
   EraseLine();
   EXPECT_EQ(Sent(), "\b \b\b \b\b \b");
@@ -157,13 +157,15 @@ TEST_F(CallerOutput, EraseLineTakesTheLineBackToColumnOne) {
 }
 
 TEST_F(CallerOutput, CentredLineStartsAfterTheIndentMinusTheCursorColumn) {
-  CentreText("@X0CHello @USER@!");  // 17 visible characters: indent 31
-  EXPECT_EQ(outputState.centreIndent, 31);
-  PrintLine("@X0CHello @USER@!", 0, 1, 14);
+  // 17 visible characters: indent 31, and the cursor stands in column 1.
+  CentreText("@X0CHello @USER@!", {.colour = 14, .newlines = 1});
   EXPECT_EQ(Row(1), std::string(30, ' ') + "Hello JOHN SMITH!");
-  EXPECT_EQ(outputState.centreIndent, 0);
-  PrintLine("next", 0, 0, 14);  // the indent is used once
-  EXPECT_EQ(Row(2), "next");
+  PrintLine("ab", {.colour = 14});
+  CentreText("@X0CHello @USER@!", {.colour = 14});  // from column 3: 28 blanks
+  EXPECT_EQ(Row(2), "ab" + std::string(28, ' ') + "Hello JOHN SMITH!");
+  NewLines(1);
+  PrintLine("next", {.colour = 14});  // the indent was for that line alone
+  EXPECT_EQ(Row(3), "next");
 }
 
 // A slow caller: at each wait of the door the line takes `bytesPerWait`
@@ -264,13 +266,13 @@ TEST_F(CallerOutput, CallerCharactersOneAtATime) {
 
 TEST_F(CallerOutput, KeyPressedGivesLocalKeysAndExtendedKeysAsZeroAndScanCode) {
   std::string key = "none";
-  EXPECT_EQ(KeyPressed(key), 0);
+  EXPECT_FALSE(KeyPressed(key));
   EXPECT_EQ(key, "none");
   pc::BiosPushKey(pc::KeystrokeFor('q'));
   pc::BiosPushKey(0x3D00);  // F3
-  EXPECT_EQ(KeyPressed(key), 1);
+  EXPECT_TRUE(KeyPressed(key));
   EXPECT_EQ(key, "q");
-  EXPECT_EQ(KeyPressed(key), 1);
+  EXPECT_TRUE(KeyPressed(key));
   EXPECT_EQ(key, std::string("\0\x3D", 2));
 }
 
@@ -279,7 +281,7 @@ TEST_F(CallerOutput, LostCarrierEndsTheSessionOnTheLocalScreenOnly) {
     const char* name;
     void (*operation)();
   } cases[] = {
-      {"PrintLine", [] { PrintLine("never sent", 0, 1, 14); }},
+      {"PrintLine", [] { PrintLine("never sent", {.colour = 14, .newlines = 1}); }},
       {"RemoteCharsWaiting", [] { RemoteCharsWaiting(); }},
       {"RemoteGetChar",
        [] {
@@ -333,19 +335,19 @@ TEST_F(CallerOutput, RemoteSessionThroughTheSerialPort) {
     return bytes;
   };
 
-  PrintLine("@X0CHello", 0, 1, 14);
+  PrintLine("@X0CHello", {.colour = 14, .newlines = 1});
   std::string big;
   for (int i = 0; i < 10000; ++i) big += static_cast<char>('a' + i % 26);
   RemoteSend(big);  // more than the transmit queue holds
   EXPECT_EQ(received(), kEsc + "[1;33;40m" + kEsc + "[1;31;40mHello\r\n" + big);
 
   ASSERT_EQ(write(caller, "ok\r", 3), 3);
-  InputLine("Say: ", 0, 14);
-  EXPECT_EQ(inputState.inputText, "ok");
+  const std::string typed = InputLine("Say: ", {.promptColour = 14});
+  EXPECT_EQ(typed, "ok");
   EXPECT_EQ(received(), kEsc + "[1;33;40mSay: " + kEsc + "[1;36;40m" + kEsc + "[1;36;40mok\r\n");
 
   close(caller);  // the caller hangs up while the door waits
-  EXPECT_EQ(ExitCodeOf([] { InputLine("Again: ", 0, 14); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { InputLine("Again: ", {.promptColour = 14}); }), 0);
   EXPECT_EQ(callerRecord.connectSpeed, 1);
   EXPECT_EQ(Row(3), "Again:");
   EXPECT_EQ(Row(4), "Carrier Dropped...");

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
+#include "tests/test_machine.h"
 
 using namespace door;
 
@@ -20,7 +20,7 @@ double At(int hour, int minute, int second = 0) {
 class SessionClock : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     door::ResetState();
   }
   void TearDown() override { door::ResetState(); }

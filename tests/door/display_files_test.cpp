@@ -46,7 +46,7 @@ class DisplayFiles : public DoorTest {
 
 TEST_F(DisplayFiles, PagingOfAFiftyLineFile) {
   struct Case {
-    int morePrompts, pressAtEnd;
+    bool morePrompts, pressAtEnd;
     std::string answers;
     int lastLine;
     std::vector<int> promptsAfter;
@@ -67,7 +67,7 @@ TEST_F(DisplayFiles, PagingOfAFiftyLineFile) {
     MakeRemote();
     WriteNumberedFile("NUMBERS", 50);
     Type(c.answers);
-    ShowFile("Numbers", 0, c.morePrompts, c.pressAtEnd);
+    ShowFile("Numbers", {.morePrompts = c.morePrompts, .pressAtEnd = c.pressAtEnd});
     int lastLine;
     std::vector<int> promptsAfter;
     bool pressPrompt;
@@ -102,7 +102,7 @@ TEST_F(DisplayFiles, AbortKeysFromEitherSideStopAfterTheCurrentLine) {
       CallerHasTyped(std::string(1, static_cast<char>(c.keystroke)));
     else
       pc::BiosPushKey(c.keystroke);
-    ShowFile("NUMBERS", 0, 0, 0);
+    ShowFile("NUMBERS");
     int lastLine;
     std::vector<int> promptsAfter;
     bool pressPrompt;
@@ -113,7 +113,8 @@ TEST_F(DisplayFiles, AbortKeysFromEitherSideStopAfterTheCurrentLine) {
 
 TEST_F(DisplayFiles, GraphicsVariantOnlyForAnsiCallersWhereAllowed) {
   struct Case {
-    int graphics, allowGraphics;
+    int graphics;
+    bool allowGraphics;
     std::string shown;
   } cases[] = {
       {1, 1, "ansi menu"},
@@ -126,12 +127,12 @@ TEST_F(DisplayFiles, GraphicsVariantOnlyForAnsiCallersWhereAllowed) {
     WriteFile("MAINM", "plain menu\r\n");
     WriteFile("MAINMG", "ansi menu\r\n");
     callerRecord.graphics = static_cast<int16_t>(c.graphics);
-    ShowFile("Mainm", c.allowGraphics, 1, 0);
+    ShowFile("Mainm", {.graphicsVariant = c.allowGraphics, .morePrompts = true});
     EXPECT_EQ(Row(1), c.shown) << c.graphics << " " << c.allowGraphics;
   }
   Boot();
   std::filesystem::remove("MAINMG");  // no variant: the file itself
-  ShowFile("Mainm", 1, 1, 0);
+  ShowFile("Mainm", {.graphicsVariant = true, .morePrompts = true});
   EXPECT_EQ(Row(1), "plain menu");
 }
 
@@ -139,7 +140,7 @@ TEST_F(DisplayFiles, MissingFileGivesTheMessageWithTheBellThenThePrompt) {
   MakeRemote();
   doorSession.missingFileMessage = "No Menu is Available!";
   Type("k");
-  ShowFile("Mainm", 1, 1, 1);
+  ShowFile("Mainm", {.graphicsVariant = true, .morePrompts = true, .pressAtEnd = true});
   EXPECT_EQ(Row(1), "No Menu is Available!");
   EXPECT_EQ(AttributeAt(1, 1), 0x0C);
   std::string sent = Sent();
@@ -150,7 +151,7 @@ TEST_F(DisplayFiles, MissingFileGivesTheMessageWithTheBellThenThePrompt) {
 
 TEST_F(DisplayFiles, CodesAndMacrosInsideAFileLine) {
   WriteFile("HELLO", "@X0CHi @FIRST@@X0E!\r\n");
-  ShowFile("HELLO", 0, 0, 0);
+  ShowFile("HELLO");
   EXPECT_EQ(Row(1), "Hi John!");
   EXPECT_EQ(AttributeAt(1, 1), 0x0C);
   EXPECT_EQ(AttributeAt(1, 8), 0x0E);
@@ -218,7 +219,7 @@ TEST_F(DisplayFiles, FixedWidthMacrosShowTheirWidthForItemsNoReaderFilled) {
 
 TEST_F(DisplayFiles, MacrosThatAct) {
   MakeRemote();
-  PrintLine("before", 0, 1, 14);
+  PrintLine("before", {.colour = 14, .newlines = 1});
   line_.sent.clear();
   PrintCodes("@BEEP@");
   EXPECT_EQ(Sent(), "\a");
@@ -263,7 +264,7 @@ TEST_F(DisplayFiles, BellRingsLocallyOnlyWhenThePageBellIsOn) {
 
 TEST_F(DisplayFiles, MeasuringActsOnNothing) {
   MakeRemote();
-  PrintLine("still here", 0, 1, 14);
+  PrintLine("still here", {.colour = 14, .newlines = 1});
   line_.sent.clear();
   // A prompt here would wait for a key that never comes.
   EXPECT_EQ(VisibleText("@BEEP@@CLS@@MORE@@WAIT@x"), "x");

@@ -1,6 +1,6 @@
 // Door start-up: the command-line keyword rules, the drop-file type, the
 // configuration lines, the start-up failures, share and multitasker
-// detection, the local log-on and the small text helpers.
+// detection, and the local log-on.
 #include "door/door_init.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 
 #include "door/caller_output.h"
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/dos_services.h"
 #include "door/line_input.h"
 #include "door/local_windows.h"
 #include "door/startup_failure.h"
@@ -27,6 +27,7 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "serial/com_driver.h"
+#include "tests/test_machine.h"
 
 using namespace serial;
 using namespace door;
@@ -133,28 +134,6 @@ TEST(DropFileTypeFor, Table) {
   for (const auto& [path, type] : cases) EXPECT_EQ(DropFileTypeFor(path), type) << path;
 }
 
-TEST(CutRange, Table) {
-  struct Case {
-    const char* text;
-    int first, last;
-    const char* result;
-  } cases[] = {
-      {"ABCDEF", 2, 3, "ADEF"},   {"ABCDEF", 1, 3, "DEF"}, {"ABCDEF", 0, 2, "CDEF"},
-      {"ABCDEF", -4, 1, "BCDEF"}, {"ABCDEF", 4, 6, "ABC"}, {"ABCDEF", 4, 99, "ABC"},
-      {"ABCDEF", 7, 8, "ABCDEF"}, {"ABCDEF", 1, 6, ""},    {"", 1, 1, ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(CutRange(c.text, c.first, c.last), c.result) << c.first << ".." << c.last;
-  }
-}
-
-TEST(TrimBoth, Table) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", ""}, {"   ", ""}, {"  a b  ", "a b"}, {"x", "x"}, {"\tx ", "\tx"},
-  };
-  for (const auto& [text, result] : cases) EXPECT_EQ(TrimBoth(text), result) << text;
-}
-
 // --- A machine with a scratch directory --------------------------------------
 
 std::string RowText(int row) {  // 1-based screen row
@@ -215,7 +194,7 @@ class Startup : public ::testing::Test {
   // Unless a test types its own answers, the log-on questions get empty ones.
   void Boot(pc::Settings settings) {
     if (settings.keys.empty()) settings.keys = "{ENTER}{ENTER}";
-    pc::BootForTest(settings);
+    testsupport::BootTestMachine(settings);
     serial::ResetState();
     door::ResetState();
     watch = DosWatch();
@@ -359,9 +338,6 @@ TEST_F(Startup, LocalSessionFillsTheRecords) {
 
   EXPECT_EQ(inputState.inputColour, 11);
   EXPECT_EQ(inputState.keyboardTimeout, 300);
-  ASSERT_EQ(inputState.allCharacters.size(), 255u);
-  for (int i = 0; i < 255; ++i) EXPECT_EQ(static_cast<uint8_t>(inputState.allCharacters[i]), i + 1);
-  EXPECT_EQ(inputState.allowedChars, inputState.allCharacters);
 
   // The questions on the local screen, in yellow and light green.
   EXPECT_EQ(RowText(1), "Please enter your full complete name");
@@ -430,7 +406,7 @@ TEST_F(Startup, FileSharingSetsNetworkModeAndRetries) {
     settings.share = c.share;
     Boot(settings);
     WriteConfig("C:\\PCB\\PCBOARD.SYS");
-    EXPECT_EQ(ShareLoaded(), c.share ? -1 : 0);
+    EXPECT_EQ(ShareLoaded(), c.share);
     ASSERT_EQ(RunDoorInit(c.tail), -1);
     EXPECT_EQ(doorSession.networkMode, c.network);
     ASSERT_EQ(watch.shareRetries.size(), c.retryCalls);
@@ -442,9 +418,9 @@ TEST_F(Startup, FileSharingSetsNetworkModeAndRetries) {
 }
 
 TEST_F(Startup, NoMultitaskerOnThisMachine) {
-  EXPECT_EQ(MultitaskerPresent(), 0);
+  EXPECT_FALSE(MultitaskerPresent());
   EXPECT_EQ(MultitaskerVideoBuffer(), 0);
-  EXPECT_EQ(MultitaskerPresent(), 0);
+  EXPECT_FALSE(MultitaskerPresent());
   EXPECT_EQ(watch.multitaskerQuestions, 1) << "the answer is remembered";
 }
 
@@ -455,8 +431,8 @@ TEST_F(Startup, DesqviewVersionAndVideoBuffer) {
     watch.desqview = true;
     watch.desqviewBx = bx;
     watch.desqviewBuffer = 0x9000;
-    EXPECT_EQ(MultitaskerPresent(), version);
-    EXPECT_EQ(MultitaskerPresent(), version);
+    EXPECT_EQ(MultitaskerVersion(), version);
+    EXPECT_EQ(MultitaskerVersion(), version);
     EXPECT_EQ(watch.multitaskerQuestions, 1);
     EXPECT_EQ(MultitaskerVideoBuffer(), 0x9000);
   }
@@ -506,7 +482,7 @@ TEST_F(Startup, ResetStateRestoresEveryRecord) {
   WriteConfig("C:\\PCB\\PCBOARD.SYS");
   ASSERT_EQ(RunDoorInit("DOOR.CFG LOCAL NETWORK"), -1);
   outputState.lineCount = 9;
-  inputState.inputText = "typed";
+  inputState.inputColour = 10;
   door::ResetState();
   EXPECT_EQ(doorSession.dropFileType, "PCB14");
   EXPECT_EQ(doorSession.boardName, "");
@@ -515,7 +491,7 @@ TEST_F(Startup, ResetStateRestoresEveryRecord) {
   EXPECT_EQ(callerRecord.connectSpeed, 0);
   EXPECT_EQ(callerRecord.callerName, "");
   EXPECT_EQ(outputState.lineCount, 0);
-  EXPECT_EQ(inputState.inputText, "");
+  EXPECT_EQ(inputState.inputColour, 11);
   EXPECT_EQ(WinWrite(kMainWindow, "x"), kWinUndefined);
 }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/startup_failure.h"
 #include "pc/ports.h"

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "door/caller_record.h"
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/drop_file_items.h"
 #include "door/drop_file_readers.h"
@@ -21,6 +20,7 @@
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "tests/test_machine.h"
 #include "tests/test_support.h"
 
 using namespace door;
@@ -30,7 +30,7 @@ namespace {
 class DropFileWriters : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     door::ResetState();
     pc::SetManualClock(12 * 3600.0);     // minute 720
     callerRecord.sessionDeadline = 765;  // 45 minutes left

@@ -10,6 +10,7 @@
 
 #include "door/door_state.h"
 #include "door_test_session.h"
+#include "tests/test_machine.h"
 
 using namespace door;
 
@@ -42,11 +43,12 @@ TEST_F(LineInput, FilterLimitsBackspaceAndSingleKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Boot();
-    if (!c.allowed.empty()) inputState.allowedChars = c.allowed;
-    inputState.upcaseOnEnter = c.upcase;
     Type(c.keys);
-    InputLine("Name: ", c.maxLength, 14);
-    EXPECT_EQ(inputState.inputText, c.text);
+    const std::string typed = InputLine("Name: ", {.maxLength = c.maxLength,
+                                                   .promptColour = 14,
+                                                   .allowed = c.allowed,
+                                                   .upcaseOnEnter = c.upcase});
+    EXPECT_EQ(typed, c.text);
     EXPECT_EQ(Row(1), c.row);
     int row, column;
     Cursor(row, column);
@@ -58,37 +60,43 @@ TEST_F(LineInput, FilterLimitsBackspaceAndSingleKeys) {
 TEST_F(LineInput, PromptInItsColourTypingInTheInputColour) {
   inputState.inputColour = 11;
   Type("ab{ENTER}");
-  InputLine("Name: ", 0, 14);
+  InputLine("Name: ", {.promptColour = 14});
   EXPECT_EQ(AttributeAt(1, 1), 0x0E);
   EXPECT_EQ(AttributeAt(1, 7), 0x0B);
 }
 
 TEST_F(LineInput, EchoOffShowsAndErasesNothing) {
-  inputState.echoOff = true;
   Type("secret{BS}{ENTER}");
-  InputLine("Word: ", 0, 14);
-  EXPECT_EQ(inputState.inputText, "secre");
+  const std::string typed = InputLine("Word: ", {.promptColour = 14, .echo = false});
+  EXPECT_EQ(typed, "secre");
   EXPECT_EQ(Row(1), "Word:");
 }
 
-TEST_F(LineInput, NoNewlineOnEnterIsUsedOnce) {
-  inputState.noNewlineOnEnter = true;
+TEST_F(LineInput, EnterWithoutNewlineLeavesTheCursorOnTheLine) {
   Type("ok{ENTER}");
-  InputLine("Go: ", 0, 14);
-  EXPECT_EQ(inputState.inputText, "ok");
+  const std::string typed = InputLine("Go: ", {.promptColour = 14, .newlineOnEnter = false});
+  EXPECT_EQ(typed, "ok");
   int row, column;
   Cursor(row, column);
   EXPECT_EQ(row, 1);
   EXPECT_EQ(column, 7);
-  EXPECT_FALSE(inputState.noNewlineOnEnter);
+}
+
+// Without characters of its own an input takes every code from 1 to 255.
+TEST_F(LineInput, EveryCharacterCodeButNulIsTakenByDefault) {
+  ASSERT_EQ(AllCharacters().size(), 255u);
+  for (int i = 0; i < 255; ++i) EXPECT_EQ(static_cast<uint8_t>(AllCharacters()[i]), i + 1);
+  MakeRemote();
+  CallerTypes(std::string("a\0\xE9~\r", 5));
+  EXPECT_EQ(InputLine("", {.promptColour = 14}), "a\xE9~");
 }
 
 TEST_F(LineInput, BothSidesTypeIntoOneLineEchoedWithoutColourSequences) {
   MakeRemote();
   Type("ab");
   CallerTypes("cd\r");
-  InputLine("Name: ", 0, 14);
-  EXPECT_EQ(inputState.inputText, "abcd");
+  const std::string typed = InputLine("Name: ", {.promptColour = 14});
+  EXPECT_EQ(typed, "abcd");
   EXPECT_EQ(Row(1), "Name: abcd");
   EXPECT_EQ(Sent(), kEsc + "[1;33;40mName: " + kEsc + "[1;36;40m" + kEsc + "[1;36;40mabcd\r\n");
 }
@@ -98,16 +106,16 @@ TEST_F(LineInput, CallersDelErasesLikeBackspace) {
   CallerTypes(
       "abc\x7f\x7f"
       "d\r");
-  InputLine("Name: ", 0, 14);
-  EXPECT_EQ(inputState.inputText, "ad");
+  const std::string typed = InputLine("Name: ", {.promptColour = 14});
+  EXPECT_EQ(typed, "ad");
   EXPECT_EQ(Row(1), "Name: ad");
 }
 
 TEST_F(LineInput, ExtendedKeysGoToTheSysopKeys) {
   Type("{F3}{F1}x{ENTER}");
-  InputLine("", 0, 14);
+  const std::string typed = InputLine("", {.promptColour = 14});
   EXPECT_EQ(callerRecord.printerFlag, -1);
-  EXPECT_EQ(inputState.inputText, "x");
+  EXPECT_EQ(typed, "x");
 }
 
 TEST_F(LineInput, KeyboardTimeOutComesJustAfterTheLimitAlsoAcrossMidnight) {
@@ -126,7 +134,7 @@ TEST_F(LineInput, KeyboardTimeOutComesJustAfterTheLimitAlsoAcrossMidnight) {
     Later(200);
     Type("a");  // an accepted key starts the 300 seconds again
     ClockRunsAtEachWait(1);
-    EXPECT_EQ(ExitCodeOf([] { InputLine("Name: ", 0, 14); }), 0);
+    EXPECT_EQ(ExitCodeOf([] { InputLine("Name: ", {.promptColour = 14}); }), 0);
     // The loop looks once or twice a second here.
     EXPECT_GE(CurrentSecondOfDay() - c.lastKey, 301);
     EXPECT_LE(CurrentSecondOfDay() - c.lastKey, 302);
@@ -152,12 +160,12 @@ TEST_F(LineInput, AWaitingPromptSleepsThroughTicksToItsNextChange) {
           worstLag = std::max(worstLag, std::fmod(pc::ClockSeconds(), 60));
       },
       nullptr);
-  const int blocksBefore = pc::IdleBlocksForTest();
-  EXPECT_EQ(ExitCodeOf([] { InputLine("Name: ", 0, 14); }), 0);
+  const int blocksBefore = testsupport::machineProbe.idleBlocks;
+  EXPECT_EQ(ExitCodeOf([] { InputLine("Name: ", {.promptColour = 14}); }), 0);
   EXPECT_EQ(Row(1), "Name: Sorry, but your keyboard time has expired!");
   EXPECT_EQ(CurrentSecondOfDay(), 12 * 3600 + 30 + 301);
   EXPECT_LT(worstLag, 1e-3);
-  EXPECT_LT(pc::IdleBlocksForTest() - blocksBefore, 200);  // a tick each: about 5,500
+  EXPECT_LT(testsupport::machineProbe.idleBlocks - blocksBefore, 200);  // a tick each: about 5,500
 }
 
 // Nothing comes at a prompt for minutes: the door blocks once to each
@@ -177,12 +185,12 @@ TEST_F(LineInput, AWaitingPromptBlocksOnceToEachMinute) {
         pc::BiosPushKey(0x1C0D);  // Enter
       },
       nullptr);
-  const int blocksBefore = pc::IdleBlocksForTest();
-  InputLine("Name: ", 0, 14);
+  const int blocksBefore = testsupport::machineProbe.idleBlocks;
+  InputLine("Name: ", {.promptColour = 14});
   pc::RemoveIdleHook(hook);
   EXPECT_TRUE(typed);
   EXPECT_EQ(CurrentSecondOfDay(), 12 * 3600 + 33 * 60) << "woken at the minute";
-  EXPECT_EQ(pc::IdleBlocksForTest() - blocksBefore, 3) << "to 12:31, 12:32 and 12:33";
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks - blocksBefore, 3) << "to 12:31, 12:32 and 12:33";
 }
 
 // A chat in an input of 8 characters: long chat lines, each side's colour
@@ -198,9 +206,9 @@ TEST_F(LineInput, ChatInsideAnInput) {
   Type(" ");
   Later(179);  // 10 minutes 59 seconds in all
   Type("{ESC}defghijk{ENTER}");
-  InputLine("Name: ", 8, 14);
+  const std::string typed = InputLine("Name: ", {.maxLength = 8, .promptColour = 14});
 
-  EXPECT_EQ(inputState.inputText, "abcdefgh");
+  EXPECT_EQ(typed, "abcdefgh");
   EXPECT_EQ(Row(1), "Name: abc");
   EXPECT_EQ(Row(4), "Sysop started chat at 12:00");
   EXPECT_EQ(Row(6), "Hello, JOHN SMITH. This is SAM SYSOP. hellohi");
@@ -233,7 +241,7 @@ TEST_F(LineInput, ChatShowsTheCallersTextAsItIs) {
     Type("{F10}");
     CallerTypes(" " + text);
     Type("{ESC}{ENTER}");
-    InputLine("", 0, 14);
+    InputLine("", {.promptColour = 14});
     const std::string greeting = "Hello, " + text + ". This is SAM SYSOP.";
     EXPECT_EQ(Row(6), greeting + "  " + text);
     EXPECT_NE(Sent().find(greeting + "  " + text), std::string::npos) << Sent();
@@ -243,13 +251,13 @@ TEST_F(LineInput, ChatShowsTheCallersTextAsItIs) {
 TEST_F(LineInput, ChatLinesWrapAtColumn79) {
   // The greeting is 38 characters; 40 more bring the cursor to column 79.
   Type("{F10}" + std::string(40, 'x') + "{ENTER}" + std::string(78, 'y') + "z{ESC}{ENTER}");
-  InputLine("", 0, 14);
+  const std::string typed = InputLine("", {.promptColour = 14});
   EXPECT_EQ(Row(6), "Hello, JOHN SMITH. This is SAM SYSOP.");
   EXPECT_EQ(Row(7), std::string(40, 'x'));  // the word moved to a new line
   EXPECT_EQ(Row(8), std::string(78, 'y'));  // no blank: the line stays, a new one starts
   EXPECT_EQ(Row(9), "z");
   EXPECT_EQ(Row(12), "Sysop ended chat at 12:00");
-  EXPECT_EQ(inputState.inputText, "");
+  EXPECT_EQ(typed, "");
 }
 
 TEST_F(LineInput, ChatCreditGivesWholeMinutesAcrossMidnight) {

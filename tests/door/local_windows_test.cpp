@@ -7,12 +7,12 @@
 #include <string>
 #include <utility>
 
-#include "door/door_session.h"
 #include "door/door_state.h"
 #include "pc/bios.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/speaker.h"
+#include "tests/test_machine.h"
 
 using namespace door;
 
@@ -46,7 +46,7 @@ std::pair<int, int> Cursor(int window) {
 class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     door::ResetState();
     WinSetBellMode(0xFF);
     ASSERT_EQ(WinDefine(kMainWindow, 0, 1, 1, 23, 80), kWinOk);
@@ -78,7 +78,7 @@ TEST(ColorAttribute, Table) {
 }
 
 TEST(WindowResults, BadWindowPageAndUndefined) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   door::ResetState();
   int row = 0, column = 0;
   for (int bad : {0, 3, -1}) {
@@ -152,9 +152,9 @@ TEST_F(Windows, BellModes) {
   for (const auto& c : cases) {
     SetUp();
     WinSetBellMode(c.mode);
-    const int before = pc::SpeakerBellsForTest();
+    const int before = testsupport::machineProbe.speakerOns;
     WinWrite(kMainWindow, "\a");
-    EXPECT_EQ(pc::SpeakerBellsForTest() - before, c.speakerTurnsOn) << int(c.mode);
+    EXPECT_EQ(testsupport::machineProbe.speakerOns - before, c.speakerTurnsOn) << int(c.mode);
     EXPECT_FALSE(pc::SpeakerOn()) << "the speaker is left as it was";
     if (c.mode == 1) {
       EXPECT_EQ(pc::SpeakerDivisor(), 0x2800) << "the lower tone last";
@@ -414,7 +414,7 @@ TEST(WindowDisplay, MonochromeAdapterUsesSegmentB000) {
   pc::Settings settings;
   settings.display = "none";
   settings.mono = true;
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   door::ResetState();
   for (int page : {2, 4}) {  // forced to 0, so even a page past 3 is accepted
     ASSERT_EQ(WinDefine(kMainWindow, page, 1, 1, 23, 80), kWinOk) << page;
@@ -426,7 +426,7 @@ TEST(WindowDisplay, MonochromeAdapterUsesSegmentB000) {
 }
 
 TEST(WindowDisplay, PagesAndVideoSegments) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   door::ResetState();
   WinDefine(kMainWindow, 1, 1, 1, 23, 80);
   WinWrite(kMainWindow, "P");

@@ -15,6 +15,7 @@
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/door_state.h"
+#include "door/dos_services.h"
 #include "door/line_input.h"
 #include "door_test_session.h"
 #include "pc/dos_files.h"
@@ -121,7 +122,7 @@ TEST_F(SessionEnd, AfterALostCarrierTheFarewellIsLocalAndTheDropFileIsStillWritt
   doorSession.exitMessage = "Bye";
   MakeRemote();
   CallerHangsUp();
-  EXPECT_EQ(ExitCodeOf([] { PrintLine("lost", 0, 1, 14); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { PrintLine("lost", {.colour = 14, .newlines = 1}); }), 0);
   EXPECT_TRUE(line_.sent.empty());
   EXPECT_EQ(Row(2), "Carrier Dropped...");
   EXPECT_EQ(Row(3), "Bye");
@@ -148,7 +149,7 @@ TEST_F(SessionEnd, EveryWayOutIsInTheSysopsLog) {
     SCOPED_TRACE(c.logged);
     Boot();
     std::filesystem::remove("SHOPWICK.LOG");
-    auto input = [] { InputLine("Name: ", 0, 14); };
+    auto input = [] { InputLine("Name: ", {.promptColour = 14}); };
     switch (c.way) {
       case KeyboardIdle:
         ClockRunsAtEachWait(1);
@@ -162,7 +163,7 @@ TEST_F(SessionEnd, EveryWayOutIsInTheSysopsLog) {
       case HangUp:
         MakeRemote();
         CallerHangsUp();
-        EXPECT_EQ(ExitCodeOf([] { PrintLine("lost", 0, 1, 14); }), 0);
+        EXPECT_EQ(ExitCodeOf([] { PrintLine("lost", {.colour = 14, .newlines = 1}); }), 0);
         break;
       case SysopF8:
         Type("ab{F8}");

@@ -114,7 +114,7 @@ TEST_F(StatusLine, TheCallersNameShowsAsItIs) {
     doorSession.programName = "Shopwick";
     doorSession.programVersion = "1.0B /F";
     callerRecord.callerName = name;
-    PrintLine("main window text", 0, 0, 7);
+    PrintLine("main window text", {.colour = 7});
     for (int draw = 0; draw < 2; ++draw) {
       ShowStatusLine();
       EXPECT_EQ(
@@ -128,7 +128,7 @@ TEST_F(StatusLine, TheCallersNameShowsAsItIs) {
 }
 
 TEST_F(StatusLine, DrawingLeavesTheCursorWhereTheInputIs) {
-  PrintLine("Name: ab", 0, 0, 14);
+  PrintLine("Name: ab", {.colour = 14});
   ShowStatusLine();
   int row, column;
   Cursor(row, column);
@@ -139,7 +139,7 @@ TEST_F(StatusLine, DrawingLeavesTheCursorWhereTheInputIs) {
   EXPECT_TRUE(frame.cursorVisible);
   EXPECT_EQ(frame.cursorRow, 0);
   EXPECT_EQ(frame.cursorColumn, 8);
-  PrintLine("c", 0, 0, kKeepColour);  // output goes on in the main window
+  PrintLine("c");  // output goes on in the main window
   EXPECT_EQ(Row(1), "Name: abc");
 }
 
@@ -167,11 +167,11 @@ TEST_F(StatusLine, EachWarningOnceAndNoneAboveTheStartingMinutes) {
     callerRecord.sessionDeadline = 720 + c.startMinutes;
     for (int left = c.startMinutes; left >= 1; --left) {
       pc::SetManualClock((720 + c.startMinutes - left) * 60 + 30.0);
-      PrintLine("x", 0, 1, 14);
-      PrintLine("y", 0, 1, 14);
+      PrintLine("x", {.colour = 14, .newlines = 1});
+      PrintLine("y", {.colour = 14, .newlines = 1});
     }
     pc::SetManualClock((720 + c.startMinutes) * 60 + 1.0);
-    EXPECT_EQ(ExitCodeOf([] { PrintLine("z", 0, 1, 14); }), 0);
+    EXPECT_EQ(ExitCodeOf([] { PrintLine("z", {.colour = 14, .newlines = 1}); }), 0);
 
     std::string sent = Sent();
     EXPECT_EQ(count(sent, "\r\n" + red + "You have 5 minutes remaining.\a\r\n"), c.five);
@@ -188,7 +188,7 @@ TEST_F(StatusLine, EachWarningOnceAndNoneAboveTheStartingMinutes) {
 TEST_F(StatusLine, TimeUpEndsTheSessionInsideAnInput) {
   callerRecord.sessionDeadline = 722;  // 2 minutes left
   ClockRunsAtEachWait(10);
-  EXPECT_EQ(ExitCodeOf([] { InputLine("Name: ", 0, 14); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { InputLine("Name: ", {.promptColour = 14}); }), 0);
   EXPECT_EQ(CurrentMinuteOfDay(), 722);
   EXPECT_EQ(Row(1), "Name:");
   EXPECT_EQ(Row(2), "You have 1 minute remaining.");
@@ -208,10 +208,10 @@ TEST_F(StatusLine, WholeLocalSession) {
   doorSession.exitMessage = "Bye";
 
   ClearScreen();
-  PrintLine("@X0BWelcome, @FIRST@!", 0, 1, 14);
+  PrintLine("@X0BWelcome, @FIRST@!", {.colour = 14, .newlines = 1});
   Type("hello{ENTER}");
-  InputLine("Say: ", 0, 14);
-  EXPECT_EQ(inputState.inputText, "hello");
+  const std::string typed = InputLine("Say: ", {.promptColour = 14});
+  EXPECT_EQ(typed, "hello");
 
   std::string row24 =
       Placed({{3, " (Local) JOHN SMITH"}, {40, "(BA)"}, {46, "(GR)"}, {62, "Timeleft :  500"}});

@@ -103,7 +103,7 @@ TEST_F(SysopKeys, UnknownKeysAndOddSwitchValuesChangeNothing) {
 
 TEST_F(SysopKeys, F8InTheMiddleOfInputSendsTheCallerBack) {
   Type("ab{F8}");
-  int code = ExitCodeOf([] { InputLine("Name: ", 0, 14); });
+  int code = ExitCodeOf([] { InputLine("Name: ", {.promptColour = 14}); });
   EXPECT_EQ(code, 0);
   bool shown = false;
   for (int row = 1; row <= 23; ++row)
@@ -113,7 +113,7 @@ TEST_F(SysopKeys, F8InTheMiddleOfInputSendsTheCallerBack) {
 
 TEST_F(SysopKeys, ShellRestoresTheScreenAndLeavesNoSaveFile) {
   InstallFakeShell(1);
-  PrintLine("before the shell", 0, 1, 7);
+  PrintLine("before the shell", {.colour = 7, .newlines = 1});
   long deadline = 0;
   SysopKey(kF5, deadline);
   EXPECT_EQ(shellsRun, 1);
@@ -125,7 +125,7 @@ TEST_F(SysopKeys, ShellRestoresTheScreenAndLeavesNoSaveFile) {
 }
 
 TEST_F(SysopKeys, TheSaveFileHoldsTheScreenAsVideoMemoryHasIt) {
-  PrintLine("saved", 0, 0, 14);
+  PrintLine("saved", {.colour = 14});
   SaveScreen();
   std::ifstream in("LK40.BSV", std::ios::binary);
   std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -143,8 +143,8 @@ TEST_F(SysopKeys, TheSaveFileHoldsTheScreenAsVideoMemoryHasIt) {
 TEST_F(SysopKeys, CallerIdleThroughALongShellIsNotLoggedOff) {
   InstallFakeShell(400);  // longer than the 300-second limit
   Type("{F5}x{ENTER}");
-  InputLine("Name: ", 0, 14);
-  EXPECT_EQ(inputState.inputText, "x");
+  const std::string typed = InputLine("Name: ", {.promptColour = 14});
+  EXPECT_EQ(typed, "x");
 }
 
 TEST_F(SysopKeys, ShellThatCannotStartStillComesBack) {

@@ -301,17 +301,17 @@ TEST_F(EditorWaits, AtAFieldInAMenuAndAtAPromptTheEditorBlocksUntilAKey) {
     ASSERT_EQ(write(steps[1], "3600\n", 5), 5);
     pc::ClockBoot("12:00:00@fd:" + std::to_string(steps[0]), "");
     waiting = false;
-    pc::SetWaitEntryHookForTest(NoteWaiting);
+    testsupport::machineProbe.onWaitEntry = NoteWaiting;
     std::thread sysop([&] {
       while (!waiting) std::this_thread::yield();
       EXPECT_EQ(write(master, c.keys, strlen(c.keys)), static_cast<ssize_t>(strlen(c.keys)));
     });
-    const int blocksBefore = pc::IdleBlocksForTest();
+    const int blocksBefore = testsupport::machineProbe.idleBlocks;
     const uint64_t clockBefore = pc::ClockNanos();
     EXPECT_EQ(c.wait(), c.answer);
     sysop.join();
-    pc::SetWaitEntryHookForTest(nullptr);
-    EXPECT_EQ(pc::IdleBlocksForTest() - blocksBefore, 1);
+    testsupport::machineProbe.onWaitEntry = nullptr;
+    EXPECT_EQ(testsupport::machineProbe.idleBlocks - blocksBefore, 1);
     EXPECT_EQ(pc::ClockNanos(), clockBefore) << "no tick woke it";
     pc::TerminalClose();
     close(master);
@@ -324,9 +324,9 @@ TEST_F(EditorWaits, AtAFieldInAMenuAndAtAPromptTheEditorBlocksUntilAKey) {
 TEST_F(EditorWaits, APauseBlocksOnceToItsEnd) {
   Boot();
   const double start = pc::ClockSeconds();
-  const int blocksBefore = pc::IdleBlocksForTest();
+  const int blocksBefore = testsupport::machineProbe.idleBlocks;
   MessageWait(2);
-  EXPECT_EQ(pc::IdleBlocksForTest() - blocksBefore, 1);
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks - blocksBefore, 1);
   EXPECT_NEAR(pc::ClockSeconds() - start, 2.5, 1e-5);
 }
 

@@ -8,6 +8,7 @@
 #include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "tests/test_machine.h"
 
 namespace pc {
 namespace {
@@ -16,7 +17,7 @@ void BootWithKeys(const std::string& keys) {
   Settings settings;
   settings.display = "none";
   settings.keys = keys;
-  BootForTest(settings);
+  testsupport::BootTestMachine(settings);
 }
 
 TEST(KeyBuffer, SixteenKeysInOrderTheNextOneDropped) {

@@ -9,6 +9,7 @@
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "tests/test_machine.h"
 
 namespace pc {
 namespace {
@@ -20,7 +21,7 @@ class VideoBios : public testing::Test {
     Settings settings;
     settings.display = "none";
     settings.mono = mono;
-    BootForTest(settings);
+    testsupport::BootTestMachine(settings);
   }
   static Cell At(int row, int column, uint8_t page = 0) {
     uint16_t offset = static_cast<uint16_t>(page * 0x1000 + (row * 80 + column) * 2);

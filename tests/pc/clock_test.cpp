@@ -15,6 +15,7 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "tests/test_machine.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void CountingHook(pc::Registers& r) {
 class Clock : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     hookTicks = 0;
     previousHook = pc::GetVector(0x1C);
     pc::SetVector(0x1C, pc::RegisterEntry(CountingHook));
@@ -146,7 +147,7 @@ TEST_F(Clock, AHookThatEnablesInterruptsDoesNotNestTicks) {
 }
 
 TEST(ClockSettings, StartTimeRateAndDate) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   pc::ClockBoot("23:59:58@1000", "2026-02-28");
   // At this rate the two seconds to midnight pass in two milliseconds of
   // real time: the date turns while the test looks, with no sleep.
@@ -174,7 +175,7 @@ TEST(ClockSettings, UnreadableSettingsLeaveTheRealClock) {
   char today[48];
   std::snprintf(today, sizeof today, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
                 local.tm_year + 1900);
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   for (const char* t : times) {
     pc::ClockBoot(t, "");
     EXPECT_NEAR(pc::ClockSeconds(), real, 5) << t;
@@ -185,11 +186,11 @@ TEST(ClockSettings, UnreadableSettingsLeaveTheRealClock) {
   }
 }
 
-TEST(ClockSettings, BootForTestTakesTheSettingsAsTheManualStart) {
+TEST(ClockSettings, AManualClockStartsAtTheSettingsTimeAndDate) {
   pc::Settings s;
   s.clock = "23:00:00";
   s.date = "2027-06-01";
-  pc::BootForTest(s);
+  testsupport::BootTestMachine(s);
   EXPECT_EQ(pc::ClockTimeText(), "23:00:00");
   EXPECT_EQ(pc::ClockDateText(), "06-01-2027");
   const uint64_t now = pc::ClockNanos();
@@ -205,7 +206,7 @@ TEST(ClockSettings, SteppedClockRunsOnOnlyAsFarAsItsSteps) {
   ASSERT_EQ(pipe(steps), 0);
   pc::Settings s;
   s.clock = "10:00:00@fd:" + std::to_string(steps[0]);
-  pc::BootForTest(s);
+  testsupport::BootTestMachine(s);
   ASSERT_TRUE(pc::ClockIsManual());
   const uint64_t start = pc::ClockNanos();
   const std::string first = "2.5\nsoon\n0.";

@@ -20,6 +20,7 @@
 
 #include "pc/machine.h"
 #include "pc/sysop_log.h"
+#include "tests/test_machine.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -28,7 +29,7 @@ using testsupport::SysopLogEvents;
 
 class DetachedCommand : public ::testing::Test {
  protected:
-  void SetUp() override { pc::BootForTest(); }
+  void SetUp() override { testsupport::BootTestMachine(); }
 
   void Start(const std::string& command, const std::string& input = "", double limit = 60,
              int lines = 20) {

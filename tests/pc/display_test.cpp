@@ -9,6 +9,7 @@
 #include "pc/bios.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "tests/test_machine.h"
 
 namespace pc {
 namespace {
@@ -197,7 +198,7 @@ class ScreenOnMachine : public testing::Test {
     Settings settings;
     settings.display = "none";
     settings.mono = mono;
-    BootForTest(settings);
+    testsupport::BootTestMachine(settings);
   }
   void Put(uint16_t segment, int row, int column, const std::string& text, uint8_t attribute) {
     for (size_t i = 0; i < text.size(); ++i) {

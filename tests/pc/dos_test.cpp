@@ -28,6 +28,7 @@
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
+#include "tests/test_machine.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ pc::Registers Call(uint8_t vector, uint16_t ax, uint16_t cx = 0, uint16_t dx = 0
 }
 
 TEST(DosServices, AnswersAsDosFiveDoes) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   EXPECT_EQ(Call(0x21, 0x3000).ax, 0x0005);
   EXPECT_EQ(pc::DosVersion(), 0x0005);
   // The multitasker test: the set-date answer "invalid", so no DESQview.
@@ -58,19 +59,19 @@ TEST(DosServices, AnswersAsDosFiveDoes) {
 TEST(DosServices, ShareTestFollowsTheSetting) {
   pc::Settings s;
   s.share = true;
-  pc::BootForTest(s);
+  testsupport::BootTestMachine(s);
   EXPECT_EQ(Call(0x2F, 0x1000).al(), 0xFF);
   EXPECT_EQ(Call(0x2F, 0x1100).ax, 0x1100);  // other multiplex numbers: untouched
 }
 
 TEST(DosServices, ShareRetryIsAccepted) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   const pc::Registers r = Call(0x21, 0x440B, /*cx delay*/ 1, /*dx retries*/ 3);
   EXPECT_FALSE(r.carry);
 }
 
 TEST(DosServices, SetAndGetVector) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   pc::Registers r;
   r.ax = 0x251C;
   r.ds = 0x1234;
@@ -118,7 +119,7 @@ void HookDos() {
 }
 
 TEST(ProgramEnd, ExitPassesTheHookThenEnds) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   HookDos();
   try {
     pc::Exit(0x107);  // DOS keeps the low byte
@@ -132,7 +133,7 @@ TEST(ProgramEnd, ExitPassesTheHookThenEnds) {
 
 TEST(ProgramEnd, Int20hAndFunction00hEndWithCodeZero) {
   for (uint8_t vector : {0x20, 0x21}) {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     try {
       Call(vector, 0x0000);
       FAIL();
@@ -143,7 +144,7 @@ TEST(ProgramEnd, Int20hAndFunction00hEndWithCodeZero) {
 }
 
 TEST(Exec, WithoutASysopTerminalFailsAndNoChildEnds) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   HookDos();
   EXPECT_EQ(pc::DosExecShell(), pc::kDosFileNotFound);
   EXPECT_EQ(watch.events, (std::vector<std::string>{"exec"}));
@@ -153,7 +154,7 @@ TEST(Exec, WithoutASysopTerminalFailsAndNoChildEnds) {
 // What the program said must reach the lines before the child takes over:
 // the exec runs the idle work first.
 TEST(Exec, PendingIdleWorkIsDoneBeforeTheChildRuns) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   static int runs;
   runs = 0;
   pc::AddIdleHook([](void*) { ++runs; }, nullptr);
@@ -189,7 +190,7 @@ class ExecOnTerminal : public ::testing::Test {
   }
   void TearDown() override {
     pc::DisplayShutdown("");  // the terminal given back and closed
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     stop_ = true;
     drain_.join();
     close(master_);
@@ -317,7 +318,7 @@ TEST_P(LineInput, EditsAndEchoes) {
   const LineCase& c = GetParam();
   pc::Settings s;
   s.keys = c.keys;
-  pc::BootForTest(s);
+  testsupport::BootTestMachine(s);
   EXPECT_EQ(pc::DosLineInput(c.maxLength), c.line);
   std::string row = pc::ScreenRowText(0);
   row.erase(row.find_last_not_of(' ') + 1);

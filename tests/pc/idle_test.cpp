@@ -18,6 +18,7 @@
 #include "pc/line.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "tests/test_machine.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void ReadAll(void* context, short) {
 class Idling : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();  // the manual clock: Idle runs it on instead of waiting
+    testsupport::BootTestMachine();  // the manual clock: Idle runs it on instead of waiting
     received.clear();
     id_ = pc::AddPollSource({pipe_.fds[0], POLLIN, ReadAll, &pipe_.fds[0]});
     pc::Idle();  // takes in the change of adding the source
@@ -75,7 +76,7 @@ TEST_F(Idling, BlocksWhenNothingChangedUntilASourceIsReadable) {
   pc::ClockBoot("12:00:00@fd:" + std::to_string(steps.fds[0]), "");
   pc::NoteActivity();
   pc::Idle();  // only looks
-  const int blocksBefore = pc::IdleBlocksForTest();
+  const int blocksBefore = testsupport::machineProbe.idleBlocks;
   const uint64_t clockBefore = pc::ClockNanos();
   std::thread writer([this] { EXPECT_EQ(write(pipe_.fds[1], "k", 1), 1); });
   const double cpuStart = CpuNow();
@@ -84,7 +85,7 @@ TEST_F(Idling, BlocksWhenNothingChangedUntilASourceIsReadable) {
   const double cpu = CpuNow() - cpuStart;
   writer.join();
   EXPECT_EQ(received, "k");
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + idles) << "each Idle blocked";
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocksBefore + idles) << "each Idle blocked";
   EXPECT_EQ(pc::ClockNanos(), clockBefore) << "no step: the clock stood still";
   EXPECT_LT(cpu, 0.02 * idles);
 }
@@ -98,25 +99,25 @@ TEST_F(Idling, ReturnsAtOnceForInputAlreadyThere) {
 }
 
 TEST_F(Idling, AChangeMakesTheNextIdleOnlyLook) {
-  const int blocksBefore = pc::IdleBlocksForTest();
+  const int blocksBefore = testsupport::machineProbe.idleBlocks;
   pc::NoteActivity();
   pc::Idle();
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore);
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocksBefore);
   ASSERT_EQ(write(pipe_.fds[1], "x", 1), 1);
   pc::Idle();  // blocks, and the byte wakes it
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + 1);
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocksBefore + 1);
   pc::Idle();  // what came in is a change: the program gets a pass to see it
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + 1);
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocksBefore + 1);
 }
 
 TEST_F(Idling, PollsWithNothingBlockFromTheSecondOnInARow) {
-  const int blocksBefore = pc::IdleBlocksForTest();
+  const int blocksBefore = testsupport::machineProbe.idleBlocks;
   pc::NoteActivity();
   pc::NotePollWithNothing();
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore);
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocksBefore);
   pc::WakeAt(pc::ClockNanos() + 20 * 1000 * 1000);
   pc::NotePollWithNothing();
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocksBefore + 1);
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocksBefore + 1);
 }
 
 // The manual clock runs on from deadline to deadline (a tick comes first
@@ -200,10 +201,10 @@ TEST_F(Idling, AQuietTimeSleepsThroughTicksUntilItComes) {
                            uint32_t(pc::PeekWord(pc::kBiosDataSegment, pc::kBdaTickCount + 2))
                                << 16;
     EXPECT_EQ(count, uint32_t(std::floor(pc::ClockSeconds() * pc::kTicksPerSecond)));
-    const int blocks = pc::IdleBlocksForTest();
+    const int blocks = testsupport::machineProbe.idleBlocks;
     pc::IdleQuiet();  // the loop's pass: no wait
     const bool came = c.runsTo == kSecond;
-    EXPECT_EQ(pc::IdleBlocksForTest(), blocks + (came ? 0 : 1));
+    EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocks + (came ? 0 : 1));
   }
 }
 
@@ -236,21 +237,21 @@ TEST_F(Idling, WhatPollCannotWaitForGetsItsLooks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     Pipe steps;
     if (c.stepped) pc::ClockBoot("12:00:00@fd:" + std::to_string(steps.fds[0]), "");
     const int hook = pc::AddIdleHook(c.hook, nullptr);
     pc::NoteActivity();
     pc::Idle();  // only looks
     const uint64_t start = pc::ClockNanos();
-    const int endedBefore = pc::ClockWaitsToTheirEndForTest();
+    const int endedBefore = testsupport::machineProbe.waitsRanToTheirEnd;
     pc::QuietUntil(start + 60'000'000'000);
     pc::IdleQuiet();
     EXPECT_EQ(pc::ClockNanos() - start, c.look);
-    EXPECT_EQ(pc::ClockWaitsToTheirEndForTest(), endedBefore + (c.stepped ? 1 : 0));
+    EXPECT_EQ(testsupport::machineProbe.waitsRanToTheirEnd, endedBefore + (c.stepped ? 1 : 0));
     pc::RemoveIdleHook(hook);
   }
-  pc::BootForTest();
+  testsupport::BootTestMachine();
 }
 
 TEST_F(Idling, DisabledAndRemovedSourcesAreNotWatched) {
@@ -287,7 +288,7 @@ TEST_F(Idling, HooksRunOnEveryIdleUntilRemoved) {
 
 TEST_F(Idling, BootForgetsTheSourcesOfTheMachineBefore) {
   ASSERT_EQ(write(pipe_.fds[1], "q", 1), 1);
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   pc::WakeAt(pc::ClockNanos() + 20 * 1000 * 1000);
   pc::Idle();
   pc::Idle();
@@ -298,7 +299,7 @@ TEST_F(Idling, BootForgetsTheSourcesOfTheMachineBefore) {
 // ticks still come, each after a poll or two (a loop that spun would poll
 // thousands of times a tick), however long the host takes to run it.
 TEST(IdleRule, APollingLoopSleepsFromTickToTickAndTicksStillCome) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   pc::SetRealClock();
   const int& ticks = CountTicks();
   int polls = 0;

@@ -11,6 +11,7 @@
 #include "pc/memory.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
+#include "tests/test_machine.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void Second(pc::Registers& r) {
 class Interrupts : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     seen.clear();
   }
 };
@@ -41,7 +42,7 @@ TEST_F(Interrupts, EntryPointsAreStableFarAddressesOutsideSegmentZero) {
   EXPECT_NE(b.segment, 0);
   EXPECT_NE(a, b);
   EXPECT_EQ(pc::RegisterEntry(First), a);
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   EXPECT_EQ(pc::RegisterEntry(First), a);
 }
 

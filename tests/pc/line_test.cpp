@@ -17,7 +17,6 @@
 #include <string>
 #include <thread>
 
-#include "pc/caller_line.h"
 #include "pc/clock.h"
 #include "pc/com_wiring.h"
 #include "pc/dos.h"
@@ -27,6 +26,7 @@
 #include "pc/ports.h"
 #include "pc/uart.h"
 #include "tests/remote_caller.h"
+#include "tests/test_machine.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ std::string Received() {
 class Line : public ::testing::Test {
  protected:
   void TearDown() override {
-    pc::BootForTest();  // no lines: unwired, signals back to their defaults
+    testsupport::BootTestMachine();  // no lines: unwired, signals back to their defaults
     if (peer_ >= 0) close(peer_);
     if (door_ >= 0) close(door_);
   }
@@ -70,7 +70,7 @@ class Line : public ::testing::Test {
     peer_ = fds[1];
     pc::Settings settings;
     settings.com[0] = "fd:" + std::to_string(door_) + modifiers;
-    pc::BootForTest(settings);
+    testsupport::BootTestMachine(settings);
   }
   std::string PeerReads() {
     Pump();
@@ -227,10 +227,10 @@ TEST_F(Line, BoardHangUpSignalBecomesALostCarrier) {
 TEST_F(Line, CallerKeyWakesAnIdleMachine) {
   Wire();
   Pump();
-  int blocks = pc::IdleBlocksForTest();
+  int blocks = testsupport::machineProbe.idleBlocks;
   ASSERT_EQ(send(peer_, "k", 1, 0), 1);
   pc::Idle();  // nothing changed since the last: it waits, and the key ends the wait
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocks + 1);
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocks + 1);
   EXPECT_EQ(Received(), "k");
 }
 
@@ -248,7 +248,7 @@ TEST_F(Line, BiosKnowsOnlyUartsAtTheirStandardAddress) {
   settings.com[0] = "fd:" + std::to_string(door_);
   settings.com[1] = "fd:" + std::to_string(door_) + ",addr=2E8,irq=3";
   settings.com[3] = "nonsense";
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   EXPECT_EQ(pc::PeekWord(0x40, 0), 0x3F8);
   EXPECT_EQ(pc::PeekWord(0x40, 2), 0) << "COM2's UART was moved";
   EXPECT_EQ(pc::PeekWord(0x40, 6), 0);
@@ -263,7 +263,7 @@ TEST_F(Line, TcpConnectsAndTcpListenWaitsForTheFirstCaller) {
   ASSERT_GE(probe, 0);
   pc::Settings settings;
   settings.com[0] = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   peer_ = accept(probe, nullptr, nullptr);
   ASSERT_GE(peer_, 0);
   close(probe);
@@ -292,7 +292,7 @@ TEST_F(Line, TcpConnectsAndTcpListenWaitsForTheFirstCaller) {
     }
   });
   settings.com[0] = "tcp-listen:127.0.0.1:0";
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   caller.join();
   ASSERT_GE(peer_, 0);
   EXPECT_EQ(PeerReads(), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03") << "telnet by default";
@@ -306,7 +306,7 @@ TEST_F(Line, TcpConnectsAndTcpListenWaitsForTheFirstCaller) {
   peer_ = testsupport::ConnectTo(address);
   ASSERT_GE(peer_, 0);
   settings.com[0] = "fd:" + std::to_string(listener);
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   Send("in");
   EXPECT_EQ(PeerReads(), "in");
   PeerWrites("up");
@@ -322,7 +322,7 @@ TEST_F(Line, TtyTakesTheProgrammedSettingsAndFollowsTheOtherEnd) {
   std::string path = ptsname(master);
   pc::Settings settings;
   settings.com[0] = "tty:" + path;
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
 
   pc::outp(0x3FB, 0x80);
   pc::outp(0x3F8, 48);  // 2400 bit/s
@@ -474,17 +474,18 @@ TEST_F(Line, AnInterruptHandledAsAWaitEndsGivesTheProgramItsLook) {
   pc::inp(kMsr);
   Pump();
   raiseAtWaitEntry = true;
-  pc::SetWaitEntryHookForTest([] {
+  testsupport::machineProbe.onWaitEntry = [] {
     if (raiseAtWaitEntry) raise(SIGHUP);
     raiseAtWaitEntry = false;
-  });
+  };
   pc::Idle();  // the signal ends this wait
   pc::Idle();  // the line drops its carrier; the handler runs as the look ends
-  pc::SetWaitEntryHookForTest(nullptr);
+  testsupport::machineProbe.onWaitEntry = nullptr;
   ASSERT_EQ(modemInterrupts, 1);
-  const int blocks = pc::IdleBlocksForTest();
+  const int blocks = testsupport::machineProbe.idleBlocks;
   pc::NotePollWithNothing();
-  EXPECT_EQ(pc::IdleBlocksForTest(), blocks) << "the handler's change is looked at first";
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocks)
+      << "the handler's change is looked at first";
 }
 
 // The board's signal landing after the machine's last look, just as it is
@@ -506,22 +507,22 @@ TEST_F(Line, BoardSignalJustBeforeTheIdleWaitEndsIt) {
     pc::Settings settings;
     settings.com[0] = "fd:" + std::to_string(door_);
     settings.clock = "12:00:00@fd:" + std::to_string(steps[0]);
-    pc::BootForTest(settings);
+    testsupport::BootTestMachine(settings);
     Pump();
     const uint64_t clockBefore = pc::ClockNanos();
-    const int waitsToTheirEnd = pc::ClockWaitsToTheirEndForTest();
+    const int waitsToTheirEnd = testsupport::machineProbe.waitsRanToTheirEnd;
     signalAtWaitEntry = signal;
-    pc::SetWaitEntryHookForTest([] {
+    testsupport::machineProbe.onWaitEntry = [] {
       if (signalAtWaitEntry) raise(signalAtWaitEntry);
       signalAtWaitEntry = 0;
-    });
+    };
     pc::Idle();  // nothing changed since the pump: it waits
-    pc::SetWaitEntryHookForTest(nullptr);
-    EXPECT_EQ(pc::ClockWaitsToTheirEndForTest(), waitsToTheirEnd)
+    testsupport::machineProbe.onWaitEntry = nullptr;
+    EXPECT_EQ(testsupport::machineProbe.waitsRanToTheirEnd, waitsToTheirEnd)
         << "the wait slept through the signal";
     EXPECT_EQ(pc::ClockNanos(), clockBefore) << "no step came: the clock stood still";
     EXPECT_EQ(pc::inp(kMsr) & 0x88, 0x08) << "the carrier is lost";
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     for (int fd : {steps[0], steps[1], peer_, door_}) close(fd);
     peer_ = door_ = -1;
   }

@@ -15,6 +15,7 @@
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 #include "pc/sysop_log.h"
+#include "tests/test_machine.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST(Settings, FromTheEnvironment) {
 }
 
 TEST(Memory, SegmentsOffsetsAndWords) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   pc::Poke(0x1234, 0x0010, 0xAB);
   EXPECT_EQ(pc::Peek(0x1235, 0x0000), 0xAB);  // the same linear address
   EXPECT_EQ(*pc::MemoryAt(0x12350), 0xAB);
@@ -73,12 +74,12 @@ TEST(Memory, SegmentsOffsetsAndWords) {
   EXPECT_EQ(pc::Peek(0x3000, 0xFFFF), 0x34);
   EXPECT_EQ(pc::Peek(0x3000, 0x0000), 0x12);
   EXPECT_EQ(pc::PeekWord(0x3000, 0xFFFF), 0x1234);
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   EXPECT_EQ(pc::PeekWord(0x2000, 0x0100), 0);  // a fresh machine
 }
 
 TEST(Boot, BiosDataAreaAndVectors) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   EXPECT_EQ(pc::PeekWord(pc::kBiosDataSegment, pc::kBdaScreenWidth), 80);
   EXPECT_EQ(pc::PeekWord(pc::kBiosDataSegment, pc::kBdaCrtPort), 0x3D4);
   EXPECT_NE(pc::PeekWord(pc::kBiosDataSegment, pc::kBdaEquipment) & 0x30, 0x30);  // colour
@@ -87,7 +88,7 @@ TEST(Boot, BiosDataAreaAndVectors) {
 }
 
 TEST(Boot, SystemConfigurationIsAnAtWithoutMicroChannel) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   pc::Registers r;
   r.ax = 0xC000;
   r.carry = true;

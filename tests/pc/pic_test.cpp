@@ -8,6 +8,7 @@
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
+#include "tests/test_machine.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr uint8_t kReadIsr = 0x0B;
 class Pic : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     pc::Cli();  // requests stay visible in the registers
   }
   void TearDown() override { pc::Sti(); }

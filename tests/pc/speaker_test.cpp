@@ -6,11 +6,12 @@
 
 #include "pc/machine.h"
 #include "pc/ports.h"
+#include "tests/test_machine.h"
 
 namespace {
 
 TEST(Speaker, ProgrammingChannel2SetsTheDivisor) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   pc::outp(0x43, 0xB6);  // channel 2, low then high byte, square wave
   pc::outp(0x42, 0x00);
   pc::outp(0x42, 0x0F);
@@ -21,7 +22,7 @@ TEST(Speaker, ProgrammingChannel2SetsTheDivisor) {
 }
 
 TEST(Speaker, OneBellEachTimeItTurnsOn) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   struct Step {
     uint8_t port61;
     bool on;
@@ -36,13 +37,13 @@ TEST(Speaker, OneBellEachTimeItTurnsOn) {
   for (const Step& s : steps) {
     pc::outp(0x61, s.port61);
     EXPECT_EQ(pc::SpeakerOn(), s.on) << int(s.port61);
-    EXPECT_EQ(pc::SpeakerBellsForTest(), s.bells) << int(s.port61);
+    EXPECT_EQ(testsupport::machineProbe.speakerOns, s.bells) << int(s.port61);
   }
   EXPECT_EQ(pc::inp(0x61) & 0x03, 0x03);  // read back as written
 }
 
 TEST(Speaker, Port61RefreshBitToggles) {
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   const uint8_t first = pc::inp(0x61) & 0x10;
   EXPECT_NE(pc::inp(0x61) & 0x10, first);  // delay loops wait for it to flip
 }

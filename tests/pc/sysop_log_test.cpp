@@ -13,6 +13,7 @@
 
 #include "pc/clock.h"
 #include "pc/machine.h"
+#include "tests/test_machine.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -22,7 +23,7 @@ using testsupport::WriteFile;
 
 class SysopLog : public ::testing::Test {
  protected:
-  void SetUp() override { pc::BootForTest(); }
+  void SetUp() override { testsupport::BootTestMachine(); }
   testsupport::ScratchDirectory scratch_{"sysop-log"};
   const std::string program_ = program_invocation_short_name;
 };
@@ -78,7 +79,7 @@ TEST_F(SysopLog, ALogThatCannotBeWrittenIsToldOnceAndNeverToTheCaller) {
   std::filesystem::create_directory(pc::kSysopLogName);
   for (bool callers : {false, true}) {
     SCOPED_TRACE(callers);
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     pc::SetLogStderrIsCallers(callers);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(pc::LogEvent("Session start"));

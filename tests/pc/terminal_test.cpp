@@ -23,6 +23,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "tests/test_machine.h"
 
 namespace pc {
 namespace {
@@ -39,7 +40,7 @@ class OnPty : public testing::Test {
     slave = open(path.c_str(), O_RDWR | O_NOCTTY);  // ours, to look at its settings
     ASSERT_GE(slave, 0);
     settings.display = path;
-    BootForTest(settings);
+    testsupport::BootTestMachine(settings);
     DisplayBoot(settings, ParseComSettings(settings));
     ASSERT_TRUE(DisplayPresent());
   }
@@ -197,7 +198,7 @@ TEST(TerminalChoice, DisplaySettingPicksTheTerminal) {
 TEST(TerminalChoice, NoTerminalNoShell) {
   Settings settings;
   settings.display = "none";
-  BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   DisplayBoot(settings, ParseComSettings(settings));
   EXPECT_FALSE(DisplayPresent());
   EXPECT_FALSE(DisplaySuspendTerminal());

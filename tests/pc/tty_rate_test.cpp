@@ -12,6 +12,7 @@
 
 #include "pc/machine.h"
 #include "pc/ports.h"
+#include "tests/test_machine.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(TtyRate, TheDeviceRunsAtTheDivisorsOwnRate) {
   const std::string path = ptsname(master);
   pc::Settings settings;
   settings.com[0] = "tty:" + path;
-  pc::BootForTest(settings);
+  testsupport::BootTestMachine(settings);
   const int slave = open(path.c_str(), O_RDWR | O_NOCTTY);  // to read the settings back
   ASSERT_GE(slave, 0);
 
@@ -49,7 +50,7 @@ TEST(TtyRate, TheDeviceRunsAtTheDivisorsOwnRate) {
     EXPECT_EQ((t.c_cflag & CBAUD) == BOTHER, c.number) << c.divisor;
   }
   close(slave);
-  pc::BootForTest();
+  testsupport::BootTestMachine();
   close(master);
 }
 

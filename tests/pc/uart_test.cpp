@@ -12,6 +12,7 @@
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "tests/serial/memory_line.h"
+#include "tests/test_machine.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int irqCalls = 0;
 class Uart : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();  // the clock stands still until the test steps it
+    testsupport::BootTestMachine();  // the clock stands still until the test steps it
     uart_ = pc::UartAttach(kBase, 4, line_.Backend(), paced_);
   }
   void TearDown() override { pc::UartDetachAll(); }
@@ -221,7 +222,7 @@ TEST_F(PacedUart, BytesKeepTheLinesScheduleWhateverTheLooks) {
                  std::to_string(c.step) + " s");
     pc::UartDetachAll();
     line_ = MemoryLine{};
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     uart_ = pc::UartAttach(kBase, 4, line_.Backend(), true);
     pc::outp(kLcr, 0x83);
     pc::outp(kDll, uint8_t(c.divisor));

@@ -4,6 +4,7 @@
 
 #include "serial/com_state.h"
 #include "tests/serial/serial_fixture.h"
+#include "tests/test_machine.h"
 
 using namespace serial;
 
@@ -97,7 +98,7 @@ TEST_F(SerialTest, VectorAndMaskFollowTheIrqLine) {
                         {10, 0x72, 0xA1, 2},
                         {15, 0x77, 0xA1, 7}};
   for (const Case& c : cases) {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     serial::ResetState();
     com1.Attach(kCom1, c.irq);
     ASSERT_EQ(ComSetPort(1, kCom1, c.irq), kComOk);
@@ -132,7 +133,7 @@ TEST_F(SerialTest, OpeningAnOpenPortReprogramsIt) {
 
 TEST_F(SerialTest, TwoPortsOnOneIrqGiveBackTheOriginalHandler) {
   for (bool firstClosesFirst : {true, false}) {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     serial::ResetState();
     com1 = {};
     com3 = {};

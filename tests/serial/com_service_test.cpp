@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/serial/serial_fixture.h"
+#include "tests/test_machine.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ uint8_t InService(uint16_t command) {
 
 TEST_F(SerialTest, InterruptsKeepComingOnEveryIrqLine) {
   for (int irq : {3, 4, 5, 7, 9, 10, 11, 15}) {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     serial::ResetState();
     com1 = {};
     com1.Attach(0x3F8, irq);

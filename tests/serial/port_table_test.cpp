@@ -6,6 +6,7 @@
 #include "pc/memory.h"
 #include "serial/com_state.h"
 #include "tests/serial/serial_fixture.h"
+#include "tests/test_machine.h"
 
 using namespace serial;
 
@@ -109,7 +110,7 @@ TEST_F(SerialTest, MicroChannelMachinesGetThePs2LayoutAndTheBiosWordsWin) {
       {0xFB, 0x00, false, false}, {0xFA, 0x00, true, false},
   };
   for (const Case& c : cases) {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     serial::ResetState();
     model = c.model;
     submodel = c.submodel;

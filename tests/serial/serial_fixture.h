@@ -12,6 +12,7 @@
 #include "pc/ports.h"
 #include "serial/com_driver.h"
 #include "tests/serial/memory_line.h"
+#include "tests/test_machine.h"
 #include "tests/uart_divisor.h"
 
 using namespace serial;
@@ -21,7 +22,7 @@ namespace serialtest {
 class SerialTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::BootForTest();
+    testsupport::BootTestMachine();
     serial::ResetState();
   }
   void TearDown() override { serial::ResetState(); }

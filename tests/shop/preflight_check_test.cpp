@@ -15,6 +15,7 @@
 #include "door/door_state.h"
 #include "pc/machine.h"
 #include "shop/shop_state.h"
+#include "tests/test_machine.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -47,7 +48,7 @@ class PreflightCheck : public ::testing::Test {
   static void Boot() {
     pc::Settings settings;
     settings.display = "none";
-    pc::BootForTest(settings);
+    testsupport::BootTestMachine(settings);
     door::ResetState();
     shop::ResetState();
   }

@@ -10,6 +10,7 @@
 
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "tests/test_machine.h"
 
 using namespace store;
 
@@ -118,7 +119,7 @@ class StoreFilesOnDisk : public ::testing::Test {
     std::filesystem::current_path(directory_);
     pc::Settings settings;
     settings.display = "none";
-    pc::BootForTest(settings);
+    testsupport::BootTestMachine(settings);
   }
   void TearDown() override {
     StoreClose(store_);

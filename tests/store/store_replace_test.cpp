@@ -21,6 +21,7 @@
 #include "pc/file_locks.h"
 #include "pc/machine.h"
 #include "tests/store_replace_support.h"
+#include "tests/test_machine.h"
 #include "tests/test_support.h"
 
 using namespace store;
@@ -59,7 +60,7 @@ class StoreReplaceTest : public ::testing::Test {
   void SetUp() override {
     pc::Settings settings;
     settings.display = "none";
-    pc::BootForTest(settings);
+    testsupport::BootTestMachine(settings);
   }
   void TearDown() override { pc::FileCloseAll(); }
 

@@ -1,0 +1,54 @@
+// The line a COM port gets when PC_COMn leaves it unwired, chosen once at
+// the program's start-up from what its command line and its drop file say,
+// as an emulator fixes its backends before the guest runs. The program
+// above hands its answers over and then sees ports only.
+#pragma once
+#include <string>
+
+namespace pc {
+
+struct Settings;
+
+// What the program's start-up has learnt of the line beyond PC_COMn.
+struct LineAnswers {
+  std::string named;           // a line the command line names, as a PC_COMn value
+  int descriptor = -1;         // an inherited descriptor the drop file names, or -1
+  bool telnetSettled = false;  // ...a telnet socket already negotiated on
+  bool stdio = true;           // standard input and output may serve, when they are a line
+};
+
+// How a COM port stands once WirePortLine has looked at it.
+enum class PortLine {
+  Settings,  // PC_COMn wires it, and its line is connected
+  Answered,  // wired now to the line the answers give
+  None,      // no line is known for it (no UART is there)
+  Broken,    // PC_COMn's line could not be connected
+  Failed,    // the answers' line is not understood or could not be connected
+};
+struct PortWiring {
+  PortLine line = PortLine::None;
+  std::string value;  // the answers' line (a PC_COMn value), for a message
+  std::string error;  // why it is Broken or Failed
+};
+
+// Wires COM port `port` (1-4, at its standard place) unless PC_COMn does:
+// to the line the answers name, else to their descriptor while it is open,
+// else to standard input and output when they are a line (the settings
+// allow it, and they are a pipe, a socket or a terminal a board made for
+// this process, not the sysop's screen).
+PortWiring WirePortLine(int port, const LineAnswers& answers);
+// Some line is there for a port that PC_COMn leaves unwired: the one the
+// answers name, their open descriptor, or standard input and output.
+bool LineKnown(const LineAnswers& answers);
+
+// --- For the machine ----------------------------------------------------------
+// Boot, after the display: whether standard input and output are a line.
+void LineChoiceBoot(const Settings& settings);
+// Standard input is a terminal that a board made for this process: its
+// controlling terminal, with the process the session's leader (a board's
+// child on a pty). A sysop's shell leads its own session instead.
+bool StdinIsBoardTerminal();
+// The two descriptors are open on the same file, socket, pipe or device.
+bool SameFile(int a, int b);
+
+}  // namespace pc
