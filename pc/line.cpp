@@ -42,6 +42,10 @@ size_t PendingOutput(const Line& l) {
 // The buffer's first size: a flush's worth with room for a few long
 // characters after it.
 constexpr size_t kLineFirstBuffer = 2 * kLineFlushAt;
+// A serial device's modem lines: read at most this often, looked at at
+// least this often (a timer tick's length), real time.
+constexpr uint64_t kModemReadNanos = 20'000'000;
+constexpr uint64_t kModemLookNanos = 55'000'000;
 
 // Room for `count` more bytes at the end: the written bytes make way first,
 // then the buffer grows.
@@ -380,16 +384,19 @@ void LineIdle(Line& l) {
     else
       WakeAt(l.stalledSince + kLineStallNanos);  // a machine sleeping through ticks sees it
   }
-  // A serial device's modem lines, read a few dozen times a second. They
-  // give poll() nothing to wake for: they are looked at every tick at least.
+  // A serial device's modem lines, read a few dozen times a second of real
+  // time (they change in real time, whatever the machine's clock does).
+  // They give poll() nothing to wake for: while such a line is wired, the
+  // machine looks at them every tick's length at least.
   if (l.carrier && l.deviceModem) {
-    if (ClockNanos() - l.deviceInputsReadAt >= 20000000) {
+    const uint64_t now = HostNanos();
+    if (now - l.deviceInputsReadAt >= kModemReadNanos) {
       const uint8_t before = l.deviceInputs;
       l.deviceInputs = TtyReadModemInputs(l);
       if (l.deviceInputs != before) NoteLineChange();
-      l.deviceInputsReadAt = ClockNanos();
+      l.deviceInputsReadAt = now;
     }
-    WakeAt(NextTickNanos());
+    LookWithin(kModemLookNanos);
   }
 }
 
