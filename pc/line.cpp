@@ -200,7 +200,7 @@ void TakeInput(Line& l, const uint8_t* bytes, size_t count) {
 // One read of what the descriptor has; true when it gave bytes.
 bool ReadInput(Line& l) {
   if (!l.carrier) return false;
-  uint8_t buffer[16384];
+  uint8_t buffer[4096];
   ssize_t n = l.socket ? recv(l.inFd, buffer, sizeof buffer, MSG_DONTWAIT)
                        : read(l.inFd, buffer, sizeof buffer);
   if (n > 0) {
