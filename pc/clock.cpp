@@ -11,6 +11,7 @@
 #include "pc/clock.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,7 +71,14 @@ struct Clock {
   bool stepsComing = false;
   std::string stepLine;
   std::vector<pollfd> withSteps;
+  // Real clock: the last wait was a long one, whose free memory has been
+  // handed back already.
+  bool restingSinceTrim = false;
 };
+
+// A wait this long (real time) is a rest: a door idle at a prompt, not
+// one waiting for the next key of a caller who is typing.
+constexpr uint64_t kRestNanos = 5'000'000'000;
 
 Clock clock;
 
@@ -358,6 +366,11 @@ int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNano
     wait = real >= 1e18 ? uint64_t(1e18) : uint64_t(real);  // some thirty years
   }
   wait = std::min(wait, lookWithinNanos);
+  // Free heap pages go back to the system as a rest begins, once: a
+  // thousand doors idle at their prompts then hold only what they use.
+  const bool rest = wait >= kRestNanos;
+  if (rest && !clock.restingSinceTrim) malloc_trim(0);
+  clock.restingSinceTrim = rest;
   timespec storage;
   const int ready = PollLettingHangUpIn(fds, count, Timeout(wait, storage));
   if (ready == 0 && wait > 0) Tell(observer.waitRanToItsEnd);
