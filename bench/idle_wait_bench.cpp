@@ -2,10 +2,16 @@
 // pty: the CPU it uses while it waits (cpu_percent: process CPU time over
 // wall time; target well under 1), and the time from a byte written to the
 // pty to the key being returned (the manual time; it must not wait for a
-// timer tick, about 55 ms).
+// timer tick, about 55 ms). Then the built shopedit on a pty of its own,
+// left in its menu and at a field (the store name): its CPU (schedstat)
+// and wake-ups (context switches) a second over kEditorIdleSeconds.
+// IDLE_WAIT_EDITOR names another shopedit to measure (a build before).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +19,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -118,6 +127,96 @@ void BM_KeyLatency(benchmark::State& state) {
   pc::DisplayShutdown("");
 }
 BENCHMARK(BM_KeyLatency)->Iterations(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+constexpr double kEditorIdleSeconds = 5;
+
+// CPU time (ns, as the scheduler counts it) and context switches of a
+// process.
+struct ProcessTimes {
+  double cpuNanos = 0;
+  double switches = 0;
+};
+
+ProcessTimes TimesOf(pid_t pid) {
+  ProcessTimes t;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream schedstat(proc + "/schedstat");
+  schedstat >> t.cpuNanos;
+  std::ifstream status(proc + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("voluntary_ctxt_switches:") ||
+        line.starts_with("nonvoluntary_ctxt_switches:"))
+      t.switches += std::stod(line.substr(line.find(':') + 1));
+  return t;
+}
+
+// Reads what the editor draws until it has been quiet for `quietNanos`.
+void DrainUntilQuiet(int master, uint64_t quietNanos) {
+  for (;;) {
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(quietNanos / 1'000'000)) <= 0) return;
+    char buffer[4096];
+    if (read(master, buffer, sizeof buffer) <= 0) return;
+  }
+}
+
+// shopedit on a new pty as its controlling terminal (as `ssh -t` starts
+// it), in a scratch directory; `keys` typed once its first screen is drawn.
+// Measures it idle there.
+void BM_EditorIdle(benchmark::State& state, const char* keys) {
+  const char* other = std::getenv("IDLE_WAIT_EDITOR");
+  const std::string editor = other ? other : SHOPWICK_BINARY_DIR "/editor/shopedit";
+  char directory[] = "/tmp/idle-wait-editor-XXXXXX";
+  if (!mkdtemp(directory)) std::abort();
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::abort();
+  const std::string slave = ptsname(master);
+  char term[] = "TERM=xterm";
+  char* envp[] = {term, nullptr};
+  char* argv[] = {const_cast<char*>(editor.c_str()), nullptr};
+  const pid_t pid = fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    setsid();
+    const int fd = open(slave.c_str(), O_RDWR);
+    if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) _exit(125);
+    for (int standard = 0; standard <= 2; ++standard) dup2(fd, standard);
+    close(master);
+    if (chdir(directory) != 0) _exit(126);
+    execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  DrainUntilQuiet(master, 500'000'000);
+  if (keys[0] != '\0' && write(master, keys, std::strlen(keys)) < 0) std::abort();
+  DrainUntilQuiet(master, 500'000'000);
+  double cpu = 0, switches = 0, wall = 0;
+  for (auto _ : state) {
+    const ProcessTimes before = TimesOf(pid);
+    const uint64_t start = WallNanos();
+    DrainUntilQuiet(master, static_cast<uint64_t>(kEditorIdleSeconds * 1e9));
+    const double seconds = static_cast<double>(WallNanos() - start) / 1e9;
+    const ProcessTimes after = TimesOf(pid);
+    cpu += (after.cpuNanos - before.cpuNanos) / 1e9;
+    switches += after.switches - before.switches;
+    wall += seconds;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["cpu_percent"] = 100.0 * cpu / wall;
+  state.counters["wakeups_per_second"] = switches / wall;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(master);
+  std::filesystem::remove_all(directory);
+}
+BENCHMARK_CAPTURE(BM_EditorIdle, InItsMenu, "")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditorIdle, AtAField, "O")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,9 @@
 // are edited and in yellow on black once they are finished.
 #include "editor/field_input.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "editor/screen_text.h"
 #include "pc/bios.h"
 #include "pc/clock.h"
@@ -100,12 +103,16 @@ std::string InitialPriceText(float price, int length) {
 }
 
 // Waits `seconds` of the machine's clock, across midnight too, idling the
-// machine meanwhile.
+// machine meanwhile: nothing changes before the wait's end, so the machine
+// sleeps through the ticks to it.
 void WaitSeconds(double seconds) {
   double last = pc::ClockSeconds();
   double elapsed = 0;
   while (elapsed < seconds) {
-    pc::Idle();
+    // Just past the end, so that the clock there has reached it.
+    pc::QuietUntil(pc::ClockNanos() + static_cast<uint64_t>(std::ceil((seconds - elapsed) * 1e9)) +
+                   1000);
+    pc::IdleQuiet();
     double now = pc::ClockSeconds();
     double step = now - last;
     if (step < 0) step += 86400;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/bios.h"
+#include "pc/bios_services.h"
 #include "pc/clock.h"
 #include "pc/devices.h"
 #include "pc/display.h"
@@ -35,6 +36,7 @@ uint16_t TakeKey() {
   keyboard.head = (keyboard.head + 1) % kKeyBufferSize;
   --keyboard.count;
   keyboard.lastLook.valid = false;  // the program has something to do now
+  QuietUntil(0);                    // and the wait it was in is over
   return key;
 }
 
@@ -81,7 +83,7 @@ bool BiosPushKey(uint16_t key) {
 
 bool BiosKeyWaiting() {
   SafePoint();
-  if (TimeToLook()) TerminalReadInput();
+  if (TimeToLook()) TerminalTakeInput();
   DisplayFlushIfDue();
   if (keyboard.count > 0) return true;
   // Only a script still to type needs to know whether the program waits.
@@ -104,11 +106,19 @@ uint16_t BiosPeekKey() {
 
 uint16_t BiosReadKey() {
   for (;;) {
+    // Nothing of the program's own changes until a key comes: the machine
+    // sleeps through the ticks (run as it wakes) unless the program hooked
+    // them.
+    const bool quiet = !BiosTimerHooked();
+    if (quiet) QuietUntil(UINT64_MAX);
     if (BiosKeyWaiting()) return TakeKey();
     TypeScriptKey();
     if (keyboard.count > 0) return TakeKey();
     if (TerminalInputEnded() && keyboard.next >= keyboard.script.size()) EndForWantOfKeys();
-    Idle();
+    if (quiet)
+      IdleQuiet();
+    else
+      Idle();
   }
 }
 

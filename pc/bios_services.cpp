@@ -63,6 +63,11 @@ void WriteConfigTable() {
 
 }  // namespace
 
+bool BiosTimerHooked() {
+  return !(GetVector(0x08) == RegisterEntry(TimerTick) &&
+           GetVector(0x1C) == RegisterEntry(UserTick));
+}
+
 void BiosServicesBoot() {
   for (int irq = 1; irq < 8; ++irq) SetVector(uint8_t(0x08 + irq), RegisterEntry(MasterIrq));
   for (int irq = 8; irq < 16; ++irq) SetVector(uint8_t(0x70 + irq - 8), RegisterEntry(SlaveIrq));

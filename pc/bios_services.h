@@ -8,6 +8,10 @@ namespace pc {
 
 // Installs the handlers in the vector table (Boot).
 void BiosServicesBoot();
+// The program has hooked the timer tick (08h or 1Ch): it wants its ticks
+// as they come, so a wait that knows of no change of the program's own
+// still wakes for each.
+bool BiosTimerHooked();
 
 // The system-configuration table 15h C0h points ES:BX at, in the ROM.
 constexpr uint16_t kConfigTableSegment = 0xF000;

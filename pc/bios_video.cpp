@@ -254,7 +254,7 @@ void VideoBiosBoot(const Settings& settings) {
   Poke(kBiosDataSegment, 0x84, kScreenRows - 1);  // rows on screen - 1 (EGA and later)
   PokeWord(kBiosDataSegment, 0x85, 16);           // character height
 
-  // Both adapters' memory blank: character, then attribute.
+  // The adapter's memory blank: character, then attribute.
   auto blank = [](uint16_t segment, uint32_t bytes) {
     uint8_t* cells = MemoryAt(uint32_t{segment} << 4);
     for (uint32_t offset = 0; offset < bytes; offset += 2) {
@@ -262,8 +262,12 @@ void VideoBiosBoot(const Settings& settings) {
       cells[offset + 1] = kBlankCell >> 8;
     }
   };
-  blank(kColourVideoSegment, 4 * kPageBytes);
-  blank(kMonoVideoSegment, kPageBytes);
+  // Only the adapter the equipment word reports: the other's memory is never
+  // read, and blanking it would only hold a page of memory in every door.
+  if (video.mono)
+    blank(kMonoVideoSegment, kPageBytes);
+  else
+    blank(kColourVideoSegment, 4 * kPageBytes);
 
   MapPorts(static_cast<uint16_t>(crtPort + 6), 1, PortDevice{ReadStatus, WriteStatus, nullptr});
   SetVector(0x10, RegisterEntry(VideoInterrupt));

@@ -11,6 +11,7 @@
 #include "pc/clock.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,7 +71,14 @@ struct Clock {
   bool stepsComing = false;
   std::string stepLine;
   std::vector<pollfd> withSteps;
+  // Real clock: the last wait was a long one, whose free memory has been
+  // handed back already.
+  bool restingSinceTrim = false;
 };
+
+// A wait this long (real time) is a rest: a door idle at a prompt, not
+// one waiting for the next key of a caller who is typing.
+constexpr uint64_t kRestNanos = 5'000'000'000;
 
 Clock clock;
 
@@ -290,31 +298,58 @@ void AdvanceClock(double seconds) {
 
 namespace {
 
-// ClockPoll on a stepped clock whose steps still come: every wait watches
-// the step descriptor too, whatever else it waits for, and a step that ends
-// a wait lets the clock run on at once.
-int SteppedPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNanos) {
-  std::vector<pollfd>& all = clock.withSteps;
-  all.assign(fds, fds + count);
-  all.push_back({clock.stepFd, POLLIN, 0});
+// A poll() time-out of `nanos` (UINT64_MAX: none, nullptr).
+const timespec* Timeout(uint64_t nanos, timespec& storage) {
+  if (nanos == UINT64_MAX) return nullptr;
+  storage = {time_t(nanos / 1000000000), long(nanos % 1000000000)};
+  return &storage;
+}
+
+// `from` + `step`, UINT64_MAX when it goes past it.
+uint64_t Later(uint64_t from, uint64_t step) {
+  return step < UINT64_MAX - from ? from + step : UINT64_MAX;
+}
+
+// ClockPoll on the manual clock: a look, and with nothing ready the clock
+// runs on to `until` (no further than a stepped clock's steps allow). With
+// no time to run on to (no deadline and no look asked for, or a stepped
+// clock with no step left) it waits for real until something is ready or
+// the look asked for is due, the clock standing still. A stepped clock's
+// every wait watches the step descriptor too, whatever else it waits for,
+// and a step that ends a wait lets the clock run on at once.
+int ManualPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNanos) {
   const uint64_t now = clock.manualNanos;
-  const bool stepLeft = clock.runOnLimit > now;
-  const timespec look{0, 0};
-  const timespec longest{time_t(longestRealNanos / 1000000000),
-                         long(longestRealNanos % 1000000000)};
-  // With no step left nothing is due until something comes (input, a
-  // step, a signal). The wait still ends now and then, the clock standing
-  // still (another program's lock is no input).
-  const bool waits = until > now && !stepLeft;
-  int ready = PollLettingHangUpIn(all.data(), all.size(), waits ? &longest : &look);
-  if (ready > 0 && all.back().revents) {
-    ReadSteps();
-    --ready;
+  const bool stepped = clock.stepsComing;
+  pollfd* all = fds;
+  size_t allCount = count;
+  if (stepped) {
+    clock.withSteps.assign(fds, fds + count);
+    clock.withSteps.push_back({clock.stepFd, POLLIN, 0});
+    all = clock.withSteps.data();
+    allCount = clock.withSteps.size();
   }
-  for (size_t i = 0; i < count; ++i) fds[i].revents = all[i].revents;
-  if (ready == 0 && waits && !all.back().revents) Tell(observer.waitRanToItsEnd);
-  if (ready == 0 && until != UINT64_MAX && until > now && clock.runOnLimit > now) {
-    clock.manualNanos = until < clock.runOnLimit ? until : clock.runOnLimit;
+  // The time the wait is for: its deadline, or the look asked for.
+  const uint64_t target = std::min(until, Later(now, lookWithinNanos));
+  // Nothing to run on to: the clock stands while the machine waits for
+  // real, until something is ready or the look asked for is due.
+  const bool waits = until > now && (target == UINT64_MAX || clock.runOnLimit <= now);
+  const uint64_t realWait = waits ? lookWithinNanos : 0;
+  timespec storage;
+  int ready = PollLettingHangUpIn(all, allCount, Timeout(realWait, storage));
+  bool stepCame = false;
+  if (stepped) {
+    stepCame = ready > 0 && all[count].revents != 0;
+    if (stepCame) {
+      ReadSteps();
+      --ready;
+    }
+    for (size_t i = 0; i < count; ++i) fds[i].revents = all[i].revents;
+  }
+  if (ready == 0 && waits && !stepCame) Tell(observer.waitRanToItsEnd);
+  // A step that came lets it run on now.
+  const uint64_t runOn = std::min(target, clock.runOnLimit);
+  if (ready == 0 && target != UINT64_MAX && runOn > now) {
+    clock.manualNanos = runOn;
     clock.noTickBefore = 0;
   }
   return ready;
@@ -322,25 +357,22 @@ int SteppedPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealN
 
 }  // namespace
 
-int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNanos) {
+int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNanos) {
+  if (clock.manual) return ManualPoll(fds, count, until, lookWithinNanos);
   const uint64_t now = ClockNanos();
-  if (clock.manual && clock.stepsComing) return SteppedPoll(fds, count, until, longestRealNanos);
-  if (clock.manual) {
-    const timespec look{0, 0};
-    const int ready = PollLettingHangUpIn(fds, count, &look);
-    if (ready == 0 && until != UINT64_MAX && until > now) {
-      clock.manualNanos = until;
-      clock.noTickBefore = 0;
-    }
-    return ready;
+  uint64_t wait = UINT64_MAX;
+  if (until != UINT64_MAX) {
+    const double real = until > now ? double(until - now) / clock.rate : 0;
+    wait = real >= 1e18 ? uint64_t(1e18) : uint64_t(real);  // some thirty years
   }
-  uint64_t wait = 0;
-  if (until > now) {
-    const double real = double(until - now) / clock.rate;
-    wait = real >= double(longestRealNanos) ? longestRealNanos : uint64_t(real);
-  }
-  const timespec timeout{time_t(wait / 1000000000), long(wait % 1000000000)};
-  const int ready = PollLettingHangUpIn(fds, count, &timeout);
+  wait = std::min(wait, lookWithinNanos);
+  // Free heap pages go back to the system as a rest begins, once: a
+  // thousand doors idle at their prompts then hold only what they use.
+  const bool rest = wait >= kRestNanos;
+  if (rest && !clock.restingSinceTrim) malloc_trim(0);
+  clock.restingSinceTrim = rest;
+  timespec storage;
+  const int ready = PollLettingHangUpIn(fds, count, Timeout(wait, storage));
   if (ready == 0 && wait > 0) Tell(observer.waitRanToItsEnd);
   return ready;
 }

@@ -7,7 +7,8 @@
 // interval and the keyboard decoder's Esc wait. Every deadline handed to
 // WakeAt is in the same time. (Only waits at the host's edges that no
 // program sees are in real time, HostNanos: a slow terminal's write, a tcp:
-// connect, and the grace a program has to end after the board's hang-up.)
+// connect, the reads of a serial device's modem lines, and the grace a
+// program has to end after the board's hang-up.)
 // The clock runs in one of three ways:
 // - real: real time since boot, times PC_CLOCK's rate (@R), starting at
 //   PC_CLOCK's time of day (or the real one);
@@ -67,16 +68,17 @@ void SetRealClock();
 // Manual or stepped.
 bool ClockIsManual();
 
-// The one way the machine waits: poll() on `fds` until one is ready or
-// machine time reaches `until` (UINT64_MAX: no deadline). On the real clock
-// it blocks for the real time that is, at most `longestRealNanos`; on the
-// manual clock it never blocks: it looks, and when nothing is ready it moves
-// the clock to `until` (on a stepped clock, no further than the steps
-// allow; with no step left it blocks until something is ready, at most
-// `longestRealNanos`, the clock standing still). Gives
-// poll()'s result (-1 with EINTR when a signal ended the wait: the board's
-// hang-up is let in only here, PollLettingHangUpIn).
-int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t longestRealNanos);
+// The one way the machine waits: poll() on `fds` until one is ready, machine
+// time reaches `until` or `lookWithinNanos` of real time have passed
+// (UINT64_MAX: no deadline, no such bound). On the real clock it blocks for
+// the real time that is; on the manual clock it looks, and when nothing is
+// ready it moves the clock to `until` (or as far as the look's bound, on a
+// stepped clock no further than the steps allow). With nothing to move to
+// (no deadline and no bound, or a stepped clock with no step left) it
+// blocks until something is ready or the bound has passed, the clock
+// standing still. Gives poll()'s result (-1 with EINTR when a signal ended
+// the wait: the board's hang-up is let in only here, PollLettingHangUpIn).
+int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNanos);
 
 // --- For the machine --------------------------------------------------------
 // Boot: PC_CLOCK ("HH:MM:SS", "HH:MM:SS@R", "HH:MM:SS@fd:N") and PC_DATE

@@ -203,9 +203,12 @@ void HangUpSafePoint() {
   if (!comWiring.hangUpSeen) {
     comWiring.hangUpSeen = true;
     comWiring.hangUpSeenAt = now;
+  }
+  if (now - comWiring.hangUpSeenAt < kHangUpGraceNanos) {
+    // A program that goes on waiting is still ended when the grace is up.
+    LookWithin(comWiring.hangUpSeenAt + kHangUpGraceNanos - now);
     return;
   }
-  if (now - comWiring.hangUpSeenAt < kHangUpGraceNanos) return;
   // Through DOS, so the program-end hooks and the exit chain run as on any
   // other way out.
   comWiring.endingAfterHangUp = true;

@@ -18,9 +18,6 @@ namespace pc {
 
 namespace {
 
-// The longest single block in real time: a clock run very slowly by PC_CLOCK
-// has its next tick far off, and nothing should sleep for ever.
-constexpr uint64_t kLongestBlockNanos = 1000000000;
 // A program that keeps busy while it checks for keys looks at its inputs
 // (and pushes collected output out) at most this often, machine time.
 constexpr uint64_t kBusyLookNanos = 1000000;
@@ -44,6 +41,11 @@ struct IdleState {
   uint64_t lastLook = 0;  // ClockNanos of the last Idle()
   // QuietUntil's time: a block may sleep through ticks up to it (0: none).
   uint64_t quietUntil = 0;
+  // No look since QuietUntil: the changes noted so far are the loop's own
+  // pass's, which it looks at before it waits.
+  bool quietFresh = false;
+  // LookWithin's bound on the next block (UINT64_MAX: none).
+  uint64_t lookWithin = UINT64_MAX;
   // Idle()'s poll list, kept so that a wait allocates nothing.
   std::vector<pollfd> fds;
   std::vector<int> ids;
@@ -71,6 +73,13 @@ void RunIdleHooks() {
 
 namespace {
 
+// At a look: a change since the loop's pass looked last, or its time come,
+// ends the quiet time.
+void KeepQuietAtLook(uint64_t now) {
+  if ((activity.noted && !idle.quietFresh) || idle.quietUntil <= now) idle.quietUntil = 0;
+  idle.quietFresh = false;
+}
+
 // One look, and a block when nothing changed: to the next tick, or through
 // ticks to a quiet time that still holds.
 void IdleStep() {
@@ -81,7 +90,7 @@ void IdleStep() {
   const uint64_t now = ClockNanos();
   idle.lastLook = now;
   if (idle.wakeAt <= now) idle.wakeAt = UINT64_MAX;
-  if (activity.noted || idle.quietUntil <= now) idle.quietUntil = 0;
+  KeepQuietAtLook(now);
   const bool block = !activity.noted;
   activity.noted = false;
   uint64_t until = now;  // not blocking: only look
@@ -108,7 +117,9 @@ void IdleStep() {
   // On a manual clock this does not block: with nothing ready the clock
   // runs on to `until`. A signal that came since the look above (the
   // board's hang-up) ends the wait at once.
-  const int ready = ClockPoll(fds.data(), fds.size(), until, kLongestBlockNanos);
+  const uint64_t lookWithin = idle.lookWithin;
+  idle.lookWithin = UINT64_MAX;  // asked for again by whoever still needs it
+  const int ready = ClockPoll(fds.data(), fds.size(), until, lookWithin);
   // A signal ended the wait: the program gets a pass to see what it
   // changed.
   if (ready < 0 && errno == EINTR) activity.noted = true;
@@ -148,6 +159,7 @@ void Idle() {
 
 void QuietUntil(uint64_t clockNanos) {
   idle.quietUntil = clockNanos;
+  idle.quietFresh = clockNanos != 0;
 }
 
 void IdleQuiet() {
@@ -165,10 +177,11 @@ void NotePollWithNothing() {
   }
   // Busy, and looked a moment ago: what that look saw still stands. The
   // change is taken as seen, so a next poll with nothing new waits (for a
-  // tick: the change ends a quiet time).
+  // tick, unless the change was the pass's own before its first look).
   SafePoint();
+  if (!idle.quietFresh) idle.quietUntil = 0;
+  idle.quietFresh = false;
   activity.noted = false;
-  idle.quietUntil = 0;
 }
 
 int AddPollSource(const PollSource& source) {
@@ -209,6 +222,10 @@ void RemoveIdleHook(int id) {
 
 void WakeAt(uint64_t clockNanos) {
   if (clockNanos < idle.wakeAt) idle.wakeAt = clockNanos;
+}
+
+void LookWithin(uint64_t nanos) {
+  if (nanos < idle.lookWithin) idle.lookWithin = nanos;
 }
 
 void IdleReset() {

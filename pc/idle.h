@@ -19,14 +19,16 @@ namespace pc {
 void Idle();
 
 // A wait loop that has nothing of its own due before machine time
-// `clockNanos` (its next time-out or clock change) says so before it looks
-// at the clock: until then, when the loop idles (IdleQuiet) or polls for
-// keys (NotePollWithNothing) with nothing changed, the machine may sleep
-// through timer ticks to that time, a device's wake-up time or input, and
-// runs the ticks it slept through as it wakes. A change, a plain Idle() or
-// the time itself ends it; when the time comes the loop gets its pass at
-// once (the next wait only looks). A device or hook that needs a look
-// sooner asks for it with WakeAt.
+// `clockNanos` (its next time-out or clock change; UINT64_MAX: none) says so
+// at the top of its pass, before it looks at the clock: until then, when
+// the loop idles (IdleQuiet) or polls for keys (NotePollWithNothing) with
+// nothing changed, the machine may sleep through timer ticks to that time,
+// a device's wake-up time or input, and runs the ticks it slept through as
+// it wakes. The pass's own changes before its first look keep it; a change
+// after that, a key taken, a plain Idle() or the time itself ends it (0
+// ends it too); when the time comes the loop gets its pass at once (the
+// next wait only looks). A device or hook that needs a look sooner asks for
+// it with WakeAt or LookWithin.
 void QuietUntil(uint64_t clockNanos);
 // Idle() that keeps the quiet time.
 void IdleQuiet();
@@ -74,6 +76,12 @@ void RemoveIdleHook(int id);
 
 // A device asks to be woken no later than this machine time (ClockNanos).
 void WakeAt(uint64_t clockNanos);
+// Something outside the machine that poll() cannot wait for (a serial
+// device's modem lines, another program's lock on a file) asks for a look
+// within `nanos` of real time: the next block ends by then whatever the
+// clock does (a stepped clock with no step left stands still meanwhile; the
+// manual clock runs on no further). Asked before each block that needs it.
+void LookWithin(uint64_t nanos);
 
 // --- For the machine ---------------------------------------------------------
 // No sources, hooks or wake-up times (Boot); ids are not reused.

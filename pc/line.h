@@ -80,7 +80,7 @@ struct Line {
   // A serial device's modem inputs, read from the device (tty lines).
   bool deviceModem = false;
   uint8_t deviceInputs = 0;
-  uint64_t deviceInputsReadAt = 0;
+  uint64_t deviceInputsReadAt = 0;  // HostNanos
 };
 
 // --- the common part ----------------------------------------------------------

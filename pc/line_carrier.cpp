@@ -32,6 +32,11 @@ struct LinesShared {
 LinesShared linesShared;
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "bumped in a signal handler");
 
+// A serial device's modem lines: read at most this often, looked at at
+// least this often (a timer tick's length), real time.
+constexpr uint64_t kModemReadNanos = 20'000'000;
+constexpr uint64_t kModemLookNanos = 55'000'000;
+
 uint8_t ModemInputs(void* context) {
   Line& l = *static_cast<Line*>(context);
   if (l.carrier && HangUpSignalled()) LineLoseCarrier(l);
@@ -104,16 +109,19 @@ void LineIdle(Line& l) {
     else
       WakeAt(l.stalledSince + kLineStallNanos);  // a machine sleeping through ticks sees it
   }
-  // A serial device's modem lines, read a few dozen times a second. They
-  // give poll() nothing to wake for: they are looked at every tick at least.
+  // A serial device's modem lines, read a few dozen times a second of real
+  // time (they change in real time, whatever the machine's clock does).
+  // They give poll() nothing to wake for: while such a line is wired, the
+  // machine looks at them every tick's length at least.
   if (l.carrier && l.deviceModem) {
-    if (ClockNanos() - l.deviceInputsReadAt >= 20000000) {
+    const uint64_t now = HostNanos();
+    if (now - l.deviceInputsReadAt >= kModemReadNanos) {
       const uint8_t before = l.deviceInputs;
       l.deviceInputs = TtyReadModemInputs(l);
       if (l.deviceInputs != before) NoteLineChange();
-      l.deviceInputsReadAt = ClockNanos();
+      l.deviceInputsReadAt = now;
     }
-    WakeAt(NextTickNanos());
+    LookWithin(kModemLookNanos);
   }
 }
 

@@ -44,7 +44,7 @@ void LineWatchInput(Line& l, bool on) {
 
 bool LineReadInput(Line& l) {
   if (!l.carrier) return false;
-  uint8_t buffer[16384];
+  uint8_t buffer[4096];
   ssize_t n = l.socket ? recv(l.inFd, buffer, sizeof buffer, MSG_DONTWAIT)
                        : read(l.inFd, buffer, sizeof buffer);
   if (n > 0) {

@@ -51,8 +51,7 @@ ssize_t WriteSome(Line& l, const char* bytes, size_t count) {
 void OutputReady(void* context, short revents) {
   Line& l = *static_cast<Line*>(context);
   LineFlush(l);
-  if (l.carrier && LinePendingOutput(l) && (revents & (POLLHUP | POLLERR)) &&
-      !(revents & POLLOUT))
+  if (l.carrier && LinePendingOutput(l) && (revents & (POLLHUP | POLLERR)) && !(revents & POLLOUT))
     LineLoseCarrier(l);
   if (l.holding && (!l.carrier || LinePendingOutput(l) < kLineHoldAt)) l.holding = false;
   NoteActivity();

@@ -23,7 +23,7 @@ void UnmapPorts(uint16_t first, uint16_t count);
 void UnmapAllPorts();  // Boot
 
 // --- For inp and outp's inline part --------------------------------------------
-// An unmapped port's slot is all zero (no read, no write function).
+// Slot 0 is the unmapped port's: no read, no write function.
 struct PortSlot {
   PortDevice device{};
   uint16_t first = 0;  // the mapping's first port, for the device's offsets
@@ -32,10 +32,15 @@ struct PortRange {
   uint16_t first;
   uint16_t count;
 };
-// The port space: a slot for every port, and the ranges mapped since the
-// last UnmapAllPorts (so that unmapping all clears only those).
+// The port space: a byte a port naming its slot, and the slots of the
+// mappings made since the last UnmapAllPorts (so that unmapping all clears
+// only their ports). A byte a port keeps every port a PC program uses
+// (below 1000h) in one page of memory.
+constexpr int kPortSlots = 256;
 struct PortSpace {
-  PortSlot slots[0x10000];
+  uint8_t slotOf[0x10000] = {};
+  PortSlot slots[kPortSlots] = {};
+  int slotCount = 1;
   std::vector<PortRange> mapped;
 };
 extern PortSpace ioSpace;
@@ -44,7 +49,7 @@ extern PortSpace ioSpace;
 // The access completes, then interrupts it raised are taken, as a
 // processor takes them between instructions.
 inline uint8_t inp(uint16_t port) {
-  const PortSlot& slot = ioSpace.slots[port];
+  const PortSlot& slot = ioSpace.slots[ioSpace.slotOf[port]];
   const uint8_t value =
       slot.device.read ? slot.device.read(slot.device.device, uint16_t(port - slot.first)) : 0xFF;
   SafePoint();
@@ -52,7 +57,7 @@ inline uint8_t inp(uint16_t port) {
 }
 
 inline void outp(uint16_t port, uint8_t value) {
-  const PortSlot& slot = ioSpace.slots[port];
+  const PortSlot& slot = ioSpace.slots[ioSpace.slotOf[port]];
   if (slot.device.write) slot.device.write(slot.device.device, uint16_t(port - slot.first), value);
   SafePoint();
 }

@@ -38,6 +38,7 @@ struct TerminalState {
   struct termios saved {};  // the terminal's own settings
   int pollId = -1;
   short pollEvents = 0;
+  int hookId = -1;
   KeyDecoder decoder;
   std::deque<uint16_t> held;  // keys the BIOS buffer had no room for yet
   bool ended = false;         // no more input will come
@@ -93,6 +94,13 @@ void WantInput(bool want) {
 
 void InputReady(void*, short) {
   TerminalReadInput();
+}
+
+// Idle work: a lone ESC whose wait is over becomes the Esc key when the
+// machine wakes for it, before it waits again.
+void KeysDue(void*) {
+  const uint64_t deadline = DecoderDeadline(terminal.decoder);
+  if (deadline && ClockNanos() >= deadline) TerminalReadInput();
 }
 
 // A line on stdio that sits on a terminal, or an fd:N that is our
@@ -179,6 +187,7 @@ bool TerminalOpen(const std::string& path) {
   if (terminal.isTty) {
     terminal.pollEvents = POLLIN;
     terminal.pollId = AddPollSource(PollSource{fd, POLLIN, InputReady, nullptr});
+    terminal.hookId = AddIdleHook(KeysDue, nullptr);
   }
   return true;
 }
@@ -187,6 +196,7 @@ void TerminalClose() {
   if (terminal.fd < 0) return;
   TerminalLeave();
   if (terminal.pollId >= 0) RemovePollSource(terminal.pollId);
+  if (terminal.hookId >= 0) RemoveIdleHook(terminal.hookId);
   close(terminal.fd);
   bool claimed = terminal.claimedByLine;
   terminal = TerminalState{};
@@ -256,6 +266,13 @@ void TerminalReadInput() {
   WantInput(terminal.held.empty());
   if (uint64_t deadline = DecoderDeadline(terminal.decoder)) WakeAt(deadline);
   if (moved) NoteActivity();
+}
+
+void TerminalTakeInput() {
+  if (terminal.fd < 0) return;
+  // The terminal's bytes come through the idle wait's poll().
+  if (terminal.pollEvents && terminal.held.empty() && !DecoderDeadline(terminal.decoder)) return;
+  TerminalReadInput();
 }
 
 bool TerminalInputEnded() {

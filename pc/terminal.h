@@ -48,6 +48,10 @@ void TerminalWrite(const std::string& bytes);
 // in the terminal, nothing is lost). A lone ESC becomes the Esc key once
 // the terminal has been quiet long enough.
 void TerminalReadInput();
+// For a key check: what the idle wait's poll() does not bring in, keys held
+// back for room in the buffer and a lone ESC whose wait is over. No read
+// when the terminal is watched and holds nothing back.
+void TerminalTakeInput();
 // The terminal can give no more keys (none open, or it was closed or hung
 // up).
 bool TerminalInputEnded();

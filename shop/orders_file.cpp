@@ -65,6 +65,9 @@ std::string OrderRecord(const std::string& date, const std::string& time, int no
 namespace {
 
 constexpr uint64_t kLongWaitNanos = 5'000'000'000;
+// Another program's lock is no input the machine can wait for: the loop
+// tries again this often in real time, whatever the door's clock does.
+constexpr uint64_t kLockLookNanos = 100'000'000;
 
 // Adds the record to `file` whole, waiting at the machine's idle point while
 // another program holds the file's lock, for as long as the caller is there
@@ -87,6 +90,7 @@ std::string AppendWhenFree(const std::string& file, const std::string& record,
       TellSysop("Waiting for " + file + ", locked by another program...");
       told = true;
     }
+    pc::LookWithin(kLockLookNanos);
     pc::Idle();
   }
 }

@@ -168,6 +168,31 @@ TEST_F(LineInput, AWaitingPromptSleepsThroughTicksToItsNextChange) {
   EXPECT_LT(testsupport::machineProbe.idleBlocks - blocksBefore, 200);  // a tick each: about 5,500
 }
 
+// Nothing comes at a prompt for minutes: the door blocks once to each
+// minute's turn and no more often (no second's or tick's wake-up), until
+// the key comes.
+TEST_F(LineInput, AWaitingPromptBlocksOnceToEachMinute) {
+  pc::SetManualClock(12 * 3600 + 30 * 60 + 30.5);
+  callerRecord.sessionDeadline = (CurrentMinuteOfDay() + 60) % 1440;
+  inputState.keyboardTimeout = 600;  // its last minute is far off
+  WaitsForTheClock();
+  static bool typed;
+  typed = false;
+  const int hook = pc::AddIdleHook(
+      [](void*) {
+        if (typed || pc::ClockSeconds() < 12 * 3600 + 33 * 60) return;
+        typed = true;
+        pc::BiosPushKey(0x1C0D);  // Enter
+      },
+      nullptr);
+  const int blocksBefore = testsupport::machineProbe.idleBlocks;
+  InputLine("Name: ", {.promptColour = 14});
+  pc::RemoveIdleHook(hook);
+  EXPECT_TRUE(typed);
+  EXPECT_EQ(CurrentSecondOfDay(), 12 * 3600 + 33 * 60) << "woken at the minute";
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks - blocksBefore, 3) << "to 12:31, 12:32 and 12:33";
+}
+
 // A chat in an input of 8 characters: long chat lines, each side's colour
 // before each of its characters, the limit and the line typed before the
 // chat back afterwards, and the chat's whole minutes given back.

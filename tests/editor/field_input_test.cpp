@@ -1,14 +1,24 @@
 // The editor's keyboard fields, the tone and the timed pause.
 #include "editor/field_input.h"
 
-#include <cmath>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "editor/editor_state.h"
 #include "editor/screen_text.h"
 #include "editor_test_support.h"
 #include "pc/bios.h"
 #include "pc/clock.h"
+#include "pc/idle.h"
 #include "pc/keyboard.h"
+#include "pc/machine.h"
 #include "pc/ports.h"
+#include "pc/terminal.h"
 #include "store/product_rules.h"
 
 using namespace editor;
@@ -247,6 +257,77 @@ TEST_F(FieldInput, MessageWaitRunsAcrossMidnightAndLeavesKeysWaiting) {
   EXPECT_LT(PausesSeen()[0].seconds, 2.5 + 1.0 / 64);
   ASSERT_TRUE(pc::BiosKeyWaiting());
   EXPECT_EQ(pc::BiosReadKey() & 0xFF, 'q');
+}
+
+// The editor's waits as the sysop has them: at a field, in a menu and at a
+// prompt it blocks once, until a key comes (typed on its terminal, a pty
+// here, once it waits); a pause blocks once, to its end. The manual clock
+// has steps enough for an hour and stands still: nothing of the editor's
+// own comes due while it waits for a key.
+class EditorWaits : public StoreFolderTest {
+ protected:
+  void Boot(const std::string& keys = "") override {
+    StoreFolderTest::Boot(keys);
+    ResetState();
+  }
+};
+
+std::atomic<bool> waiting;
+void NoteWaiting() {
+  waiting = true;
+}
+
+TEST_F(EditorWaits, AtAFieldInAMenuAndAtAPromptTheEditorBlocksUntilAKey) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    std::string (*wait)();
+    std::string answer;
+  } cases[] = {
+      {"a field", "AB\r", [] { return InputField(12, 71, 8, ""); }, "AB"},
+      {"a menu", "e", [] { return std::string(1, GetCommandKey(8, 17, "OEQ")); }, "E"},
+      {"a prompt", "y", [] { return std::string(AskYesNo(6, 52) ? "yes" : "no"); }, "yes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Boot();
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    ASSERT_TRUE(pc::TerminalOpen(ptsname(master)));
+    int steps[2];
+    ASSERT_EQ(pipe(steps), 0);
+    ASSERT_EQ(write(steps[1], "3600\n", 5), 5);
+    pc::ClockBoot("12:00:00@fd:" + std::to_string(steps[0]), "");
+    waiting = false;
+    testsupport::machineProbe.onWaitEntry = NoteWaiting;
+    std::thread sysop([&] {
+      while (!waiting) std::this_thread::yield();
+      EXPECT_EQ(write(master, c.keys, strlen(c.keys)), static_cast<ssize_t>(strlen(c.keys)));
+    });
+    const int blocksBefore = testsupport::machineProbe.idleBlocks;
+    const uint64_t clockBefore = pc::ClockNanos();
+    EXPECT_EQ(c.wait(), c.answer);
+    sysop.join();
+    testsupport::machineProbe.onWaitEntry = nullptr;
+    EXPECT_EQ(testsupport::machineProbe.idleBlocks - blocksBefore, 1);
+    EXPECT_EQ(pc::ClockNanos(), clockBefore) << "no tick woke it";
+    pc::TerminalClose();
+    close(master);
+    close(steps[0]);
+    close(steps[1]);
+  }
+  Boot();
+}
+
+TEST_F(EditorWaits, APauseBlocksOnceToItsEnd) {
+  Boot();
+  const double start = pc::ClockSeconds();
+  const int blocksBefore = testsupport::machineProbe.idleBlocks;
+  MessageWait(2);
+  EXPECT_EQ(testsupport::machineProbe.idleBlocks - blocksBefore, 1);
+  EXPECT_NEAR(pc::ClockSeconds() - start, 2.5, 1e-5);
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/interrupts.h"
+#include "pc/line.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "tests/test_machine.h"
@@ -72,7 +74,8 @@ TEST_F(Idling, BlocksWhenNothingChangedUntilASourceIsReadable) {
   // bring anything (a block that lasts to its end looks again).
   Pipe steps;
   pc::ClockBoot("12:00:00@fd:" + std::to_string(steps.fds[0]), "");
-  pc::Idle();  // takes in the change of the clock's boot
+  pc::NoteActivity();
+  pc::Idle();  // only looks
   const int blocksBefore = testsupport::machineProbe.idleBlocks;
   const uint64_t clockBefore = pc::ClockNanos();
   std::thread writer([this] { EXPECT_EQ(write(pipe_.fds[1], "k", 1), 1); });
@@ -142,19 +145,22 @@ TEST_F(Idling, OnTheManualClockAWaitingProgramSeesTheTicksAtOnce) {
 
 // A loop's quiet time: its waits and key polls sleep through the ticks up
 // to it, every one of them delivered on waking, and the loop gets a pass
-// when it comes. A device's wake-up time comes first; a change or a plain
-// Idle() ends the quiet time, and the wait is a tick's again.
+// when it comes. A device's wake-up time comes first. The pass's own
+// changes before its first look keep it; a change after that look, a key
+// taken or a plain Idle() ends it, and the wait is a tick's again.
 TEST_F(Idling, AQuietTimeSleepsThroughTicksUntilItComes) {
   constexpr uint64_t kSecond = 1000000000;
-  enum class Then { Nothing, DeviceWakeUp, Change, PlainIdle };
+  enum class Then { Nothing, DeviceWakeUp, OwnChange, ChangeAfterTheLook, KeyTaken, PlainIdle };
   struct Case {
     const char* name;
     Then then;
-    uint64_t runsTo;  // from the start, when the wait returns
+    uint64_t runsTo;  // from the start, when the wait returns (0: the next tick)
   } cases[] = {
       {"to the quiet time", Then::Nothing, kSecond},
       {"to a device's time", Then::DeviceWakeUp, kSecond / 4},
-      {"a change: a tick", Then::Change, 0},
+      {"the pass's own change: to the quiet time", Then::OwnChange, kSecond},
+      {"a change after the look: a tick", Then::ChangeAfterTheLook, 0},
+      {"a key taken: a tick", Then::KeyTaken, 0},
       {"a plain Idle: a tick", Then::PlainIdle, 0},
   };
   for (const Case& c : cases) {
@@ -162,14 +168,33 @@ TEST_F(Idling, AQuietTimeSleepsThroughTicksUntilItComes) {
     const uint64_t start = pc::ClockNanos();
     const uint64_t tick = pc::NextTickNanos() - start;
     pc::QuietUntil(start + kSecond);
-    if (c.then == Then::DeviceWakeUp) pc::WakeAt(start + kSecond / 4);
-    if (c.then == Then::Change) pc::NoteActivity();
-    if (c.then == Then::PlainIdle) {
-      pc::Idle();
-    } else {
-      if (c.then == Then::Change) pc::NotePollWithNothing();  // takes the change in
-      pc::NotePollWithNothing();                              // a key poll sleeps too
+    switch (c.then) {
+      case Then::DeviceWakeUp:
+        pc::WakeAt(start + kSecond / 4);
+        break;
+      case Then::OwnChange:
+        pc::NoteActivity();
+        pc::NotePollWithNothing();  // the pass's look: no wait
+        break;
+      case Then::ChangeAfterTheLook:
+        pc::NoteActivity();
+        pc::NotePollWithNothing();
+        pc::NoteActivity();
+        pc::NotePollWithNothing();  // takes the change in
+        break;
+      case Then::KeyTaken:
+        pc::BiosPushKey(0x1E61);
+        pc::BiosReadKey();
+        pc::NotePollWithNothing();  // takes the change in
+        break;
+      default:
+        break;
     }
+    EXPECT_EQ(pc::ClockNanos(), start) << "no wait yet";
+    if (c.then == Then::PlainIdle)
+      pc::Idle();
+    else
+      pc::NotePollWithNothing();  // a key poll sleeps too
     EXPECT_EQ(pc::ClockNanos() - start, c.runsTo ? c.runsTo : tick);
     // Every tick slept through has run: the BIOS count is the clock's.
     const uint32_t count = pc::PeekWord(pc::kBiosDataSegment, pc::kBdaTickCount) |
@@ -178,8 +203,55 @@ TEST_F(Idling, AQuietTimeSleepsThroughTicksUntilItComes) {
     EXPECT_EQ(count, uint32_t(std::floor(pc::ClockSeconds() * pc::kTicksPerSecond)));
     const int blocks = testsupport::machineProbe.idleBlocks;
     pc::IdleQuiet();  // the loop's pass: no wait
-    EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocks + (c.then == Then::Nothing ? 0 : 1));
+    const bool came = c.runsTo == kSecond;
+    EXPECT_EQ(testsupport::machineProbe.idleBlocks, blocks + (came ? 0 : 1));
   }
+}
+
+// What poll() cannot wait for still gets its looks, however far off the
+// loop's quiet time: a serial device's modem lines while such a line is
+// wired, and a loop that asks (one waiting out another program's lock). On
+// the manual clock the wait runs on no further than the look; on a stepped
+// clock with no step left it ends by itself, the clock standing still.
+pc::Line modemLine;
+void IdleTheModemLine(void*) {
+  modemLine.carrier = true;
+  modemLine.deviceModem = true;  // (reading it turns this off: no device here)
+  pc::LineIdle(modemLine);
+}
+void AskForALook(void*) {
+  pc::LookWithin(100'000'000);
+}
+
+TEST_F(Idling, WhatPollCannotWaitForGetsItsLooks) {
+  struct Case {
+    const char* name;
+    void (*hook)(void*);
+    bool stepped;
+    uint64_t look;
+  } cases[] = {
+      {"a tty's modem lines", IdleTheModemLine, false, 55'000'000},
+      {"a tty's modem lines, stepped", IdleTheModemLine, true, 0},
+      {"a lock", AskForALook, false, 100'000'000},
+      {"a lock, stepped", AskForALook, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::BootTestMachine();
+    Pipe steps;
+    if (c.stepped) pc::ClockBoot("12:00:00@fd:" + std::to_string(steps.fds[0]), "");
+    const int hook = pc::AddIdleHook(c.hook, nullptr);
+    pc::NoteActivity();
+    pc::Idle();  // only looks
+    const uint64_t start = pc::ClockNanos();
+    const int endedBefore = testsupport::machineProbe.waitsRanToTheirEnd;
+    pc::QuietUntil(start + 60'000'000'000);
+    pc::IdleQuiet();
+    EXPECT_EQ(pc::ClockNanos() - start, c.look);
+    EXPECT_EQ(testsupport::machineProbe.waitsRanToTheirEnd, endedBefore + (c.stepped ? 1 : 0));
+    pc::RemoveIdleHook(hook);
+  }
+  testsupport::BootTestMachine();
 }
 
 TEST_F(Idling, DisabledAndRemovedSourcesAreNotWatched) {
