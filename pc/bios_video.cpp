@@ -56,50 +56,67 @@ void SetCursor(uint8_t page, int row, int column) {
            static_cast<uint16_t>(row << 8 | column));
 }
 
+// A rectangle of one page, moved as whole spans of video memory: the door
+// scrolls its window on every line it prints.
+struct ScrollArea {
+  uint8_t page;
+  int top, left, bottom, right;
+  uint16_t blank;
+
+  size_t Span() const { return size_t(right - left + 1) * 2; }
+  uint8_t* Cells(int row) const {
+    return MemoryAt(uint32_t(video.segment) * 16 + CellOffset(page, row, left));
+  }
+  void BlankRow(int row) const {
+    uint8_t* cell = Cells(row);
+    for (size_t i = 0; i < Span(); i += 2) {
+      cell[i] = blank & 0xFF;
+      cell[i + 1] = blank >> 8;
+    }
+  }
+};
+
+// Whole rows follow one another in memory: one move for all of them.
+void ScrollWholeRows(const ScrollArea& area, bool up, int count) {
+  const size_t moved = size_t(area.bottom - area.top + 1 - count) * area.Span();
+  if (up) {
+    std::memmove(area.Cells(area.top), area.Cells(area.top + count), moved);
+    for (int row = area.bottom - count + 1; row <= area.bottom; ++row) area.BlankRow(row);
+  } else {
+    std::memmove(area.Cells(area.top + count), area.Cells(area.top), moved);
+    for (int row = area.top; row < area.top + count; ++row) area.BlankRow(row);
+  }
+}
+
+// Part rows: one move per row, in the order that is safe.
+void ScrollPartRows(const ScrollArea& area, bool up, int count) {
+  const int height = area.bottom - area.top + 1;
+  for (int i = 0; i < height; ++i) {
+    const int row = up ? area.top + i : area.bottom - i;
+    const int from = up ? row + count : row - count;
+    if (from >= area.top && from <= area.bottom) {
+      std::memmove(area.Cells(row), area.Cells(from), area.Span());
+    } else {
+      area.BlankRow(row);
+    }
+  }
+}
+
 // Scrolls the rectangle by `lines` (up when positive); 0, or as many lines
 // as it has, blanks it. Out-of-screen corners are clipped.
 void Scroll(uint8_t page, int lines, uint8_t attribute, int top, int left, int bottom, int right) {
   if (bottom >= kScreenRows) bottom = kScreenRows - 1;
   if (right >= kScreenColumns) right = kScreenColumns - 1;
   if (top > bottom || left > right) return;
-  int height = bottom - top + 1;
+  const int height = bottom - top + 1;
   int count = lines < 0 ? -lines : lines;
   if (count == 0 || count >= height) count = height;
-  uint16_t blank = static_cast<uint16_t>(attribute << 8 | ' ');
-  // Rows move as whole spans of video memory: the door scrolls its window on
-  // every line it prints.
-  auto cells = [&](int row) {
-    return MemoryAt(uint32_t(video.segment) * 16 + CellOffset(page, row, left));
-  };
-  const size_t span = size_t(right - left + 1) * 2;
-  auto blankRow = [&](int row) {
-    uint8_t* cell = cells(row);
-    for (size_t i = 0; i < span; i += 2) {
-      cell[i] = blank & 0xFF;
-      cell[i + 1] = blank >> 8;
-    }
-  };
-  if (left == 0 && right == kScreenColumns - 1) {
-    // Whole rows follow one another in memory: one move for all of them.
-    const size_t moved = size_t(height - count) * span;
-    if (lines >= 0) {
-      std::memmove(cells(top), cells(top + count), moved);
-      for (int row = bottom - count + 1; row <= bottom; ++row) blankRow(row);
-    } else {
-      std::memmove(cells(top + count), cells(top), moved);
-      for (int row = top; row < top + count; ++row) blankRow(row);
-    }
-    return;
-  }
-  for (int i = 0; i < height; ++i) {
-    int row = lines >= 0 ? top + i : bottom - i;  // destination, in the order that is safe
-    int from = lines >= 0 ? row + count : row - count;
-    if (from >= top && from <= bottom) {
-      std::memmove(cells(row), cells(from), span);
-    } else {
-      blankRow(row);
-    }
-  }
+  const ScrollArea area{page,   top,   left,
+                        bottom, right, static_cast<uint16_t>(attribute << 8 | ' ')};
+  if (left == 0 && right == kScreenColumns - 1)
+    ScrollWholeRows(area, lines >= 0, count);
+  else
+    ScrollPartRows(area, lines >= 0, count);
 }
 
 // Teletype: one character at the cursor of the active page, with the

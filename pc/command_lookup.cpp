@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace pc {
 
@@ -26,37 +28,121 @@ constexpr const char* kBuiltins[] = {
     "readonly", "return",  "set",    "shift", "test",    "[",      "times", "trap",
     "true",     "type",    "ulimit", "umask", "unalias", "unset",  "wait"};
 
-bool EndsWord(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == ';' || c == '&' || c == '|' || c == '<' ||
-         c == '>' || c == '(' || c == ')';
+// The shell-word scanner: a state for where a character stands (bare,
+// quoted, after a backslash) and a table of what each kind of character
+// does there.
+enum ScanState : unsigned char { kBare, kBareEscape, kSingle, kDouble, kDoubleEscape, kScanStates };
+enum CharKind : unsigned char {
+  kOther,
+  kBreak,  // ends a bare word
+  kBackslash,
+  kSingleQuote,
+  kDoubleQuote,
+  kSubstitution,  // $ and `: changed by the shell even in double quotes
+  kPattern,       // * ? [ ~: changed by the shell when bare
+  kCharKinds
+};
+enum ScanAction : unsigned char {
+  kKeep,          // part of the word
+  kKeepExpanded,  // part of the word, which the shell will change
+  kDrop,          // quoting, taken off
+  kStop           // the word ends before it
+};
+struct ScanStep {
+  ScanState next;
+  ScanAction action;
+};
+
+// Each row: kOther, kBreak, kBackslash, kSingleQuote, kDoubleQuote,
+// kSubstitution, kPattern.
+constexpr ScanStep kScan[kScanStates][kCharKinds] = {
+    // kBare
+    {{kBare, kKeep},
+     {kBare, kStop},
+     {kBareEscape, kDrop},
+     {kSingle, kDrop},
+     {kDouble, kDrop},
+     {kBare, kKeepExpanded},
+     {kBare, kKeepExpanded}},
+    // kBareEscape: any character as it is
+    {{kBare, kKeep},
+     {kBare, kKeep},
+     {kBare, kKeep},
+     {kBare, kKeep},
+     {kBare, kKeep},
+     {kBare, kKeep},
+     {kBare, kKeep}},
+    // kSingle: all as it is up to the closing quote
+    {{kSingle, kKeep},
+     {kSingle, kKeep},
+     {kSingle, kKeep},
+     {kBare, kDrop},
+     {kSingle, kKeep},
+     {kSingle, kKeep},
+     {kSingle, kKeep}},
+    // kDouble: only $ and ` changed, a backslash taking the next as it is
+    {{kDouble, kKeep},
+     {kDouble, kKeep},
+     {kDoubleEscape, kDrop},
+     {kDouble, kKeep},
+     {kBare, kDrop},
+     {kDouble, kKeepExpanded},
+     {kDouble, kKeep}},
+    // kDoubleEscape: any character as it is
+    {{kDouble, kKeep},
+     {kDouble, kKeep},
+     {kDouble, kKeep},
+     {kDouble, kKeep},
+     {kDouble, kKeep},
+     {kDouble, kKeep},
+     {kDouble, kKeep}},
+};
+
+CharKind KindOf(char c) {
+  switch (c) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case ';':
+    case '&':
+    case '|':
+    case '<':
+    case '>':
+    case '(':
+    case ')':
+      return kBreak;
+    case '\\':
+      return kBackslash;
+    case '\'':
+      return kSingleQuote;
+    case '"':
+      return kDoubleQuote;
+    case '$':
+    case '`':
+      return kSubstitution;
+    case '*':
+    case '?':
+    case '[':
+    case '~':
+      return kPattern;
+    default:
+      return kOther;
+  }
 }
 
 // One word from `at`: quotes and backslashes taken off. `expanded` is set
 // when an unquoted or double-quoted $ or ` makes the shell change it.
 std::string ShellWord(const std::string& text, size_t& at, bool& expanded) {
   std::string word;
-  while (at < text.size() && !EndsWord(text[at])) {
-    const char c = text[at++];
-    if (c == '\\' && at < text.size()) {
-      word += text[at++];
-    } else if (c == '\'') {
-      const size_t close = text.find('\'', at);
-      const size_t end = close == std::string::npos ? text.size() : close;
-      word += text.substr(at, end - at);
-      at = end + 1;
-    } else if (c == '"') {
-      while (at < text.size() && text[at] != '"') {
-        if (text[at] == '$' || text[at] == '`') expanded = true;
-        if (text[at] == '\\' && at + 1 < text.size()) ++at;
-        word += text[at++];
-      }
-      ++at;
-    } else {
-      if (c == '$' || c == '`' || c == '*' || c == '?' || c == '[' || c == '~') expanded = true;
-      word += c;
-    }
+  ScanState state = kBare;
+  for (; at < text.size(); ++at) {
+    const ScanStep step = kScan[state][KindOf(text[at])];
+    if (step.action == kStop) break;
+    if (step.action != kDrop) word += text[at];
+    if (step.action == kKeepExpanded) expanded = true;
+    state = step.next;
   }
-  if (at > text.size()) at = text.size();
+  if (state == kBareEscape || state == kDoubleEscape) word += '\\';  // a backslash at the end stays
   return word;
 }
 
@@ -81,43 +167,25 @@ std::string RunnableProblem(const std::string& path) {
   return "";
 }
 
-}  // namespace
-
-CommandLookup LookUpCommand(const std::string& command) {
-  CommandLookup lookup;
-  if (const std::string shell = RunnableProblem(kShell); !shell.empty()) {
-    lookup.problem = shell;
-    return lookup;
-  }
-  size_t at = 0;
-  bool expanded = false;
+// The first word that is not an assignment, `at` left after it.
+std::string ProgramWord(const std::string& command, size_t& at, bool& expanded) {
   for (;;) {
     while (at < command.size() && (command[at] == ' ' || command[at] == '\t')) ++at;
     const size_t start = at;
-    lookup.program = ShellWord(command, at, expanded);
-    if (at == start || !IsAssignment(command.substr(start, at - start))) break;
+    std::string word = ShellWord(command, at, expanded);
+    if (at == start || !IsAssignment(command.substr(start, at - start))) return word;
     expanded = false;  // an assignment's value is no program
   }
-  if (lookup.program.empty()) {
-    lookup.unknowable = at < command.size();  // a redirection or a group first
-    if (!lookup.unknowable) lookup.problem = "no command";
-    return lookup;
-  }
-  if (expanded) {
-    lookup.unknowable = true;
-    return lookup;
-  }
-  for (const char* builtin : kBuiltins) {
-    if (lookup.program == builtin) {
-      lookup.builtin = true;
-      return lookup;
-    }
-  }
-  if (lookup.program.find('/') != std::string::npos) {
-    lookup.path = lookup.program;
-    lookup.problem = RunnableProblem(lookup.path);
-    return lookup;
-  }
+}
+
+bool IsBuiltin(const std::string& word) {
+  return std::any_of(std::begin(kBuiltins), std::end(kBuiltins),
+                     [&](const char* builtin) { return word == builtin; });
+}
+
+// The program looked for along PATH, as the shell does: the first
+// runnable file found, else why the first one found may not run.
+void SearchPath(CommandLookup& lookup) {
   const char* variable = std::getenv("PATH");
   const std::string search = variable ? variable : kDefaultPath;
   std::string firstProblem;
@@ -131,7 +199,7 @@ CommandLookup LookUpCommand(const std::string& command) {
       const std::string problem = RunnableProblem(candidate);
       if (problem.empty()) {
         lookup.path = candidate;
-        return lookup;
+        return;
       }
       if (firstProblem.empty()) firstProblem = problem;
     }
@@ -141,6 +209,32 @@ CommandLookup LookUpCommand(const std::string& command) {
   lookup.problem = !firstProblem.empty()
                        ? firstProblem
                        : lookup.program + ": not found along PATH (" + search + ")";
+}
+
+}  // namespace
+
+CommandLookup LookUpCommand(const std::string& command) {
+  CommandLookup lookup;
+  if (const std::string shell = RunnableProblem(kShell); !shell.empty()) {
+    lookup.problem = shell;
+    return lookup;
+  }
+  size_t at = 0;
+  bool expanded = false;
+  lookup.program = ProgramWord(command, at, expanded);
+  if (lookup.program.empty()) {
+    lookup.unknowable = at < command.size();  // a redirection or a group first
+    if (!lookup.unknowable) lookup.problem = "no command";
+  } else if (expanded) {
+    lookup.unknowable = true;
+  } else if (IsBuiltin(lookup.program)) {
+    lookup.builtin = true;
+  } else if (lookup.program.find('/') != std::string::npos) {
+    lookup.path = lookup.program;
+    lookup.problem = RunnableProblem(lookup.path);
+  } else {
+    SearchPath(lookup);
+  }
   return lookup;
 }
 

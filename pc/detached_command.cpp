@@ -107,42 +107,56 @@ struct OutputLines {
   }
 };
 
+// The command's input, written as fast as it takes it; the pipe closed
+// once all is given or the command will take no more.
+struct InputFeed {
+  int fd;
+  const std::string& bytes;
+  size_t fed = 0;
+
+  bool Open() const { return fd >= 0; }
+  void Close() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  void Feed() {
+    const ssize_t written = write(fd, bytes.data() + fed, bytes.size() - fed);
+    if (written > 0) fed += size_t(written);
+    if ((written < 0 && errno != EINTR && errno != EAGAIN) || fed == bytes.size()) Close();
+  }
+};
+
+// What the command has said, taken into `lines`: false once its output
+// has ended.
+bool ReadOutput(int out, OutputLines& lines) {
+  char buffer[4096];
+  const ssize_t got = read(out, buffer, sizeof buffer);
+  if (got < 0 && errno == EINTR) return true;
+  if (got <= 0) return false;
+  lines.Take(buffer, size_t(got));
+  return true;
+}
+
 // Feeds the input and reads the output until the output ends or the
 // deadline passes. False at the deadline.
 bool Converse(const DetachedCommand& command, int in, int out, double deadline,
               OutputLines& lines) {
-  size_t fed = 0;
-  if (command.input.empty()) {
-    close(in);
-    in = -1;
-  }
+  InputFeed input{in, command.input};
+  if (command.input.empty()) input.Close();
   for (;;) {
     const double left = deadline - Now();
     if (left <= 0) {
-      if (in >= 0) close(in);
+      input.Close();
       return false;
     }
-    pollfd fds[2] = {{out, POLLIN, 0}, {in, POLLOUT, 0}};
-    const int ready = poll(fds, in >= 0 ? 2 : 1, int(left * 1000) + 1);
+    pollfd fds[2] = {{out, POLLIN, 0}, {input.fd, POLLOUT, 0}};
+    const int ready = poll(fds, input.Open() ? 2 : 1, int(left * 1000) + 1);
     if (ready < 0 && errno != EINTR) return false;
     if (ready <= 0) continue;
-    if (in >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      const ssize_t written = write(in, command.input.data() + fed, command.input.size() - fed);
-      if (written > 0) fed += size_t(written);
-      if ((written < 0 && errno != EINTR && errno != EAGAIN) || fed == command.input.size()) {
-        close(in);  // all given, or the command took no more
-        in = -1;
-      }
-    }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      char buffer[4096];
-      const ssize_t got = read(out, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        if (in >= 0) close(in);
-        return true;
-      }
-      lines.Take(buffer, size_t(got));
+    if (input.Open() && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) input.Feed();
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !ReadOutput(out, lines)) {
+      input.Close();
+      return true;
     }
   }
 }

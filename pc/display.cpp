@@ -97,28 +97,43 @@ Frame CaptureFrame() {
   return f;
 }
 
-std::string RenderFrame(const Frame& previous, const Frame& next) {
-  std::string out;
-  bool full = !previous.valid;
+namespace {
+
+// Where the terminal's cursor is and the colours it draws in; -1: unknown.
+struct Pen {
+  int row = -1, column = -1, attribute = -1;
+};
+
+void DrawCell(std::string& out, Pen& pen, int row, int column, const Cell& cell) {
+  if (row != pen.row || column != pen.column) MoveTo(out, row, column);
+  if (cell.attribute != pen.attribute) SetColours(out, cell.attribute);
+  out += Cp437CharToUtf8(cell.character);
+  pen.row = row;
+  pen.attribute = cell.attribute;
+  // At the right edge (wrap off) the terminal's cursor stays put.
+  pen.column = column + 1 < kScreenColumns ? column + 1 : -1;
+}
+
+// The cells that differ from `previous` (every one when it is not valid);
+// true when any was drawn.
+bool DrawChangedCells(std::string& out, const Frame& previous, const Frame& next) {
+  const bool full = !previous.valid;
   bool drew = false;
-  int penRow = -1, penColumn = -1, penAttribute = -1;  // -1: unknown
-  if (full) out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+  Pen pen;
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const Cell& cell = next.cells[row][column];
       if (!full && cell == previous.cells[row][column]) continue;
       if (!drew && !full) out += "\x1b[?25l";  // no cursor flying across the screen
       drew = true;
-      if (row != penRow || column != penColumn) MoveTo(out, row, column);
-      if (cell.attribute != penAttribute) SetColours(out, cell.attribute);
-      out += Cp437CharToUtf8(cell.character);
-      penRow = row;
-      penAttribute = cell.attribute;
-      // At the right edge (wrap off) the terminal's cursor stays put.
-      penColumn = column + 1 < kScreenColumns ? column + 1 : -1;
+      DrawCell(out, pen, row, column, cell);
     }
   }
-  bool hidden = full || drew;  // the cursor is off now
+  return drew;
+}
+
+// The cursor shown where `next` has it; `hidden` when drawing turned it off.
+void PlaceCursor(std::string& out, const Frame& previous, const Frame& next, bool hidden) {
   if (CursorShown(next)) {
     if (hidden || !CursorShown(previous) || previous.cursorRow != next.cursorRow ||
         previous.cursorColumn != next.cursorColumn) {
@@ -128,6 +143,16 @@ std::string RenderFrame(const Frame& previous, const Frame& next) {
   } else if (!hidden && CursorShown(previous)) {
     out += "\x1b[?25l";
   }
+}
+
+}  // namespace
+
+std::string RenderFrame(const Frame& previous, const Frame& next) {
+  std::string out;
+  const bool full = !previous.valid;
+  if (full) out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+  const bool drew = DrawChangedCells(out, previous, next);
+  PlaceCursor(out, previous, next, full || drew);  // the cursor is off after either
   return out;
 }
 

@@ -72,6 +72,66 @@ void CloseRange(unsigned first, unsigned last) {
   for (unsigned fd = first; fd <= last && fd < limit; ++fd) close(int(fd));
 }
 
+// Like system(): the keys the sysop types for the child's signals are the
+// child's business, not this program's, while it runs.
+struct InterruptKeysIgnored {
+  struct sigaction savedInt {};
+  struct sigaction savedQuit {};
+  InterruptKeysIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &savedInt);
+    sigaction(SIGQUIT, &ignore, &savedQuit);
+  }
+  ~InterruptKeysIgnored() {
+    sigaction(SIGINT, &savedInt, nullptr);
+    sigaction(SIGQUIT, &savedQuit, nullptr);
+  }
+  InterruptKeysIgnored(const InterruptKeysIgnored&) = delete;
+  InterruptKeysIgnored& operator=(const InterruptKeysIgnored&) = delete;
+};
+
+// In the child: the terminal as its standard handles, nothing else open
+// but the report pipe, signals at their defaults, then the shell.
+[[noreturn]] void ExecShell(const std::string& shell, int terminal, int report) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (terminal == fd)
+      fcntl(fd, F_SETFD, 0);
+    else
+      dup2(terminal, fd);
+  }
+  const unsigned writeEnd = unsigned(report);  // >= 3: 0-2 are open
+  CloseRange(3, writeEnd - 1);
+  CloseRange(writeEnd + 1, ~0u);
+  for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGCHLD}) signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+  const int failure = errno;
+  if (write(int(writeEnd), &failure, sizeof failure) < 0) {
+  }
+  _exit(127);
+}
+
+// The started child's end: its exit code, or -1 with `error` when the
+// report pipe says the shell could not be started.
+int AwaitShell(pid_t pid, int report, int& error) {
+  int failure = 0;
+  ssize_t got;
+  do got = read(report, &failure, sizeof failure);
+  while (got < 0 && errno == EINTR);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got == sizeof failure) {
+    error = failure == ENOENT || failure == ENOTDIR ? kDosFileNotFound : kDosAccessDenied;
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // The command interpreter as a real child on the sysop's terminal. Its
 // standard handles are that terminal and it inherits nothing else: never
 // the caller's line. Gives the child's exit code, or -1 with `error`.
@@ -88,57 +148,16 @@ int RunShell(int& error) {
     error = kDosNotEnoughMemory;
     return -1;
   }
-  // Like system(): the keys the sysop types for the child's signals are the
-  // child's business, not this program's.
-  struct sigaction ignore {
-  }, savedInt, savedQuit;
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &savedInt);
-  sigaction(SIGQUIT, &ignore, &savedQuit);
-
+  const InterruptKeysIgnored ignored;
   const pid_t pid = fork();
-  if (pid == 0) {
-    for (int fd = 0; fd <= 2; ++fd) {
-      if (terminal == fd)
-        fcntl(fd, F_SETFD, 0);
-      else
-        dup2(terminal, fd);
-    }
-    const unsigned writeEnd = unsigned(report[1]);  // >= 3: 0-2 are open
-    CloseRange(3, writeEnd - 1);
-    CloseRange(writeEnd + 1, ~0u);
-    for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGCHLD}) signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
-    const int failure = errno;
-    if (write(int(writeEnd), &failure, sizeof failure) < 0) {
-    }
-    _exit(127);
-  }
+  if (pid == 0) ExecShell(shell, terminal, report[1]);
   close(report[1]);
   int code = -1;
-  if (pid < 0) {
+  if (pid < 0)
     error = kDosNotEnoughMemory;
-  } else {
-    int failure = 0;
-    ssize_t got;
-    do got = read(report[0], &failure, sizeof failure);
-    while (got < 0 && errno == EINTR);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (got == sizeof failure) {
-      error = failure == ENOENT || failure == ENOTDIR ? kDosFileNotFound : kDosAccessDenied;
-    } else {
-      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-  }
+  else
+    code = AwaitShell(pid, report[0], error);
   close(report[0]);
-  sigaction(SIGINT, &savedInt, nullptr);
-  sigaction(SIGQUIT, &savedQuit, nullptr);
   return code;
 }
 

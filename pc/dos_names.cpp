@@ -148,12 +148,33 @@ bool IsDirectory(const std::string& host) {
   return stat(host.empty() ? "." : host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// The entry `part` names in the directory `path`, as spelled there;
+// `missing` set when the directory, listed, has no such entry.
+std::string EntryIn(const std::string& path, const std::string& part, bool last, int& missing) {
+  if (part == "." || part == "..") return part;
+  bool listed = false;
+  std::string match = MatchEntry(path, part, listed);
+  if (!match.empty()) return match;
+  if (listed) missing = last ? kDosFileNotFound : kDosPathNotFound;
+  return part;  // an unreadable (search-only) directory: the name as spelled
+}
+
+// `path` with the parts from `first` to `count` joined on as spelled.
+std::string JoinRest(std::string path, const SplitName& split, size_t first, size_t count) {
+  for (size_t j = first; j < count; ++j) path = JoinHost(path, split.parts[j]);
+  return path;
+}
+
+}  // namespace
+
 Resolved ResolveParts(const SplitName& split, size_t count) {
   Resolved resolved;
   std::string path = split.fromRoot ? "/" : "";
   for (size_t i = 0; i < count; ++i) {
     const std::string& part = split.parts[i];
-    bool last = i + 1 == count;
+    const bool last = i + 1 == count;
     if (!IsDirectory(path)) {
       resolved.missing = kDosPathNotFound;
       resolved.directory = path;
@@ -161,21 +182,9 @@ Resolved ResolveParts(const SplitName& split, size_t count) {
       return resolved;
     }
     if (last) resolved.directory = path;
-    std::string entry = part;
-    if (part != "." && part != "..") {
-      bool listed = false;
-      std::string match = MatchEntry(path, part, listed);
-      if (!match.empty()) {
-        entry = match;
-      } else if (listed) {
-        resolved.missing = last ? kDosFileNotFound : kDosPathNotFound;
-      }
-      // An unreadable (search-only) directory: the name as spelled.
-    }
-    path = JoinHost(path, entry);
+    path = JoinHost(path, EntryIn(path, part, last, resolved.missing));
     if (resolved.missing == kDosPathNotFound) {
-      for (size_t j = i + 1; j < count; ++j) path = JoinHost(path, split.parts[j]);
-      resolved.host = path;
+      resolved.host = JoinRest(path, split, i + 1, count);
       return resolved;
     }
   }

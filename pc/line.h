@@ -1,8 +1,9 @@
 // A caller's line: what a UART's far side is on Linux. The common part
-// (line.cpp) collects output and writes it in large non-blocking writes,
-// takes input through the telnet and UTF-8 filters, follows the carrier and
-// gives up on a caller that accepts nothing for 300 seconds of machine time.
-// The kinds (line_stdio.cpp, line_socket.cpp, line_tty.cpp) open the
+// collects output and writes it in large non-blocking writes
+// (line_output.cpp), takes input (line_input.cpp) through the telnet and
+// UTF-8 filters (line_filters.cpp), follows the carrier and gives up on a
+// caller that accepts nothing for 300 seconds of machine time
+// (line_carrier.cpp). The kinds (line_stdio.cpp, line_socket.cpp, line_tty.cpp) open the
 // descriptors.
 #pragma once
 #include <termios.h>
@@ -59,7 +60,7 @@ struct Line {
   size_t outEnd = 0, outWritten = 0;
   // The transmitter's usual byte (below plainBelow: one output byte with no
   // escaping) is stored at once while outEnd is below fastEnd (room in the
-  // buffer, short of the next write, carrier up); kept by line.cpp.
+  // buffer, short of the next write, carrier up); kept by line_output.cpp.
   uint16_t plainBelow = 0;
   size_t fastEnd = 0;
   bool holding = false;       // the UART's transmitter waits for room
@@ -82,7 +83,7 @@ struct Line {
   uint64_t deviceInputsReadAt = 0;  // HostNanos
 };
 
-// --- line.cpp ---------------------------------------------------------------
+// --- the common part ----------------------------------------------------------
 // The UART's view of the line.
 UartLine LineBackend(Line& line);
 // Connected: carrier up, poll sources in place, the telnet greeting sent.

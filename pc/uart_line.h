@@ -1,6 +1,6 @@
 // What a UART's far side offers the chip: the backend interface between
 // the 8250 model (uart.cpp) and whatever carries its bytes (a caller's line
-// on Linux, line.cpp; a line in memory in tests). The chip asks through
+// on Linux, line.h; a line in memory in tests). The chip asks through
 // these functions only; it knows nothing of descriptors or signals.
 #pragma once
 #include <atomic>
