@@ -31,16 +31,6 @@ double Now() {
   return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Descriptors first..last closed (close_range, or one by one on a kernel
-// without it).
-void CloseRange(unsigned first, unsigned last) {
-  if (first > last) return;
-  if (close_range(first, last, 0) == 0) return;
-  const long open = sysconf(_SC_OPEN_MAX);
-  const unsigned limit = open > 0 && open < 1 << 20 ? unsigned(open) : 1u << 16;
-  for (unsigned fd = first; fd <= last && fd < limit; ++fd) close(int(fd));
-}
-
 // Every signal at its default, the C library's own real-time ones too:
 // it will not let them be changed, but a program that starts this one may
 // have left them ignored (GNU make does), and an ignored signal stays
@@ -65,8 +55,8 @@ void DefaultSignals() {
   dup2(out, 1);
   dup2(out, 2);
   if (report < 3) _exit(127);  // cannot be: 0-2 were open before the pipes
-  CloseRange(3, unsigned(report) - 1);
-  CloseRange(unsigned(report) + 1, ~0u);
+  CloseChildDescriptors(3, unsigned(report) - 1);
+  CloseChildDescriptors(unsigned(report) + 1, ~0u);
   DefaultSignals();
   execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
   const int failure = errno;
@@ -246,6 +236,16 @@ void Watch(const DetachedCommand& command) {
 
 }  // namespace
 
+// In a child: descriptors first..last closed (close_range, or one by one on a kernel
+// without it).
+void CloseChildDescriptors(unsigned first, unsigned last) {
+  if (first > last) return;
+  if (close_range(first, last, 0) == 0) return;
+  const long open = sysconf(_SC_OPEN_MAX);
+  const unsigned limit = open > 0 && open < 1 << 20 ? unsigned(open) : 1u << 16;
+  for (unsigned fd = first; fd <= last && fd < limit; ++fd) close(int(fd));
+}
+
 bool StartDetachedCommand(const DetachedCommand& command, std::string& error) {
   const pid_t middle = fork();
   if (middle < 0) {
@@ -263,7 +263,7 @@ bool StartDetachedCommand(const DetachedCommand& command, std::string& error) {
     for (int fd = 0; fd <= 2; ++fd) {
       if (null >= 0 && null != fd) dup2(null, fd);
     }
-    CloseRange(3, ~0u);
+    CloseChildDescriptors(3, ~0u);
     DefaultSignals();
     setsid();
     const pid_t watcher = fork();

@@ -28,4 +28,8 @@ struct DetachedCommand {
 // process could be made (nothing runs then).
 bool StartDetachedCommand(const DetachedCommand& command, std::string& error);
 
+// In any child the machine starts (this command, the sysop's shell), before
+// it runs the program: descriptors first..last closed.
+void CloseChildDescriptors(unsigned first, unsigned last);
+
 }  // namespace pc

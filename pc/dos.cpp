@@ -12,6 +12,7 @@
 
 #include "pc/bios.h"
 #include "pc/com_wiring.h"
+#include "pc/detached_command.h"
 #include "pc/devices.h"
 #include "pc/display.h"
 #include "pc/idle.h"
@@ -62,16 +63,6 @@ struct ChildEnding {
   ~ChildEnding() { dos.childEnding = false; }
 };
 
-// In the child: descriptors first..last closed (close_range, or one by one
-// on a kernel without it).
-void CloseRange(unsigned first, unsigned last) {
-  if (first > last) return;
-  if (close_range(first, last, 0) == 0) return;
-  const long open = sysconf(_SC_OPEN_MAX);
-  const unsigned limit = open > 0 && open < 1 << 20 ? unsigned(open) : 1u << 16;
-  for (unsigned fd = first; fd <= last && fd < limit; ++fd) close(int(fd));
-}
-
 // Like system(): the keys the sysop types for the child's signals are the
 // child's business, not this program's, while it runs.
 struct InterruptKeysIgnored {
@@ -102,8 +93,8 @@ struct InterruptKeysIgnored {
       dup2(terminal, fd);
   }
   const unsigned writeEnd = unsigned(report);  // >= 3: 0-2 are open
-  CloseRange(3, writeEnd - 1);
-  CloseRange(writeEnd + 1, ~0u);
+  CloseChildDescriptors(3, writeEnd - 1);
+  CloseChildDescriptors(writeEnd + 1, ~0u);
   for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGCHLD}) signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);

@@ -24,13 +24,26 @@ void FileDelete(const std::string& name) {
   if (unlink(resolved.host.c_str()) != 0) ThrowErrno(errno, name);
 }
 
-void FileReplace(const std::string& source, const std::string& target) {
-  Resolved from = Resolve(source);
+namespace {
+
+// The two names of a rename on the host; false when they are one file
+// already (nothing to do).
+bool ResolveRename(const std::string& source, const std::string& target, Resolved& from,
+                   Resolved& to) {
+  from = Resolve(source);
   if (from.missing != 0) throw DosError(from.missing, source);
-  Resolved to = Resolve(target);
+  to = Resolve(target);
   if (to.missing == kDosPathNotFound) throw DosError(kDosPathNotFound, target);
-  if (to.host == from.host) return;
+  if (to.host == from.host) return false;
   if (IsDirectory(to.host)) throw DosError(kDosAccessDenied, target);
+  return true;
+}
+
+}  // namespace
+
+void FileReplace(const std::string& source, const std::string& target) {
+  Resolved from, to;
+  if (!ResolveRename(source, target, from, to)) return;
 
   CheckFault(FileFault::Flush, source);
   int fd = open(from.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -174,12 +187,8 @@ void FileWriteWhole(const std::string& name, const std::string& bytes) {
 
 void FileRename(const std::string& source, const std::string& target) {
   CheckFault(FileFault::Rename, target);
-  Resolved from = Resolve(source);
-  if (from.missing != 0) throw DosError(from.missing, source);
-  Resolved to = Resolve(target);
-  if (to.missing == kDosPathNotFound) throw DosError(kDosPathNotFound, target);
-  if (to.host == from.host) return;
-  if (IsDirectory(to.host)) throw DosError(kDosAccessDenied, target);
+  Resolved from, to;
+  if (!ResolveRename(source, target, from, to)) return;
   if (rename(from.host.c_str(), to.host.c_str()) != 0) ThrowErrno(errno, target);
 }
 
