@@ -85,12 +85,12 @@ awk '
     for (i = 1; i <= length(s); ++i) n = n * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1
     return n
   }
-  function note(section, address, size, file,   spec) {
+  function note(section, address, size, file,   pattern) {
     if (hex(size) == 0) return
-    spec = file
-    sub(/^.*\//, "", spec)
-    if (spec ~ /\(.*\)$/) { sub(/\(/, ":", spec); sub(/\)$/, "", spec) }
-    print hex(address), hex(size), "*" spec "(" section ")"
+    pattern = file
+    sub(/^.*\//, "", pattern)
+    if (pattern ~ /\(.*\)$/) { sub(/\(/, ":", pattern); sub(/\)$/, "", pattern) }
+    print hex(address), hex(size), "*" pattern "(" section ")"
   }
   /^Linker script and memory map/ { inmap = 1; next }
   !inmap { next }
@@ -126,7 +126,7 @@ awk -v sections="$work/sections" -v symbols="$work/symbols" '
   BEGIN {
     while ((getline line < sections) > 0) {
       split(line, f, " ")
-      start[++count] = f[1]; size[count] = f[2]; spec[count] = f[3]
+      start[++count] = f[1]; size[count] = f[2]; pattern[count] = f[3]
       member = f[3]
       if (member ~ /^\*libc\.a:[a-z0-9_]+-(avx2|evex|avx512)[a-z0-9_-]*\.o\(/) {
         base = member; sub(/-.*/, "", base)
@@ -141,7 +141,7 @@ awk -v sections="$work/sections" -v symbols="$work/symbols" '
   function take(k,   base) {
     if (k == 0 || (k in taken)) return
     taken[k] = 1
-    base = spec[k]
+    base = pattern[k]
     if (base ~ /^\*libc\.a:[a-z0-9_]+-/) {
       sub(/-.*/, "", base)
       if (base in forms) { n = split(forms[base], list, " "); for (j = 1; j <= n; ++j) taken[list[j]] = 1 }
@@ -154,10 +154,10 @@ awk -v sections="$work/sections" -v symbols="$work/symbols" '
     n = split(at[$0], addresses, " ")
     for (i = 1; i <= n; ++i) {
       k = holding(addresses[i])
-      if (n == 1 || (k && spec[k] !~ /\(\.text\)$/)) take(k)
+      if (n == 1 || (k && pattern[k] !~ /\(\.text\)$/)) take(k)
     }
   }
-  END { for (k = 1; k <= count; ++k) if (k in taken) print spec[k] }' "$work/ran" >"$work/hot"
+  END { for (k = 1; k <= count; ++k) if (k in taken) print pattern[k] }' "$work/ran" >"$work/hot"
 
 {
   echo "/* Written by bench/hot_text.sh from door sessions under callgrind; run it"

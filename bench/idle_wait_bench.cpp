@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_figures.h"
 #include "pc/bios.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
@@ -132,25 +133,6 @@ constexpr double kEditorIdleSeconds = 5;
 
 // CPU time (ns, as the scheduler counts it) and context switches of a
 // process.
-struct ProcessTimes {
-  double cpuNanos = 0;
-  double switches = 0;
-};
-
-ProcessTimes TimesOf(pid_t pid) {
-  ProcessTimes t;
-  const std::string proc = "/proc/" + std::to_string(pid);
-  std::ifstream schedstat(proc + "/schedstat");
-  schedstat >> t.cpuNanos;
-  std::ifstream status(proc + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.starts_with("voluntary_ctxt_switches:") ||
-        line.starts_with("nonvoluntary_ctxt_switches:"))
-      t.switches += std::stod(line.substr(line.find(':') + 1));
-  return t;
-}
-
 // Reads what the editor draws until it has been quiet for `quietNanos`.
 void DrainUntilQuiet(int master, uint64_t quietNanos) {
   for (;;) {
@@ -192,11 +174,11 @@ void BM_EditorIdle(benchmark::State& state, const char* keys) {
   DrainUntilQuiet(master, 500'000'000);
   double cpu = 0, switches = 0, wall = 0;
   for (auto _ : state) {
-    const ProcessTimes before = TimesOf(pid);
+    const bench::ProcessTimes before = bench::TimesOf(pid);
     const uint64_t start = WallNanos();
     DrainUntilQuiet(master, static_cast<uint64_t>(kEditorIdleSeconds * 1e9));
     const double seconds = static_cast<double>(WallNanos() - start) / 1e9;
-    const ProcessTimes after = TimesOf(pid);
+    const bench::ProcessTimes after = bench::TimesOf(pid);
     cpu += (after.cpuNanos - before.cpuNanos) / 1e9;
     switches += after.switches - before.switches;
     wall += seconds;
