@@ -61,6 +61,15 @@ UartLine LineBackend(Line& line) {
   return backend;
 }
 
+void LineWatch(Line& l, int& source, int fd, short events, void (*ready)(void*, short), bool on) {
+  if (on && source < 0 && l.carrier) {
+    source = AddPollSource(PollSource{fd, events, ready, &l});
+  } else if (!on && source >= 0) {
+    RemovePollSource(source);
+    source = -1;
+  }
+}
+
 void NoteLineChange() {
   linesShared.changes.fetch_add(1, std::memory_order_relaxed);
 }

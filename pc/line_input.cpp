@@ -34,12 +34,7 @@ void InputReady(void* context, short) {
 }  // namespace
 
 void LineWatchInput(Line& l, bool on) {
-  if (on && l.inSource < 0 && l.carrier) {
-    l.inSource = AddPollSource(PollSource{l.inFd, POLLIN, InputReady, &l});
-  } else if (!on && l.inSource >= 0) {
-    RemovePollSource(l.inSource);
-    l.inSource = -1;
-  }
+  LineWatch(l, l.inSource, l.inFd, POLLIN, InputReady, on);
 }
 
 bool LineReadInput(Line& l) {

@@ -121,12 +121,7 @@ void LineClearOutput(Line& l) {
 }
 
 void LineWatchOutput(Line& l, bool on) {
-  if (on && l.outSource < 0 && l.carrier) {
-    l.outSource = AddPollSource(PollSource{l.outFd, POLLOUT, OutputReady, &l});
-  } else if (!on && l.outSource >= 0) {
-    RemovePollSource(l.outSource);
-    l.outSource = -1;
-  }
+  LineWatch(l, l.outSource, l.outFd, POLLOUT, OutputReady, on);
 }
 
 bool LineTransmit(void* context, uint8_t byte) {

@@ -18,6 +18,11 @@ inline size_t LinePendingInput(const Line& l) {
   return l.in.size() - l.inTaken;
 }
 
+// --- line_carrier.cpp ---------------------------------------------------------
+// Adds or removes a poll source for one side of the line (`source` its id,
+// -1 while unwatched); a line without carrier is never watched.
+void LineWatch(Line& l, int& source, int fd, short events, void (*ready)(void*, short), bool on);
+
 // --- line_output.cpp ----------------------------------------------------------
 // After every change to the buffer, its counts or the carrier.
 void NoteLineOutput(Line& l);
