@@ -198,6 +198,12 @@ void IdleQuiet() {
   IdleStep();
 }
 
+void IdleUntil(uint64_t clockNanos) {
+  QuietUntil(clockNanos);
+  IdleStep();
+  QuietUntil(0);
+}
+
 bool TimeToLook() {
   return !activity.noted || ClockIsManual() || ClockNanos() - idle.lastLook >= kBusyLookNanos;
 }
