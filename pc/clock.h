@@ -7,8 +7,9 @@
 // interval and the keyboard decoder's Esc wait. Every deadline handed to
 // WakeAt is in the same time. (Only waits at the host's edges that no
 // program sees are in real time, HostNanos: a slow terminal's write, a tcp:
-// connect, the reads of a serial device's modem lines, and the grace a
-// program has to end after the board's hang-up.)
+// connect, the reads of a serial device's modem lines, the sysop's log's
+// wait for another node's lock, and the grace a program has to end after
+// the board's hang-up.)
 // The clock runs in one of three ways:
 // - real: real time since boot, times PC_CLOCK's rate (@R), starting at
 //   PC_CLOCK's time of day (or the real one);
