@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/door_caller.h"
+#include "tests/scratch_root.h"
 
 namespace e2e {
 
@@ -21,9 +22,8 @@ class ShopFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    shop_ = std::filesystem::temp_directory_path() /
-            ("shopwick-" + std::string(test->test_suite_name()) + "-" + std::to_string(getpid()) +
-             "-" + test->name());
+    shop_ = testsupport::ScratchRoot() / ("shopwick-" + std::string(test->test_suite_name()) + "-" +
+                                          std::to_string(getpid()) + "-" + test->name());
     std::filesystem::remove_all(shop_);
     std::filesystem::create_directories(shop_);
     testsupport::CopyDemoShop(shop_);
