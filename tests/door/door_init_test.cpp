@@ -27,6 +27,7 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "serial/com_driver.h"
+#include "tests/scratch_root.h"
 #include "tests/test_machine.h"
 
 using namespace serial;
@@ -178,9 +179,8 @@ void DosHook(pc::Registers& regs) {
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/doorinit-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = testsupport::MakeScratchDirectory("doorinit");
+    ASSERT_FALSE(directory_.empty());
     previousDirectory_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
     Boot(pc::Settings());

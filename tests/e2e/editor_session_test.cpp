@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/scratch_root.h"
+
 namespace {
 
 struct Outcome {
@@ -35,9 +37,8 @@ std::string Padded(const std::string& text, size_t width) {
 class EditorSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/shopedit-session-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = testsupport::MakeScratchDirectory("shopedit-session");
+    ASSERT_FALSE(directory_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
 

@@ -10,6 +10,7 @@
 
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "tests/scratch_root.h"
 #include "tests/test_machine.h"
 
 using namespace store;
@@ -110,7 +111,7 @@ TEST(DataLine, PadsAndCutsTo72) {
 class StoreFilesOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
+    directory_ = testsupport::ScratchRoot() /
                  ("store_files_test_" + std::to_string(getpid()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(directory_);
