@@ -127,7 +127,9 @@ int main(int argc, char** argv) {
   for (int first = 0; first < kDoors; first += kAtOnce) {
     std::vector<std::thread> batch;
     for (int i = first; i < first + kAtOnce && i < kDoors; ++i)
-      batch.emplace_back([&, i] { outcomes[i] = RunOne(door, i, i % 2 == 0 ? SIGHUP : SIGTERM); });
+      batch.emplace_back([&, i] {
+        outcomes[static_cast<size_t>(i)] = RunOne(door, i, i % 2 == 0 ? SIGHUP : SIGTERM);
+      });
     for (std::thread& t : batch) t.join();
   }
   for (pid_t hog : hogs) kill(hog, SIGKILL);
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
   int inOrder = 0, withinTarget = 0;
   std::vector<double> seconds;
   for (int i = 0; i < kDoors; ++i) {
-    const Outcome& o = outcomes[i];
+    const Outcome& o = outcomes[static_cast<size_t>(i)];
     const bool ok = o.reachedPrompt && o.exitCode == 0 && o.writtenBack;
     inOrder += ok;
     withinTarget += ok && o.seconds < kTargetSeconds;
