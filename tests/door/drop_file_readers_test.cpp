@@ -41,7 +41,7 @@ struct Pcb {
   }
   Pcb& Single(size_t offset, float value) {
     uint32_t bits = std::bit_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(bits >> (8 * i) & 0xFF);
+    for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(bits >> (8 * i) & 0xFF);
     return *this;
   }
 };

@@ -98,11 +98,11 @@ StoredProduct Decode(const std::string& record) {
   StoredProduct product;
   product.referenceId = record.substr(2, 6);
   product.shortDescription = record.substr(8, 54);
-  for (int k = 0; k < 7; ++k)
+  for (size_t k = 0; k < 7; ++k)
     product.lineNumbers[k] = static_cast<int16_t>(static_cast<uint8_t>(record[62 + 2 * k]) |
                                                   static_cast<uint8_t>(record[63 + 2 * k]) << 8);
   uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i)
+  for (size_t i = 0; i < 4; ++i)
     bits |= static_cast<uint32_t>(static_cast<uint8_t>(record[78 + i])) << (8 * i);
   std::memcpy(&product.price, &bits, 4);
   return product;

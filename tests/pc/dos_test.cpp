@@ -133,7 +133,7 @@ TEST(ProgramEnd, ExitPassesTheHookThenEnds) {
 }
 
 TEST(ProgramEnd, Int20hAndFunction00hEndWithCodeZero) {
-  for (uint8_t vector : {0x20, 0x21}) {
+  for (uint8_t vector : std::initializer_list<uint8_t>{0x20, 0x21}) {
     testsupport::BootTestMachine();
     try {
       Call(vector, 0x0000);

@@ -78,7 +78,8 @@ class Line : public ::testing::Test {
     std::string bytes;
     char buffer[65536];
     ssize_t n;
-    while ((n = recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) bytes.append(buffer, n);
+    while ((n = recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+      bytes.append(buffer, static_cast<size_t>(n));
     return bytes;
   }
   void PeerWrites(const std::string& bytes) {

@@ -59,7 +59,7 @@ class OnPty : public testing::Test {
       char buffer[4096];
       ssize_t n = read(master, buffer, sizeof buffer);
       if (n <= 0) return out;
-      out.append(buffer, n);
+      out.append(buffer, static_cast<size_t>(n));
     }
   }
   void Type(const std::string& bytes) {
