@@ -50,7 +50,7 @@ class CommPort : public doortest::DoorTest {
 TEST_F(CommPort, OpensAtTheSessionsRateAndFormat) {
   struct Case {
     int32_t speed;
-    int dataBits;
+    int16_t dataBits;
     uint16_t divisor;
     uint8_t lcr;
   };
@@ -72,7 +72,7 @@ TEST_F(CommPort, OpensAtTheSessionsRateAndFormat) {
 TEST_F(CommPort, OpenFailuresEndTheProgramOnTheLocalScreenOnly) {
   struct Case {
     int32_t speed;
-    int dataBits, port;
+    int16_t dataBits, port;
     const char *irq, *addr, *message;
     bool lightRed;
   };
