@@ -29,11 +29,6 @@ class ProductEditing : public EditorTest {
     StoreClose(editorState.files);
     return ReadStore("SHOP");
   }
-  const PauseSeen* PauseShowing(size_t row, size_t column, const std::string& text) {
-    for (const PauseSeen& pause : PausesSeen())
-      if (pause.rows[row - 1].compare(column - 1, text.size(), text) == 0) return &pause;
-    return nullptr;
-  }
 };
 
 // A product with five description lines, and a second one.
