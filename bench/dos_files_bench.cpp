@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ const std::string& IndexPath() {
 
 std::vector<long> ShuffledRecords() {
   std::vector<long> order(kProducts);
-  for (long i = 0; i < kProducts; ++i) order[i] = i + 1;
+  std::iota(order.begin(), order.end(), 1L);
   std::shuffle(order.begin(), order.end(), std::mt19937(7));
   return order;
 }

@@ -37,6 +37,11 @@ constexpr int kDoors = 36;
 constexpr int kAtOnce = 6;
 constexpr double kTargetSeconds = 0.3;
 
+// Doors take the board's two signals in turn.
+constexpr int SignalFor(int door) {
+  return door % 2 == 0 ? SIGHUP : SIGTERM;
+}
+
 // The seconds left on DOOR.SYS line 18 before the door writes its own.
 constexpr const char* kBoardsSeconds = "9999";
 
@@ -127,7 +132,8 @@ int main(int argc, char** argv) {
   for (int first = 0; first < kDoors; first += kAtOnce) {
     std::vector<std::thread> batch;
     for (int i = first; i < first + kAtOnce && i < kDoors; ++i)
-      batch.emplace_back([&, i] { outcomes[i] = RunOne(door, i, i % 2 == 0 ? SIGHUP : SIGTERM); });
+      batch.emplace_back(
+          [&, i] { outcomes[static_cast<size_t>(i)] = RunOne(door, i, SignalFor(i)); });
     for (std::thread& t : batch) t.join();
   }
   for (pid_t hog : hogs) kill(hog, SIGKILL);
@@ -136,14 +142,14 @@ int main(int argc, char** argv) {
   int inOrder = 0, withinTarget = 0;
   std::vector<double> seconds;
   for (int i = 0; i < kDoors; ++i) {
-    const Outcome& o = outcomes[i];
+    const Outcome& o = outcomes[static_cast<size_t>(i)];
     const bool ok = o.reachedPrompt && o.exitCode == 0 && o.writtenBack;
     inOrder += ok;
     withinTarget += ok && o.seconds < kTargetSeconds;
     seconds.push_back(o.seconds);
     if (!ok || o.seconds >= kTargetSeconds)
       std::printf("door %2d (%s): %s, exit %d, DOOR.SYS %s, %.3f s\n", i + 1,
-                  i % 2 == 0 ? "SIGTERM" : "SIGHUP",
+                  SignalFor(i) == SIGHUP ? "SIGHUP" : "SIGTERM",
                   o.reachedPrompt ? "signalled at the prompt" : "never reached the prompt",
                   o.exitCode, o.writtenBack ? "written back" : "NOT written back", o.seconds);
   }

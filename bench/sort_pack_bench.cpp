@@ -44,7 +44,7 @@ void MakeFixture() {
   std::vector<int> linesOf(kProducts, 0);
   // Every line goes to a product that still has room for one.
   for (int line = 0; line < kLiveLines; ++line) {
-    int p;
+    size_t p;
     do p = random() % kProducts;
     while (linesOf[p] == kDescriptionLines);
     ++linesOf[p];
@@ -53,7 +53,7 @@ void MakeFixture() {
   std::iota(numbers.begin(), numbers.end(), 1);
   std::shuffle(numbers.begin(), numbers.end(), random);
   size_t next = 0;
-  for (int p = 0; p < kProducts; ++p) {
+  for (size_t p = 0; p < products.size(); ++p) {
     StoreIndexRecord& product = products[p];
     for (char& c : product.referenceId) c = letters[random() % letters.size()];
     product.shortDescription = "Product " + std::to_string(p);

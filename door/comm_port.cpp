@@ -51,11 +51,29 @@ long OptionValue(const std::string& option, size_t skip) {
   StartupFailed(kExitNoPort);
 }
 
-// The caller's line for a port PC_COMn leaves unwired is the machine's to
-// choose: the one -COM names, else the handle the drop file names
-// (DOOR32.SYS), else standard input and output when they are a board's.
-pc::PortWiring WireCallerLine(int port) {
-  return pc::WirePortLine(port, SessionLineAnswers());
+// Where the options put the caller record's port: moved only by both
+// IRQ= and ADDR=&H.
+struct PortPlace {
+  int port = 0;
+  long irq = 0, address = 0;
+  bool moved = false;
+  // COM1-4 at its standard address and IRQ; a port the options move
+  // elsewhere (or COM5-16) is on a UART that PC_COMn puts there with addr=
+  // and irq=.
+  bool standard = false;
+};
+
+PortPlace PlaceOf(const std::string& irqOption, const std::string& addrOption) {
+  PortPlace place;
+  place.port = callerRecord.comPort;
+  place.irq = irqOption.empty() ? 0 : OptionValue(irqOption, 4);
+  place.address = addrOption.empty() ? 0 : OptionValue(addrOption, 5);
+  place.moved = place.irq != 0 && place.address != 0;
+  const int port = place.port;
+  place.standard = port >= 1 && port <= 4 &&
+                   (!place.moved || (place.address == pc::kStandardBase[port - 1] &&
+                                     place.irq == pc::kStandardIrq[port - 1]));
+  return place;
 }
 
 // The driver's line settings for the drop file's data bits: 7 with even
@@ -80,31 +98,22 @@ std::string HexAddress(long address) {
 
 }  // namespace
 
-pc::LineAnswers SessionLineAnswers() {
-  // A check of the door's set-up takes no line from standard input.
-  return {doorSession.comOption, doorSession.lineHandle, doorSession.lineTelnet,
-          !doorSession.preflight};
-}
-
 bool RateKnown(int32_t rate) {
   uint16_t divisor = 0;
   return rate > 0 && serial::ComDivisorFor(RateCode(rate), divisor);
 }
 
+int CallerLinePort(const std::string& irqOption, const std::string& addrOption) {
+  const PortPlace place = PlaceOf(irqOption, addrOption);
+  return place.standard ? place.port : 0;
+}
+
 void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
-  int port = callerRecord.comPort;
-  long irq = irqOption.empty() ? 0 : OptionValue(irqOption, 4);
-  long address = addrOption.empty() ? 0 : OptionValue(addrOption, 5);
-  const bool setPort = irq != 0 && address != 0;
-  // A caller's line is wired only for COM1-4 at their standard places; a
-  // port the options move (or COM5-16) is on a UART that PC_COMn puts there
-  // with addr= and irq=.
-  const bool standardPlace =
-      port >= 1 && port <= 4 &&
-      (!setPort || (address == pc::kStandardBase[port - 1] && irq == pc::kStandardIrq[port - 1]));
+  const PortPlace place = PlaceOf(irqOption, addrOption);
+  const int port = place.port;
   bool hasLine = false;
-  if (standardPlace) {
-    const pc::PortWiring wiring = WireCallerLine(port);
+  if (place.standard) {
+    const pc::PortWiring wiring = pc::PortLineOf(port);
     // A line PC_COMn names that could not be connected is no caller's line.
     if (wiring.line == pc::PortLine::Broken)
       OpenFailed("PC_COM" + std::to_string(port) + ": " + wiring.error, 12);
@@ -113,9 +122,9 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
     // None: the open below finds no UART and says so.
     hasLine = wiring.line != pc::PortLine::None;
   }
-  if (setPort) {
+  if (place.moved) {
     int16_t result =
-        serial::ComSetPort(port, static_cast<uint16_t>(address), static_cast<int>(irq));
+        serial::ComSetPort(port, static_cast<uint16_t>(place.address), static_cast<int>(place.irq));
     if (result != serial::kComOk) OpenFailed("Not able to set new IRQ and Address", 7);
   }
 
@@ -127,13 +136,13 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
     const std::string error = "Error " + std::to_string(result) + " opening comm port";
     if (result != serial::kComNoUart) OpenFailed(error, 12);
     StartupMessage(error, 12);
-    if (standardPlace && !hasLine)
+    if (place.standard && !hasLine)
       OpenFailed("COM" + std::to_string(port) + " has no line: give -COM or PC_COM" +
                      std::to_string(port) +
                      ", or start the door with the caller on standard input and output",
                  14);
-    OpenFailed("No UART answers at " + (setPort ? "address " + HexAddress(address)
-                                                : "the address of COM" + std::to_string(port)),
+    OpenFailed("No UART answers at " + (place.moved ? "address " + HexAddress(place.address)
+                                                    : "the address of COM" + std::to_string(port)),
                14);
   }
   doorSession.portOpen = true;
@@ -141,10 +150,8 @@ void OpenCommPort(const std::string& irqOption, const std::string& addrOption) {
   pc::SetLogStderrIsCallers(pc::StandardErrorIsCallerLine());
 }
 
-int OpenPortForMessages() {
-  const int port =
-      callerRecord.comPort >= 1 && callerRecord.comPort <= 4 ? callerRecord.comPort : 1;
-  const pc::PortLine line = WireCallerLine(port).line;
+int OpenPortForMessages(int port) {
+  const pc::PortLine line = pc::PortLineOf(port).line;
   if (line != pc::PortLine::Settings && line != pc::PortLine::Answered) return 0;
   int32_t rate = doorSession.portRate != 0 ? doorSession.portRate : callerRecord.connectSpeed;
   if (!RateKnown(rate)) rate = 38400;

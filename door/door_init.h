@@ -34,6 +34,9 @@ struct DoorSession {
   // The drop file is written back (by CloseDoor, or at the program's end
   // after the board's hang-up): once a session.
   bool droppedFileWritten = false;
+  // The -COM line and the handle have been handed to the machine, for the
+  // port that first needed the caller's line (HandOverCallerLine).
+  bool lineHandedOver = false;
   // The caller's port opened for start-up messages alone, while portOpen
   // is not: 0 none; looked for once, at the first message.
   int messagePort = 0;

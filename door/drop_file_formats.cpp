@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "door/caller_line.h"
 #include "door/caller_record.h"
 #include "door/comm_port.h"
 #include "door/door_state.h"
 #include "door/drop_file_items.h"
 #include "door/startup_failure.h"
 #include "pc/dos_files.h"
-#include "pc/line_choice.h"
 #include "text/number_text.h"
 
 namespace door {
@@ -208,7 +208,7 @@ void ReadDoor32Format(const std::string& path) {
   // Local means the sysop's own terminal. Boards that serve every caller
   // through a pty or a relay of their own write 0 too: a line -COM gives,
   // or standard I/O that is a board's line, is the caller's.
-  if (commType == 0 && !pc::LineKnown(SessionLineAnswers())) {
+  if (commType == 0 && !CallerLineGiven()) {
     MarkLocal();
     return;
   }

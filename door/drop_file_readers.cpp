@@ -1,11 +1,13 @@
 // The drop-file readers: the steps every one takes around its format's
 // fields (drop_file_formats.cpp): the file found and read, the caller's
-// name split, the -COM line and node, the port opened for a remote caller
-// and the session clock started.
+// name split, the -COM line and node, the caller's line handed to the
+// machine and the port opened for a remote caller, and the session clock
+// started.
 #include "door/drop_file_readers.h"
 
 #include <cstdint>
 
+#include "door/caller_line.h"
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/comm_port.h"
@@ -59,7 +61,12 @@ void ReadDropFile(const std::string& irqOption, const std::string& addrOption,
   }
   // The node from the command line, where the file gives none.
   const int fileNode = boardKeepsNoSwitches ? 0 : c.nodeNumber;
-  if (!IsLocalSession() && !doorSession.preflight) OpenCommPort(irqOption, addrOption);
+  if (!IsLocalSession() && !doorSession.preflight) {
+    // The drop file has named the port: the machine has the session's
+    // answers on the caller's line for it before it opens.
+    HandOverCallerLine(CallerLinePort(irqOption, addrOption));
+    OpenCommPort(irqOption, addrOption);
+  }
   StartSessionClock();
   if (boardKeepsNoSwitches) {
     c.pageBell = 0;

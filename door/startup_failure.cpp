@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/caller_line.h"
 #include "door/caller_output.h"
 #include "door/caller_record.h"
 #include "door/comm_port.h"
@@ -87,7 +88,13 @@ void StartupMessage(const std::string& text, int fg) {
   }
   if (!doorSession.portOpen && !doorSession.messagePortSought) {
     doorSession.messagePortSought = true;
-    doorSession.messagePort = OpenPortForMessages();
+    // The drop file's port, COM1 before the file is read. When start-up
+    // fails before that port was opened, the caller's line is handed over
+    // here, as far as it is known.
+    const int comPort = callerRecord.comPort;
+    const int port = comPort >= 1 && comPort <= 4 ? comPort : 1;
+    HandOverCallerLine(port);
+    doorSession.messagePort = OpenPortForMessages(port);
     pc::SetLogStderrIsCallers(pc::StandardErrorIsCallerLine());
   }
   TellStartup(text, fg);

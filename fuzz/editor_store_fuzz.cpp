@@ -45,9 +45,10 @@ std::vector<Product> Products(const std::string& index, const std::string& data,
     Product p;
     p.referenceId = r.referenceId;
     for (int16_t n : r.lineNumbers)
-      p.lines += n >= 1 && n <= lineCount
-                     ? data.substr((n - 1) * kDataRecordLength, kDataRecordLength)
-                     : std::string(kDataRecordLength, ' ');
+      p.lines +=
+          n >= 1 && n <= lineCount
+              ? data.substr(static_cast<size_t>(n - 1) * kDataRecordLength, kDataRecordLength)
+              : std::string(kDataRecordLength, ' ');
     for (int16_t& n : r.lineNumbers) n = 0;
     p.record = EncodeIndexRecord(r);
     products.push_back(p);

@@ -22,6 +22,7 @@
 #include "pc/machine.h"
 #include "serial/com_driver.h"
 #include "tests/door_defaults.h"
+#include "tests/scratch_root.h"
 #include "tests/test_machine.h"
 
 namespace fuzz {
@@ -78,11 +79,7 @@ void EnterScratchDirectory() {
   if (scratch.empty()) {
     // In memory where the machine has it: the writers sync what they write,
     // and on a disk that was most of a drop-file target's time.
-    std::error_code error;
-    std::filesystem::path base = "/dev/shm";
-    if (!std::filesystem::is_directory(base, error) || access(base.c_str(), W_OK) != 0)
-      base = std::filesystem::temp_directory_path();
-    scratch = base / ("shopwick-fuzz-" + std::to_string(getpid()));
+    scratch = testsupport::ScratchRoot() / ("shopwick-fuzz-" + std::to_string(getpid()));
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch);
     std::atexit([] {

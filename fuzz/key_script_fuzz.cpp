@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string script(reinterpret_cast<const char*>(data), size);
   std::vector<uint16_t> keys = pc::ParseKeyScript(script);
   bool plain = true;
-  for (unsigned char c : script)
-    if (c < 0x20 || c > 0x7E || c == '{') plain = false;
+  for (size_t i = 0; i < size; ++i)
+    if (data[i] < 0x20 || data[i] > 0x7E || data[i] == '{') plain = false;
   if (plain) {
     fuzz::Check(keys.size() == script.size(), "plain text did not type one key a character");
     for (size_t i = 0; i < keys.size(); ++i)

@@ -81,6 +81,7 @@ struct Clock {
 constexpr uint64_t kRestNanos = 5'000'000'000;
 
 Clock clock;
+HostTime hostTime;
 
 constexpr uint64_t kCoarseLagNanos = 20'000'000;
 // NextTickNanos aims just past the tick; look a little before it.
@@ -234,9 +235,24 @@ bool ParseDate(const std::string& text, long& days) {
 }  // namespace
 
 uint64_t HostNanos() {
+  if (hostTime.now) return hostTime.now();
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
+void HostPause(uint64_t nanos) {
+  if (hostTime.pause) {
+    hostTime.pause(nanos);
+    return;
+  }
+  timespec pause{time_t(nanos / 1000000000), long(nanos % 1000000000)};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+void AttachHostTime(const HostTime* time) {
+  hostTime = time ? *time : HostTime{};
 }
 
 uint64_t ClockNanos() {
@@ -311,13 +327,13 @@ uint64_t Later(uint64_t from, uint64_t step) {
 }
 
 // ClockPoll on the manual clock: a look, and with nothing ready the clock
-// runs on to `until` (no further than a stepped clock's steps allow). With
-// no time to run on to (no deadline and no look asked for, or a stepped
-// clock with no step left) it waits for real until something is ready or
-// the look asked for is due, the clock standing still. A stepped clock's
-// every wait watches the step descriptor too, whatever else it waits for,
-// and a step that ends a wait lets the clock run on at once.
-int ManualPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNanos) {
+// runs on to `until` (no further than a stepped clock's steps allow), at
+// once, or at `realPace` in real time. With no time to run on to (no deadline and no look asked
+// for, or a stepped clock with no step left) it waits for real until something is ready or the look
+// asked for is due, the clock standing still. A stepped clock's every wait watches the step
+// descriptor too, whatever else it waits for, and a step that ends a wait lets the clock run on at
+// once.
+int ManualPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNanos, bool realPace) {
   const uint64_t now = clock.manualNanos;
   const bool stepped = clock.stepsComing;
   pollfd* all = fds;
@@ -333,7 +349,14 @@ int ManualPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNan
   // Nothing to run on to: the clock stands while the machine waits for
   // real, until something is ready or the look asked for is due.
   const bool waits = until > now && (target == UINT64_MAX || clock.runOnLimit <= now);
-  const uint64_t realWait = waits ? lookWithinNanos : 0;
+  // A look at the idle machine's pace is for what happens in real time
+  // (another program's lock, a device's modem lines, the grace after the
+  // board's hang-up): the clock runs on to it no faster than real time
+  // does, or a door waiting for another door's lock would see its own
+  // minutes fly.
+  const uint64_t runOnTo = std::min(target, clock.runOnLimit);
+  const bool paced = realPace && lookWithinNanos != UINT64_MAX && runOnTo > now;
+  const uint64_t realWait = waits ? lookWithinNanos : paced ? runOnTo - now : 0;
   timespec storage;
   int ready = PollLettingHangUpIn(all, allCount, Timeout(realWait, storage));
   bool stepCame = false;
@@ -345,7 +368,7 @@ int ManualPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNan
     }
     for (size_t i = 0; i < count; ++i) fds[i].revents = all[i].revents;
   }
-  if (ready == 0 && waits && !stepCame) Tell(observer.waitRanToItsEnd);
+  if (ready == 0 && realWait > 0 && !stepCame) Tell(observer.waitRanToItsEnd);
   // A step that came lets it run on now.
   const uint64_t runOn = std::min(target, clock.runOnLimit);
   if (ready == 0 && target != UINT64_MAX && runOn > now) {
@@ -357,8 +380,8 @@ int ManualPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNan
 
 }  // namespace
 
-int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNanos) {
-  if (clock.manual) return ManualPoll(fds, count, until, lookWithinNanos);
+int ClockPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNanos, bool realPace) {
+  if (clock.manual) return ManualPoll(fds, count, until, lookWithinNanos, realPace);
   const uint64_t now = ClockNanos();
   uint64_t wait = UINT64_MAX;
   if (until != UINT64_MAX) {

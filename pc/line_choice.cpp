@@ -35,6 +35,9 @@ std::string LineOnStdin() {
 struct LineChoice {
   // Decided at boot: standard input is what it is for the whole run.
   std::string stdioLine;
+  // How each of COM1-4 stands once the answers were handed over for it.
+  bool chosen[4] = {};
+  PortWiring wiring[4];
 };
 LineChoice lineChoice;
 
@@ -48,7 +51,16 @@ std::string AnsweredLine(const LineAnswers& answers) {
   if (DescriptorOpen(answers.descriptor)) {
     return "fd:" + std::to_string(answers.descriptor) + (answers.telnetSettled ? ",settled" : "");
   }
-  return answers.stdio ? lineChoice.stdioLine : "";
+  return lineChoice.stdioLine;
+}
+
+// How PC_COMn leaves COM port `port` (1-4).
+PortWiring SettingsLine(int port) {
+  PortWiring wiring;
+  if (!ComPortWired(port)) return wiring;  // PortLine::None
+  wiring.error = ComLineError(port);
+  wiring.line = wiring.error.empty() ? PortLine::Settings : PortLine::Broken;
+  return wiring;
 }
 
 }  // namespace
@@ -61,22 +73,28 @@ void LineChoiceBoot(const Settings& settings) {
   lineChoice.stdioLine = settings.stdioLine ? LineOnStdin() : "";
 }
 
-bool LineKnown(const LineAnswers& answers) {
-  return !AnsweredLine(answers).empty();
+void ChoosePortLine(const LineAnswers& answers) {
+  const int port = answers.port;
+  if (port < 1 || port > 4) return;
+  PortWiring wiring = SettingsLine(port);
+  if (!ComPortWired(port)) {
+    wiring.value = AnsweredLine(answers);
+    if (!wiring.value.empty())
+      wiring.line =
+          WireComPort(port, wiring.value, wiring.error) ? PortLine::Answered : PortLine::Failed;
+  }
+  lineChoice.chosen[port - 1] = true;
+  lineChoice.wiring[port - 1] = wiring;
 }
 
-PortWiring WirePortLine(int port, const LineAnswers& answers) {
-  PortWiring wiring;
-  if (ComPortWired(port)) {
-    wiring.error = ComLineError(port);
-    wiring.line = wiring.error.empty() ? PortLine::Settings : PortLine::Broken;
-    return wiring;
-  }
-  wiring.value = AnsweredLine(answers);
-  if (wiring.value.empty()) return wiring;  // PortLine::None
-  wiring.line =
-      WireComPort(port, wiring.value, wiring.error) ? PortLine::Answered : PortLine::Failed;
-  return wiring;
+PortWiring PortLineOf(int port) {
+  if (port < 1 || port > 4) return {};
+  if (lineChoice.chosen[port - 1]) return lineChoice.wiring[port - 1];
+  return SettingsLine(port);
+}
+
+bool StdioIsLine() {
+  return !lineChoice.stdioLine.empty();
 }
 
 bool StdinIsBoardTerminal() {

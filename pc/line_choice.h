@@ -11,16 +11,16 @@ struct Settings;
 
 // What the program's start-up has learnt of the line beyond PC_COMn.
 struct LineAnswers {
+  int port = 0;                // the COM port (1-4, at its standard place) the line is for
   std::string named;           // a line the command line names, as a PC_COMn value
   int descriptor = -1;         // an inherited descriptor the drop file names, or -1
   bool telnetSettled = false;  // ...a telnet socket already negotiated on
-  bool stdio = true;           // standard input and output may serve, when they are a line
 };
 
-// How a COM port stands once WirePortLine has looked at it.
+// How a COM port's line stands.
 enum class PortLine {
   Settings,  // PC_COMn wires it, and its line is connected
-  Answered,  // wired now to the line the answers give
+  Answered,  // wired to the line the answers give
   None,      // no line is known for it (no UART is there)
   Broken,    // PC_COMn's line could not be connected
   Failed,    // the answers' line is not understood or could not be connected
@@ -31,15 +31,19 @@ struct PortWiring {
   std::string error;  // why it is Broken or Failed
 };
 
-// Wires COM port `port` (1-4, at its standard place) unless PC_COMn does:
-// to the line the answers name, else to their descriptor while it is open,
-// else to standard input and output when they are a line (the settings
-// allow it, and they are a pipe, a socket or a terminal a board made for
-// this process, not the sysop's screen).
-PortWiring WirePortLine(int port, const LineAnswers& answers);
-// Some line is there for a port that PC_COMn leaves unwired: the one the
-// answers name, their open descriptor, or standard input and output.
-bool LineKnown(const LineAnswers& answers);
+// The program hands its answers over once, when it first needs the line,
+// and then sees ports only. Wires COM port answers.port unless PC_COMn
+// does: to the line the answers name, else to their descriptor while it is
+// open, else to standard input and output when they are a line (the
+// settings allow it, and they are a pipe, a socket or a terminal a board
+// made for this process, not the sysop's screen); and keeps how the port
+// stands. A port outside 1-4 is left alone.
+void ChoosePortLine(const LineAnswers& answers);
+// How COM port `port` stands: as ChoosePortLine left it, else as PC_COMn
+// left it (Settings, Broken, or None for a port it leaves unwired).
+PortWiring PortLineOf(int port);
+// Standard input and output are a line a port may take.
+bool StdioIsLine();
 
 // --- For the machine ----------------------------------------------------------
 // Boot, after the display: whether standard input and output are a line.

@@ -149,6 +149,7 @@ void Boot(const Settings& settings) {
   ResetState();
   machine.settings = settings;
   if (settings.observer) observer = *settings.observer;
+  AttachHostTime(settings.hostTime);
   // Parsed once: the display and the wiring both read them. A program
   // with no caller has no line, whatever PC_COMn says.
   const ComSettings com =

@@ -5,6 +5,7 @@
 
 namespace pc {
 
+struct HostTime;
 struct Observer;
 
 // Who the program is for. A door has a caller, and a terminal it leads as
@@ -44,6 +45,9 @@ struct Settings {
   bool stdioLine = false;
   // Told what happens inside as the machine runs (observer.h); null: none.
   const Observer* observer = nullptr;
+  // The host's time and pause as the harness moves them (clock.h); null:
+  // the host's own.
+  const HostTime* hostTime = nullptr;
 };
 
 Settings SettingsFromEnvironment();

@@ -22,10 +22,10 @@ namespace pc {
 
 namespace {
 
-// A holder that keeps the lock longer than this (all in real time: the
+// A holder that keeps the lock longer than this (the host's time: the
 // wait is at the host's edge) costs the line, not the session.
-constexpr int kLockTries = 200;
-constexpr long kLockPauseNanos = 10'000'000;  // 10 ms
+constexpr uint64_t kLockWaitNanos = 2'000'000'000;
+constexpr uint64_t kLockPauseNanos = 10'000'000;
 // Another program may start a new log while this one waits for the old.
 constexpr int kOpenTries = 4;
 
@@ -56,14 +56,14 @@ bool LockFile(int fd, std::string& error) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  for (int tries = 0; fcntl(fd, F_OFD_SETLK, &lock) != 0; ++tries) {
+  const uint64_t giveUpAt = HostNanos() + kLockWaitNanos;
+  while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
     if (errno == EINTR) continue;
-    if ((errno != EAGAIN && errno != EACCES) || tries >= kLockTries) {
+    if ((errno != EAGAIN && errno != EACCES) || HostNanos() >= giveUpAt) {
       error = errno == EAGAIN || errno == EACCES ? "held locked elsewhere" : std::strerror(errno);
       return false;
     }
-    timespec pause{0, kLockPauseNanos};
-    nanosleep(&pause, nullptr);
+    HostPause(kLockPauseNanos);
   }
   return true;
 }

@@ -408,8 +408,8 @@ PreflightReport PreflightCheck(const std::string& commandTail) {
     check.report.usageError = "the configuration file comes first";
     return check.report;
   }
-  // The door's steps as a check: no port, no line taken from standard input
-  // (SessionLineAnswers).
+  // The door's steps as a check: no port, and no line handed to the
+  // machine (HandOverCallerLine), so none is taken from standard input.
   door::doorSession.preflight = true;
   pc::SetLogHeld(true);
 

@@ -48,7 +48,7 @@ struct ExpectedOrderForm {
                                    "         TAX " + Right(tax, 8),
                                    "    SHIPPING " + Right(shipping, 8), std::string(21, ' '),
                                    "       TOTAL " + Right(total, 8)};
-    for (int k = 0; k < 5; ++k)
+    for (size_t k = 0; k < 5; ++k)
       lines.push_back(" │ " + Pad(remitTo[k], 25) + "   " + Pad(shipTo[k], 25) + totals[k] + " │");
     lines.push_back(" └" + H(76) + "┘");
     return lines;

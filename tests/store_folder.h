@@ -16,6 +16,7 @@
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "store/store_files.h"
+#include "tests/scratch_root.h"
 #include "tests/test_machine.h"
 
 using namespace store;
@@ -76,10 +77,8 @@ class StoreFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousDirectory = std::filesystem::current_path();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "shopedit-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
+    directory = testsupport::MakeScratchDirectory("shopedit-test");
+    ASSERT_FALSE(directory.empty());
     std::filesystem::current_path(directory);
     Boot();
   }

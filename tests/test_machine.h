@@ -3,6 +3,7 @@
 // line on standard input) and a probe attached as its observer, which
 // counts what the tests watch happen inside.
 #pragma once
+#include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/observer.h"
 
@@ -27,6 +28,16 @@ inline const pc::Observer kProbeObserver{
     },
     [] { ++machineProbe.waitsRanToTheirEnd; },
     [] { ++machineProbe.speakerOns; },
+};
+
+// A host time the test moves itself (Settings::hostTime): it stands still
+// until the test moves `hostNanos`, and a pause the machine takes moves it
+// on at once, so a wait at the host's edge (the grace after the board's
+// hang-up, another node's lock on the log) takes no real time.
+inline uint64_t hostNanos = 1'000'000'000'000;
+inline const pc::HostTime kHostTimeTheTestMoves{
+    [] { return hostNanos; },
+    [](uint64_t nanos) { hostNanos += nanos; },
 };
 
 // A fresh machine: no display (PC_DISPLAY is taken as none), no lines

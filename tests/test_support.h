@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/dos.h"
+#include "tests/scratch_root.h"
 
 namespace testsupport {
 
@@ -20,9 +21,8 @@ namespace testsupport {
 class ScratchDirectory {
  public:
   explicit ScratchDirectory(const std::string& tag)
-      : path_(std::filesystem::temp_directory_path() /
-              ("shopwick-" + tag + "-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+      : path_(ScratchRoot() /
+              ("shopwick-" + tag + "-" + std::to_string(getpid()) + "-" + TestNameAsOnePart())),
         previous_(std::filesystem::current_path()) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
@@ -37,6 +37,15 @@ class ScratchDirectory {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  // A parameterized test's name holds a "/": one folder, not two, or the
+  // outer one is left behind.
+  static std::string TestNameAsOnePart() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '-';
+    return name;
+  }
+
   std::filesystem::path path_, previous_;
 };
 

@@ -55,7 +55,7 @@ class StoreImport : public StoreFolderTest {
   static std::vector<std::string> LinesOf(const FixtureStore& store, size_t p) {
     std::vector<std::string> lines;
     for (int16_t number : store.products.at(p).lineNumbers)
-      lines.push_back(number == 0 ? "" : store.lines.at(number - 1));
+      lines.push_back(number == 0 ? "" : store.lines.at(static_cast<size_t>(number - 1)));
     return lines;
   }
 };

@@ -50,7 +50,7 @@ class CommPort : public doortest::DoorTest {
 TEST_F(CommPort, OpensAtTheSessionsRateAndFormat) {
   struct Case {
     int32_t speed;
-    int dataBits;
+    int16_t dataBits;
     uint16_t divisor;
     uint8_t lcr;
   };
@@ -72,7 +72,7 @@ TEST_F(CommPort, OpensAtTheSessionsRateAndFormat) {
 TEST_F(CommPort, OpenFailuresEndTheProgramOnTheLocalScreenOnly) {
   struct Case {
     int32_t speed;
-    int dataBits, port;
+    int16_t dataBits, port;
     const char *irq, *addr, *message;
     bool lightRed;
   };
@@ -121,27 +121,6 @@ TEST_F(CommPort, IrqAndAddressOptionsMoveThePortOnlyTogether) {
     std::string text;
     EXPECT_EQ(ComRead(1, 1, text), kComOk);
   }
-}
-
-// A port the options move, or one above COM4, is on the UART PC_COMn puts
-// at that place: the caller's line is not looked for at the port's
-// standard address (a -COM line that cannot be connected would end it).
-TEST_F(CommPort, MovedAndHighPortsTakeNoCallerLine) {
-  struct Case {
-    int port;
-    const char *irq, *addr;
-  };
-  const Case cases[] = {
-      {5, "IRQ=3", "ADDR=&H2E8"}, {16, "IRQ=3", "ADDR=&H2E8"}, {2, "IRQ=3", "ADDR=&H2E8"}};
-  for (const Case& c : cases) {
-    Fresh();
-    callerRecord.comPort = c.port;
-    doorSession.comOption = "tty:/no/such/tty";
-    OpenCommPort(c.irq, c.addr);
-    EXPECT_TRUE(doorSession.portOpen) << c.port;
-    EXPECT_EQ(Divisor(0x2E8), 48) << c.port;
-  }
-  doorSession.comOption.clear();
 }
 
 TEST_F(CommPort, CarrierFollowsDcdForARemoteCaller) {

@@ -27,6 +27,7 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "serial/com_driver.h"
+#include "tests/scratch_root.h"
 #include "tests/test_machine.h"
 
 using namespace serial;
@@ -139,12 +140,14 @@ TEST(DropFileTypeFor, Table) {
 std::string RowText(int row) {  // 1-based screen row
   std::string text;
   for (int column = 0; column < 80; ++column) {
-    text += static_cast<char>(pc::Peek(pc::kColourVideoSegment, ((row - 1) * 80 + column) * 2));
+    text += static_cast<char>(
+        pc::Peek(pc::kColourVideoSegment, static_cast<uint16_t>(((row - 1) * 80 + column) * 2)));
   }
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 uint8_t AttrAt(int row, int column) {
-  return pc::Peek(pc::kColourVideoSegment, ((row - 1) * 80 + column - 1) * 2 + 1);
+  return pc::Peek(pc::kColourVideoSegment,
+                  static_cast<uint16_t>(((row - 1) * 80 + column - 1) * 2 + 1));
 }
 
 // A hook on int 21h that watches the multitasker and share-retry calls and
@@ -178,9 +181,8 @@ void DosHook(pc::Registers& regs) {
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/doorinit-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = testsupport::MakeScratchDirectory("doorinit");
+    ASSERT_FALSE(directory_.empty());
     previousDirectory_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
     Boot(pc::Settings());

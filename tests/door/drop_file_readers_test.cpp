@@ -12,6 +12,7 @@
 #include "door/caller_record.h"
 #include "door/door_state.h"
 #include "door/startup_failure.h"
+#include "pc/line_choice.h"
 #include "pc/ports.h"
 #include "serial/com_driver.h"
 #include "tests/door/door_test_session.h"
@@ -41,7 +42,7 @@ struct Pcb {
   }
   Pcb& Single(size_t offset, float value) {
     uint32_t bits = std::bit_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(bits >> (8 * i) & 0xFF);
+    for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(bits >> (8 * i) & 0xFF);
     return *this;
   }
 };
@@ -568,6 +569,40 @@ TEST_F(DropFileReaders, CallInfoTwoDigitPort) {
   ReadCallInfo("", "");
   EXPECT_EQ(callerRecord.comPort, 12);
   ExpectOpened(0x3F8, 48, 0x03);
+}
+
+// The caller's line -COM names goes on the drop file's port at its standard
+// place only: a port the options move, or one above COM4, is on the UART
+// PC_COMn puts there (a line that cannot be connected would end it).
+TEST_F(DropFileReaders, MovedAndHighPortsTakeNoCallerLine) {
+  struct Case {
+    const char *port, *irq, *addr;
+    bool takesLine;
+  } cases[] = {
+      {"COM5", "IRQ=3", "ADDR=&H2E8", false},
+      {"COM16", "IRQ=3", "ADDR=&H2E8", false},
+      {"COM3", "IRQ=3", "ADDR=&H2E8", false},
+      {"COM3", "IRQ=4", "ADDR=&H3E8", true},
+      {"COM3", "IRQ=3", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.port) + " " + c.irq + " " + c.addr);
+    std::vector<std::string> lines = CallInfoLines();
+    lines.back() = c.port;
+    Fresh("CALLINFO.BBS", "WILDCAT", TextFile(lines));
+    serialtest::MemoryLine moved;
+    moved.Attach(0x2E8, 3);
+    doorSession.comOption = "tty:/no/such/tty";
+    if (c.takesLine) {
+      EXPECT_EQ(ExitCodeOf([&] { ReadCallInfo(c.irq, c.addr); }), kExitNoPort);
+      EXPECT_EQ(Row(1).rfind("COM3 on tty:/no/such/tty: ", 0), 0u) << Row(1);
+    } else {
+      ReadCallInfo(c.irq, c.addr);
+      EXPECT_TRUE(doorSession.portOpen);
+      ExpectOpened(0x2E8, 48, 0x03);
+      EXPECT_EQ(pc::PortLineOf(3).line, pc::PortLine::None) << "COM3's place has no line";
+    }
+  }
 }
 
 TEST_F(DropFileReaders, CallInfo) {

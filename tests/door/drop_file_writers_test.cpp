@@ -104,7 +104,7 @@ TEST_F(DropFileWriters, PcbSys12GivesSecondsLeft) {
   std::string out = Read("PCBOARD.SYS");
   float seconds;
   uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i)
+  for (size_t i = 0; i < 4; ++i)
     bits |= static_cast<uint32_t>(static_cast<uint8_t>(out[76 + i])) << (8 * i);
   std::memcpy(&seconds, &bits, 4);
   EXPECT_EQ(seconds, 2700.0f);
@@ -218,7 +218,7 @@ TEST_F(DropFileWriters, CallInfoLines) {
 TEST_F(DropFileWriters, CallInfoPortLine) {
   struct Case {
     const char* old;
-    int port;
+    int16_t port;
     const char* written;
   } cases[] = {
       {"COM12", 12, "COM12"}, {"COM12", 2, "COM2"},  {"COM2", 12, "COM12"},

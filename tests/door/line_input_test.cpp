@@ -85,7 +85,7 @@ TEST_F(LineInput, EnterWithoutNewlineLeavesTheCursorOnTheLine) {
 // Without characters of its own an input takes every code from 1 to 255.
 TEST_F(LineInput, EveryCharacterCodeButNulIsTakenByDefault) {
   ASSERT_EQ(AllCharacters().size(), 255u);
-  for (int i = 0; i < 255; ++i) EXPECT_EQ(static_cast<uint8_t>(AllCharacters()[i]), i + 1);
+  for (size_t i = 0; i < 255; ++i) EXPECT_EQ(static_cast<uint8_t>(AllCharacters()[i]), i + 1);
   MakeRemote();
   CallerTypes(std::string("a\0\xE9~\r", 5));
   EXPECT_EQ(InputLine("", {.promptColour = 14}), "a\xE9~");

@@ -178,7 +178,7 @@ TEST_F(SessionEnd, EveryWayOutIsInTheSysopsLog) {
 }
 
 // The board's hang-up while the door is in a loop that never looks at the
-// carrier: two real seconds later the machine ends the program, and the
+// carrier: two seconds of the host's time later the machine ends the program, and the
 // program's end still writes the drop file back, with the lost carrier on
 // the sysop's screen.
 TEST_F(SessionEnd, AProgramEndedAfterTheBoardsHangUpStillWritesTheDropFileBack) {
@@ -186,6 +186,7 @@ TEST_F(SessionEnd, AProgramEndedAfterTheBoardsHangUpStillWritesTheDropFileBack) 
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   pc::Settings settings;
   settings.com[0] = "fd:" + std::to_string(fds[0]);
+  settings.hostTime = &testsupport::kHostTimeTheTestMoves;
   Boot(settings);
   WriteFile("DOOR.SYS", "COM1:\r\n2400\r\n8\r\n1\r\nN\r\n");
   doorSession.dropFilePath = "DOOR.SYS";
@@ -195,7 +196,7 @@ TEST_F(SessionEnd, AProgramEndedAfterTheBoardsHangUpStillWritesTheDropFileBack) 
   EXPECT_EQ(ExitCodeOf([] {
               for (;;) {
                 pc::inp(0x3FA);
-                usleep(1000);
+                testsupport::hostNanos += 10'000'000;
               }
             }),
             1);

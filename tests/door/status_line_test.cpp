@@ -24,7 +24,7 @@ using doortest::DoorTest;
 std::string Placed(const std::vector<std::pair<int, std::string>>& pieces) {
   std::string row;
   for (const auto& [column, text] : pieces) {
-    if (static_cast<int>(row.size()) < column - 1) row.resize(column - 1, ' ');
+    if (static_cast<int>(row.size()) < column - 1) row.resize(static_cast<size_t>(column - 1), ' ');
     row += text;
   }
   row.resize(79, ' ');
@@ -201,7 +201,8 @@ TEST_F(StatusLine, TimeUpEndsTheSessionInsideAnInput) {
 // the sysop sees them all along.
 TEST_F(StatusLine, WholeLocalSession) {
   WriteFile("DOOR.CFG", "C:\\PCB\\PCBOARD.SYS\r\nThe Board\r\nSam\r\nSysop\r\n");
-  for (char c : std::string("john smith\ry\r")) pc::BiosPushKey(pc::KeystrokeFor(c));
+  for (char c : std::string("john smith\ry\r"))
+    pc::BiosPushKey(pc::KeystrokeFor(static_cast<uint8_t>(c)));
   DoorInit("DOOR.CFG LOCAL");
   doorSession.programName = "Shopwick";
   doorSession.programVersion = "1.0B /F";

@@ -246,7 +246,8 @@ TEST_F(Boards, PtyStdioDoorWithTheLongDoorSysShopsAndWritesBack) {
   ASSERT_EQ(after.size(), 52u);
   EXPECT_EQ(after[22], board[22]) << "the conferences, commas and all";
   for (size_t line = 31; line < 52; ++line) EXPECT_EQ(after[line], board[line]) << line + 1;
-  for (size_t line : {5, 6, 7, 8}) EXPECT_EQ(after[line], board[line]) << "Y/N as the board wrote";
+  for (size_t line : {5u, 6u, 7u, 8u})
+    EXPECT_EQ(after[line], board[line]) << "Y/N as the board wrote";
   // The door's seconds left, in whole minutes, without blanks as the board
   // wrote: six seconds of door time passed (the two pauses the caller
   // stepped), so the whole hour is left.

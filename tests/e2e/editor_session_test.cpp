@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/scratch_root.h"
+
 namespace {
 
 struct Outcome {
@@ -35,9 +37,8 @@ std::string Padded(const std::string& text, size_t width) {
 class EditorSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/shopedit-session-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = testsupport::MakeScratchDirectory("shopedit-session");
+    ASSERT_FALSE(directory_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
 
@@ -97,11 +98,11 @@ StoredProduct Decode(const std::string& record) {
   StoredProduct product;
   product.referenceId = record.substr(2, 6);
   product.shortDescription = record.substr(8, 54);
-  for (int k = 0; k < 7; ++k)
+  for (size_t k = 0; k < 7; ++k)
     product.lineNumbers[k] = static_cast<int16_t>(static_cast<uint8_t>(record[62 + 2 * k]) |
                                                   static_cast<uint8_t>(record[63 + 2 * k]) << 8);
   uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i)
+  for (size_t i = 0; i < 4; ++i)
     bits |= static_cast<uint32_t>(static_cast<uint8_t>(record[78 + i])) << (8 * i);
   std::memcpy(&product.price, &bits, 4);
   return product;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_root.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,9 +25,8 @@ const std::string kEditor = SHOPWICK_BINARY_DIR "/editor/shopedit";
 class EditorTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/shopedit-terminal-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = testsupport::MakeScratchDirectory("shopedit-terminal");
+    ASSERT_FALSE(directory_.empty());
   }
   void TearDown() override { fs::remove_all(directory_); }
 

@@ -178,7 +178,8 @@ std::vector<std::string> WriteLongWelcome(const fs::path& shop, int count) {
     char number[16];
     std::snprintf(number, sizeof number, "%05d ", i);
     std::string line = number;
-    while (line.size() < 80) line += static_cast<char>('a' + (i + line.size()) % 26);
+    while (line.size() < 80)
+      line += static_cast<char>('a' + (static_cast<size_t>(i) + line.size()) % 26);
     lines.push_back(line);
     file += line + "\r\n";
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/door_caller.h"
+#include "tests/scratch_root.h"
 
 namespace e2e {
 
@@ -21,9 +22,8 @@ class ShopFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    shop_ = std::filesystem::temp_directory_path() /
-            ("shopwick-" + std::string(test->test_suite_name()) + "-" + std::to_string(getpid()) +
-             "-" + test->name());
+    shop_ = testsupport::ScratchRoot() / ("shopwick-" + std::string(test->test_suite_name()) + "-" +
+                                          std::to_string(getpid()) + "-" + test->name());
     std::filesystem::remove_all(shop_);
     std::filesystem::create_directories(shop_);
     testsupport::CopyDemoShop(shop_);
@@ -76,12 +76,10 @@ class ShopFixture : public ::testing::Test {
   // PC_KEYS `keys`, its screen dump, output and errors in screen`tag`.txt,
   // out`tag`.txt and err`tag`.txt. Its clock runs on at once whenever it
   // waits with nothing to do (descriptor 9 has no steps to wait for), so
-  // pauses and the keyboard time-out take no real time; unless `realTime`,
-  // for a door that waits for another program.
-  static std::string LocalDoor(const std::string& keys, const std::string& tag = "",
-                               bool realTime = false) {
-    return std::string("PC_DISPLAY=none PC_CLOCK=") + (realTime ? "10:00:00" : "10:00:00@fd:9") +
-           " PC_DATE=2026-12-22 PC_SCREEN_DUMP=screen" + tag + ".txt PC_KEYS='" + keys +
+  // pauses and the keyboard time-out take no real time.
+  static std::string LocalDoor(const std::string& keys, const std::string& tag = "") {
+    return "PC_DISPLAY=none PC_CLOCK=10:00:00@fd:9 PC_DATE=2026-12-22 PC_SCREEN_DUMP=screen" + tag +
+           ".txt PC_KEYS='" + keys +
            "' '" SHOPWICK_BINARY_DIR "/shop/shopwick' DEMO.CFG LOCAL 9</dev/null > out" + tag +
            ".txt 2> err" + tag + ".txt";
   }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/demo_shop.h"
+#include "tests/scratch_root.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ using testsupport::ReadWhole;
 class Shopwick : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/shopwick-start-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = testsupport::MakeScratchDirectory("shopwick-start");
+    ASSERT_FALSE(directory_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
 

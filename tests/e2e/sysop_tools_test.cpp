@@ -30,13 +30,11 @@ class SysopToolsProgram : public e2e::ShopFixture {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // The door with these keys, its screen dump and output named by `tag`;
-  // the command to run it, for running two at once. Door time is real
-  // time where `realTime`, as it must be where the door waits for another
-  // program (the other door's hold on the orders file passes in real time,
-  // however fast door time could run).
-  static std::string DoorCommand(const std::string& keys, const std::string& tag,
-                                 bool realTime = false) {
-    return LocalDoor(keys, "-" + tag, realTime);
+  // the command to run it, for running two at once. (While a door waits
+  // for the other's hold on the orders file, its clock runs no faster than
+  // real time.)
+  static std::string DoorCommand(const std::string& keys, const std::string& tag) {
+    return LocalDoor(keys, "-" + tag);
   }
   // A caller who orders two lanterns and receives the form `times` times.
   static std::string OrderKeys(const std::string& name, int times) {
@@ -108,8 +106,8 @@ TEST_F(SysopToolsProgram, TheEditorRefusesAnUnknownOption) {
 TEST_F(SysopToolsProgram, TwoDoorsReceivingAtOnceKeepEveryOrderWhole) {
   AddOrdersLine();
   constexpr int kTimes = 4;
-  ASSERT_EQ(InShop("{ " + DoorCommand(OrderKeys("Jane Tester", kTimes), "jane", true) + " & " +
-                   DoorCommand(OrderKeys("John Tester", kTimes), "john", true) + " & wait; }"),
+  ASSERT_EQ(InShop("{ " + DoorCommand(OrderKeys("Jane Tester", kTimes), "jane") + " & " +
+                   DoorCommand(OrderKeys("John Tester", kTimes), "john") + " & wait; }"),
             0);
   EXPECT_EQ(ReadWhole(shop_ / "err-jane.txt"), "");
   EXPECT_EQ(ReadWhole(shop_ / "err-john.txt"), "");

@@ -17,7 +17,7 @@ struct Piece {
   uint8_t attribute;
 };
 
-std::string Repeat(char c, int count) {
+std::string Repeat(char c, size_t count) {
   return std::string(count, c);
 }
 
@@ -91,7 +91,7 @@ TEST_F(EditorScreen, DrawingLeavesRows24And25Alone) {
   DrawNoticeBar();
   DrawEditorScreen();
   EXPECT_EQ(Row(24), Repeat('x', 80));
-  EXPECT_EQ(Cells(25, 18, 17 + std::string(kMakersNotice).size()), kMakersNotice);
+  EXPECT_EQ(Cells(25, 18, 17 + static_cast<int>(std::string(kMakersNotice).size())), kMakersNotice);
   for (int column = 1; column <= 80; ++column) EXPECT_EQ(EditorAttributeAt(25, column), 0x34);
 }
 
@@ -111,7 +111,7 @@ TEST_F(EditorScreen, HeaderShowsStoreAndCount) {
     ShowStoreHeader();
     EXPECT_EQ(Cells(2, 51, 80), Padded(c.name, 30));
     EXPECT_EQ(EditorAttributeAt(2, 51), 0x0E);
-    EXPECT_EQ(Cells(3, 50, 49 + c.count.size()), c.count);
+    EXPECT_EQ(Cells(3, 50, 49 + static_cast<int>(c.count.size())), c.count);
     EXPECT_EQ(Cells(3, 35, 49), "Total Products:") << "the name stays in its field";
   }
 }

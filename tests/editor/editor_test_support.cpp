@@ -119,6 +119,12 @@ const std::vector<PauseSeen>& PausesSeen() {
   return watch.pauses;
 }
 
+const PauseSeen* PauseShowing(size_t row, size_t column, const std::string& text) {
+  for (const PauseSeen& pause : PausesSeen())
+    if (pause.rows[row - 1].compare(column - 1, text.size(), text) == 0) return &pause;
+  return nullptr;
+}
+
 void EditorTest::TearDown() {
   editor::ResetState();
   pc::RemoveIdleHook(watch.hook);

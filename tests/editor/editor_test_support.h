@@ -36,6 +36,9 @@ struct PauseSeen {
 // Every pause since Boot, as the machine showed it (the program has
 // stopped running: a pause still open ends now).
 const std::vector<PauseSeen>& PausesSeen();
+// The first pause whose screen showed `text` at `row`, `column` (1-based)
+// as it began; null when none did.
+const PauseSeen* PauseShowing(size_t row, size_t column, const std::string& text);
 
 // The text of a screen row now (1-based), and its characters first..last.
 std::string Row(int row);

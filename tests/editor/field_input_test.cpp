@@ -91,7 +91,8 @@ TEST_F(FieldInput, TextFieldRules) {
     Boot(c.keys);
     EXPECT_EQ(InputField(12, 71, c.maximum, c.initial), c.expected) << c.keys;
     // The finished field: the text, then blanks to its end, yellow on black.
-    EXPECT_EQ(Cells(12, 71, 70 + c.maximum), Padded(c.expected, c.maximum)) << c.keys;
+    EXPECT_EQ(Cells(12, 71, 70 + c.maximum), Padded(c.expected, static_cast<size_t>(c.maximum)))
+        << c.keys;
     EXPECT_EQ(EditorAttributeAt(12, 70 + c.maximum), kFinished) << c.keys;
   }
 }
@@ -204,8 +205,9 @@ TEST_F(FieldInput, PriceFieldLimitsAndPicture) {
     EXPECT_FLOAT_EQ(InputPrice(13, 23, 0, c.highest, 5, c.initial), c.expected) << c.keys;
     // The field and the picture; the cells up to digits + 6 were blanked.
     std::string shown = c.shown;
-    EXPECT_EQ(Cells(13, 23, 22 + shown.size()), shown) << c.keys;
-    EXPECT_EQ(Cells(13, 23 + shown.size(), 33), std::string(11 - shown.size(), ' ')) << c.keys;
+    const int width = static_cast<int>(shown.size());
+    EXPECT_EQ(Cells(13, 23, 22 + width), shown) << c.keys;
+    EXPECT_EQ(Cells(13, 23 + width, 33), std::string(11 - shown.size(), ' ')) << c.keys;
     EXPECT_EQ(EditorCharacterAt(13, 34), '#');
     EXPECT_EQ(EditorAttributeAt(13, 23), kFinished);
   }

@@ -29,11 +29,6 @@ class ProductEditing : public EditorTest {
     StoreClose(editorState.files);
     return ReadStore("SHOP");
   }
-  const PauseSeen* PauseShowing(int row, int column, const std::string& text) {
-    for (const PauseSeen& pause : PausesSeen())
-      if (pause.rows[row - 1].compare(column - 1, text.size(), text) == 0) return &pause;
-    return nullptr;
-  }
 };
 
 // A product with five description lines, and a second one.
@@ -283,7 +278,8 @@ TEST_F(ProductEditing, FindIgnoresCaseAndTrailingBlanks) {
   for (const auto& c : cases) {
     Session(store, std::string("NNNF") + c.search + "{ENTER}Q");
     EXPECT_EQ(editorState.currentProduct, c.product) << c.search;
-    EXPECT_EQ(Cells(12, 71, 76), store.products[c.product - 1].referenceId) << c.search;
+    EXPECT_EQ(Cells(12, 71, 76), store.products[static_cast<size_t>(c.product - 1)].referenceId)
+        << c.search;
     EXPECT_EQ(Cells(6, 30, 79), std::string(50, ' ')) << "the message area is cleared";
   }
 }
@@ -304,8 +300,8 @@ TEST_F(ProductEditing, DeleteMarksTheRecordAndKeepsItsPriceAndLines) {
     FixtureStore after = Stored();
     ASSERT_EQ(after.products.size(), 2u) << "the count does not change";
     for (int n = 1; n <= 2; ++n) {
-      const StoreIndexRecord& product = after.products[n - 1];
-      const StoreIndexRecord& old = before.products[n - 1];
+      const StoreIndexRecord& product = after.products[static_cast<size_t>(n - 1)];
+      const StoreIndexRecord& old = before.products[static_cast<size_t>(n - 1)];
       bool marked = n == c.deleted;
       EXPECT_EQ(product.referenceId, marked ? "******" : old.referenceId) << c.keys << n;
       EXPECT_EQ(product.shortDescription, marked ? Padded("<Deleted>", 54) : old.shortDescription);
@@ -367,7 +363,7 @@ TEST_F(ProductEditing, CommandLinesWhileEditingAndTheNoticeAfter) {
             "    F]ind Product     N]ext Product     P]revious Product     Q]uit Editing     ");
   EXPECT_EQ(Row(24), std::string(80, ' '));
   EXPECT_EQ(EditorAttributeAt(24, 1), 0x07);
-  EXPECT_EQ(Cells(25, 18, 17 + std::string(kMakersNotice).size()), kMakersNotice);
+  EXPECT_EQ(Cells(25, 18, 17 + static_cast<int>(std::string(kMakersNotice).size())), kMakersNotice);
   EXPECT_EQ(EditorAttributeAt(25, 80), 0x34);
 }
 

@@ -60,14 +60,14 @@ TEST(SortKeys, OrdersByteStringsAndMovesRecordNumbersAlong) {
                                          "******", "a00001", "B00001", "\xE0     ",
                                          "",       "0     ", "A     "};
   std::vector<SortKey> table = Table(keys);
-  SortKeys(table, static_cast<long>(table.size()));
+  SortKeys(table, table.size());
   const std::vector<std::string> expected = {"",       "******", "0     ",   "A     ",
                                              "A     ", "A1    ", "AB    ",   "B00001",
                                              "a00001", "ab    ", "\xE0     "};
   ASSERT_EQ(table.size(), expected.size());
   for (size_t i = 0; i < table.size(); ++i) {
     EXPECT_EQ(SortKeyText(table[i]), expected[i]) << i;
-    EXPECT_EQ(keys[table[i].recordNumber - 1], SortKeyText(table[i]))
+    EXPECT_EQ(keys[static_cast<size_t>(table[i].recordNumber - 1)], SortKeyText(table[i]))
         << "the number moves with its key";
   }
 }
@@ -75,9 +75,10 @@ TEST(SortKeys, OrdersByteStringsAndMovesRecordNumbersAlong) {
 TEST(SortKeys, SortsTablesOfEverySize) {
   std::mt19937 random(7);
   const std::string alphabet = "AB09ab *\xE0";
-  for (long m : {1L, 2L, 3L, 4L, 5L, 6L, 7L, 10L, 11L, 33L, 100L, 1000L, 4097L, 32768L}) {
+  const size_t sizes[] = {1, 2, 3, 4, 5, 6, 7, 10, 11, 33, 100, 1000, 4097, 32768};
+  for (size_t m : sizes) {
     std::vector<std::string> keys;
-    for (long i = 0; i < m; ++i) {
+    for (size_t i = 0; i < m; ++i) {
       std::string key(6, ' ');
       for (char& c : key) c = alphabet[random() % alphabet.size()];
       keys.push_back(key.substr(0, random() % 7));
@@ -87,12 +88,14 @@ TEST(SortKeys, SortsTablesOfEverySize) {
     std::vector<std::string> expected = keys;
     std::sort(expected.begin(), expected.end());
     std::vector<int> seen(m + 1, 0);
-    for (long i = 0; i < m; ++i) {
+    for (size_t i = 0; i < m; ++i) {
       ASSERT_EQ(SortKeyText(table[i]), expected[i]) << "m " << m << " entry " << i;
-      ASSERT_EQ(keys[table[i].recordNumber - 1], SortKeyText(table[i]));
-      ++seen[table[i].recordNumber];
+      const auto number = static_cast<size_t>(table[i].recordNumber);
+      ASSERT_EQ(keys[number - 1], SortKeyText(table[i]));
+      ++seen[number];
     }
-    EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), 1), m) << "every entry once";
+    EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), 1), static_cast<std::ptrdiff_t>(m))
+        << "every entry once";
   }
 }
 
@@ -144,7 +147,8 @@ TEST_F(SortPack, OrdersByReferenceIdDropsDeletedAndPacksLines) {
     EXPECT_EQ(after.products[i].referenceId, expected[i].id);
     EXPECT_EQ(after.products[i].shortDescription, Padded(expected[i].shortDescription, 54));
     EXPECT_EQ(after.products[i].price, expected[i].price);
-    for (int k = 0; k < 7; ++k) EXPECT_EQ(after.products[i].lineNumbers[k], expected[i].numbers[k]);
+    for (size_t k = 0; k < 7; ++k)
+      EXPECT_EQ(after.products[i].lineNumbers[k], expected[i].numbers[k]);
   }
   EXPECT_EQ(after.products[4].reserved1[0], 0x12) << "the unused fields travel with the record";
   EXPECT_EQ(after.products[4].reserved2[1], 0x34);

@@ -20,11 +20,6 @@ class StoreSelection : public EditorTest {
     store.lines = {"line one", "line two"};
     WriteStore(name, store);
   }
-  const PauseSeen* PauseShowing(int row, int column, const std::string& text) {
-    for (const PauseSeen& pause : PausesSeen())
-      if (pause.rows[row - 1].compare(column - 1, text.size(), text) == 0) return &pause;
-    return nullptr;
-  }
 };
 
 TEST_F(StoreSelection, ExistenceTestRemovesEmptyFiles) {

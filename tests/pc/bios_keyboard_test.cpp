@@ -22,12 +22,14 @@ void BootWithKeys(const std::string& keys) {
 
 TEST(KeyBuffer, SixteenKeysInOrderTheNextOneDropped) {
   BootWithKeys("");
-  for (int i = 0; i < kKeyBufferSize; ++i) EXPECT_TRUE(BiosPushKey(KeystrokeFor('a' + i)));
+  for (int i = 0; i < kKeyBufferSize; ++i)
+    EXPECT_TRUE(BiosPushKey(KeystrokeFor(static_cast<uint8_t>('a' + i))));
   EXPECT_FALSE(BiosPushKey(KeystrokeFor('z')));
   EXPECT_EQ(BiosKeyCount(), kKeyBufferSize);
   EXPECT_EQ(BiosPeekKey(), KeystrokeFor('a'));  // peeking takes nothing
   EXPECT_EQ(BiosPeekKey(), KeystrokeFor('a'));
-  for (int i = 0; i < kKeyBufferSize; ++i) EXPECT_EQ(BiosReadKey(), KeystrokeFor('a' + i));
+  for (int i = 0; i < kKeyBufferSize; ++i)
+    EXPECT_EQ(BiosReadKey(), KeystrokeFor(static_cast<uint8_t>('a' + i)));
   EXPECT_FALSE(BiosKeyWaiting());
   EXPECT_EQ(BiosPeekKey(), 0);
   BiosPushKey(kKeyEnter);

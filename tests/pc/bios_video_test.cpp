@@ -29,7 +29,7 @@ class VideoBios : public testing::Test {
   }
   static void Put(int row, int column, const std::string& text, uint8_t attribute = 0x07) {
     for (size_t i = 0; i < text.size(); ++i) {
-      uint16_t offset = static_cast<uint16_t>((row * 80 + column + i) * 2);
+      uint16_t offset = static_cast<uint16_t>((row * 80 + column + static_cast<int>(i)) * 2);
       Poke(kColourVideoSegment, offset, static_cast<uint8_t>(text[i]));
       Poke(kColourVideoSegment, offset + 1, attribute);
     }

@@ -46,7 +46,7 @@ struct Terminal {
       ASSERT_TRUE(codes.count(cp)) << "not a glyph: " << int(cp);
       cells[row][column] = Cell{codes.at(cp), attribute};
       if (column < kScreenColumns - 1) ++column;
-      at += length;
+      at += static_cast<size_t>(length);
     }
   }
 
@@ -80,7 +80,8 @@ struct Terminal {
           if (v == 0) attribute = 0x07;
           if (v >= 30 && v <= 37) attribute = (attribute & 0xF0) | pcColour[v - 30];
           if (v >= 90 && v <= 97) attribute = (attribute & 0xF0) | 0x08 | pcColour[v - 90];
-          if (v >= 40 && v <= 47) attribute = (attribute & 0x8F) | pcColour[v - 40] << 4;
+          if (v >= 40 && v <= 47)
+            attribute = static_cast<uint8_t>((attribute & 0x8F) | pcColour[v - 40] << 4);
           if (v == 5) attribute |= 0x80;
         }
         break;
@@ -202,7 +203,8 @@ class ScreenOnMachine : public testing::Test {
   }
   void Put(uint16_t segment, int row, int column, const std::string& text, uint8_t attribute) {
     for (size_t i = 0; i < text.size(); ++i) {
-      uint16_t offset = static_cast<uint16_t>((row * kScreenColumns + column + i) * 2);
+      uint16_t offset =
+          static_cast<uint16_t>((row * kScreenColumns + column + static_cast<int>(i)) * 2);
       Poke(segment, offset, static_cast<uint8_t>(text[i]));
       Poke(segment, offset + 1, attribute);
     }

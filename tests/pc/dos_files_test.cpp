@@ -18,6 +18,7 @@
 
 #include "pc/devices.h"
 #include "pc/dos.h"
+#include "tests/scratch_root.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ class DosFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::current_path();
-    char pattern[] = "/tmp/dos_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = testsupport::MakeScratchDirectory("dos_files");
+    ASSERT_FALSE(dir_.empty());
     fs::current_path(dir_);
     pc::FilesReset();
   }

@@ -28,6 +28,7 @@
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
+#include "tests/scratch_root.h"
 #include "tests/test_machine.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST(ProgramEnd, ExitPassesTheHookThenEnds) {
 }
 
 TEST(ProgramEnd, Int20hAndFunction00hEndWithCodeZero) {
-  for (uint8_t vector : {0x20, 0x21}) {
+  for (uint8_t vector : std::initializer_list<uint8_t>{0x20, 0x21}) {
     testsupport::BootTestMachine();
     try {
       Call(vector, 0x0000);
@@ -166,9 +167,8 @@ TEST(Exec, PendingIdleWorkIsDoneBeforeTheChildRuns) {
 class ExecOnTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/dos_exec_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = testsupport::MakeScratchDirectory("dos_exec");
+    ASSERT_FALSE(dir_.empty());
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master_, 0);
     ASSERT_EQ(grantpt(master_), 0);

@@ -20,7 +20,7 @@ namespace {
 // A piece that shows whether it came out whole: writer, number, then a
 // body of the writer's letter long enough to need more than one write.
 std::string Piece(char writer, int number) {
-  std::string body(20000 + number * 37, writer);
+  std::string body(20000 + static_cast<size_t>(number) * 37, writer);
   return "<" + std::string(1, writer) + std::to_string(number) + ":" + body + ">\r\n";
 }
 

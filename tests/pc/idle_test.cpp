@@ -25,7 +25,7 @@ namespace {
 double CpuNow() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Hooks int 1Ch (chaining on) and gives the count of ticks since.
@@ -211,8 +211,10 @@ TEST_F(Idling, AQuietTimeSleepsThroughTicksUntilItComes) {
 // What poll() cannot wait for still gets its looks, however far off the
 // loop's quiet time: a serial device's modem lines while such a line is
 // wired, and a loop that asks (one waiting out another program's lock). On
-// the manual clock the wait runs on no further than the look; on a stepped
-// clock with no step left it ends by itself, the clock standing still.
+// the manual clock the wait runs on no further than the look, and no
+// faster than real time (the wait lasts for real: what the look is for
+// happens in real time); on a stepped clock with no step left it ends by
+// itself, the clock standing still.
 pc::Line modemLine;
 void IdleTheModemLine(void*) {
   modemLine.carrier = true;
@@ -248,7 +250,7 @@ TEST_F(Idling, WhatPollCannotWaitForGetsItsLooks) {
     pc::QuietUntil(start + 60'000'000'000);
     pc::IdleQuiet();
     EXPECT_EQ(pc::ClockNanos() - start, c.look);
-    EXPECT_EQ(testsupport::machineProbe.waitsRanToTheirEnd, endedBefore + (c.stepped ? 1 : 0));
+    EXPECT_EQ(testsupport::machineProbe.waitsRanToTheirEnd, endedBefore + 1);
     pc::RemoveIdleHook(hook);
   }
   testsupport::BootTestMachine();

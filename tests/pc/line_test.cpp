@@ -63,13 +63,14 @@ class Line : public ::testing::Test {
     if (door_ >= 0) close(door_);
   }
   // COM1 on one end of a socket pair; the test holds the other.
-  void Wire(const std::string& modifiers = "") {
+  void Wire(const std::string& modifiers = "", const pc::HostTime* hostTime = nullptr) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     door_ = fds[0];
     peer_ = fds[1];
     pc::Settings settings;
     settings.com[0] = "fd:" + std::to_string(door_) + modifiers;
+    settings.hostTime = hostTime;
     testsupport::BootTestMachine(settings);
   }
   std::string PeerReads() {
@@ -77,7 +78,8 @@ class Line : public ::testing::Test {
     std::string bytes;
     char buffer[65536];
     ssize_t n;
-    while ((n = recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) bytes.append(buffer, n);
+    while ((n = recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+      bytes.append(buffer, static_cast<size_t>(n));
     return bytes;
   }
   void PeerWrites(const std::string& bytes) {
@@ -425,24 +427,25 @@ TEST(LineWiring, ValuesTakenApart) {
 
 // A loop that never looks at the carrier (here: reading a register for
 // ever) still ends after the board's signal, through DOS, so the program's
-// end hooks run. The grace is real time: a machine clock that stands still
-// (the test machine's) does not put the end off.
+// end hooks run. The grace is the host's time: a machine clock that stands
+// still (the test machine's) does not put the end off.
 TEST_F(Line, BoardSignalEndsABusyLoop) {
   for (int signal : {SIGTERM, SIGHUP}) {
-    Wire();
+    Wire("", &testsupport::kHostTimeTheTestMoves);
     raise(signal);
-    const uint64_t start = pc::HostNanos();
+    const uint64_t start = testsupport::hostNanos;
     int code = -1;
     try {
       for (;;) {
         pc::inp(kIir);
-        usleep(1000);  // a loop that keeps to itself, without the CPU
+        testsupport::hostNanos += 10'000'000;  // the loop keeps to itself for 10 ms
       }
     } catch (const pc::ProgramEnd& end) {
       code = end.code;
     }
     EXPECT_EQ(code, 1) << signal;
-    EXPECT_GE(pc::HostNanos() - start, 2'000'000'000u) << "the program had two seconds to end";
+    EXPECT_EQ(testsupport::hostNanos - start, 2'000'000'000u)
+        << "the program had two seconds to end, and no more";
     EXPECT_TRUE(pc::ProgramHasEnded());
     EXPECT_TRUE(pc::EndedAfterHangUp());
     close(peer_);

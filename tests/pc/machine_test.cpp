@@ -83,7 +83,8 @@ TEST(Boot, BiosDataAreaAndVectors) {
   EXPECT_EQ(pc::PeekWord(pc::kBiosDataSegment, pc::kBdaScreenWidth), 80);
   EXPECT_EQ(pc::PeekWord(pc::kBiosDataSegment, pc::kBdaCrtPort), 0x3D4);
   EXPECT_NE(pc::PeekWord(pc::kBiosDataSegment, pc::kBdaEquipment) & 0x30, 0x30);  // colour
-  for (uint8_t vector : {0x08, 0x0B, 0x0C, 0x15, 0x1C, 0x20, 0x21, 0x2F, 0x72})
+  for (uint8_t vector :
+       std::initializer_list<uint8_t>{0x08, 0x0B, 0x0C, 0x15, 0x1C, 0x20, 0x21, 0x2F, 0x72})
     EXPECT_NE(pc::GetVector(vector).segment, 0) << int(vector);
 }
 

@@ -55,9 +55,12 @@ TEST_F(SysopLog, PastOneMegabyteTheLogStartsAgainKeepingOneOldGeneration) {
   EXPECT_EQ(ReadFile(pc::kSysopLogName), pc::LogLine("Session end") + "\n");
 }
 
-// Another node holding the log's lock is waited for (about 2 seconds),
-// then the line is given up: the session goes on.
+// Another node holding the log's lock is waited for (2 seconds of the
+// host's time), then the line is given up: the session goes on.
 TEST_F(SysopLog, ALockHeldElsewhereIsHonoured) {
+  pc::Settings settings;
+  settings.hostTime = &testsupport::kHostTimeTheTestMoves;
+  testsupport::BootTestMachine(settings);
   WriteFile(pc::kSysopLogName, "");
   const int other = open(pc::kSysopLogName, O_RDWR | O_CLOEXEC);
   ASSERT_GE(other, 0);
@@ -66,7 +69,9 @@ TEST_F(SysopLog, ALockHeldElsewhereIsHonoured) {
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(fcntl(other, F_OFD_SETLK, &lock), 0);
   pc::SetLogStderrIsCallers(true);
+  const uint64_t start = testsupport::hostNanos;
   EXPECT_FALSE(pc::LogEvent("Session start"));
+  EXPECT_EQ(testsupport::hostNanos - start, 2'000'000'000u) << "waited two seconds";
   EXPECT_EQ(ReadFile(pc::kSysopLogName), "");
   close(other);
   EXPECT_TRUE(pc::LogEvent("Session end"));

@@ -83,7 +83,7 @@ TEST(Telnet, SplitAnywhereGivesTheSame) {
     reply += c.reply;
   }
   Result whole = Feed(all);
-  for (size_t piece : {1, 2, 3, 7}) {
+  for (size_t piece : {1u, 2u, 3u, 7u}) {
     Result split = Feed(all, piece);
     EXPECT_EQ(split.data, whole.data) << piece;
     EXPECT_EQ(split.reply, whole.reply) << piece;

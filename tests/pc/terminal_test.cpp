@@ -50,17 +50,26 @@ class OnPty : public testing::Test {
     close(master);
   }
 
-  // What the terminal received, once it has been quiet for a moment.
+  // What the terminal received until now: read up to a mark the test
+  // writes after it, so no quiet moment is waited for (a busy machine may
+  // hand a pty's bytes over late).
   std::string Received() {
+    static const std::string kMark = "\x1b[received]";
+    if (write(slave, kMark.data(), kMark.size()) != static_cast<ssize_t>(kMark.size())) return "";
     std::string out;
-    for (;;) {
+    while (out.size() < kMark.size() ||
+           out.compare(out.size() - kMark.size(), kMark.size(), kMark)) {
       struct pollfd p = {master, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) return out;
+      if (poll(&p, 1, 10'000) <= 0) {
+        ADD_FAILURE() << "the mark never came back";
+        return out;
+      }
       char buffer[4096];
       ssize_t n = read(master, buffer, sizeof buffer);
       if (n <= 0) return out;
-      out.append(buffer, n);
+      out.append(buffer, static_cast<size_t>(n));
     }
+    return out.substr(0, out.size() - kMark.size());
   }
   void Type(const std::string& bytes) {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

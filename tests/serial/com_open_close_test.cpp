@@ -69,7 +69,7 @@ TEST_F(SerialTest, RefusedArgumentsTouchNoRegister) {
 
 TEST_F(SerialTest, CloseGivesBackTheUartAsItWasFound) {
   com1.Attach(kCom1, 4);
-  for (uint8_t mcr : {0x03, 0x01, 0x00}) {
+  for (uint8_t mcr : std::initializer_list<uint8_t>{0x03, 0x01, 0x00}) {
     pc::outp(kCom1 + 4, mcr);
     pc::outp(kCom1 + 3, 0x80);
     pc::outp(kCom1, 0x80);
@@ -196,7 +196,7 @@ TEST_F(SerialTest, PortWhoseInterruptNeverEndsIsReportedMissing) {
 
   // Devices whose IIR says "pending" for ever: no end (received data), a
   // condition every pass clears, bits no UART sets.
-  for (uint8_t iir : {0x04, 0x00, 0x02, 0x06, 0x34, 0xF0}) {
+  for (uint8_t iir : std::initializer_list<uint8_t>{0x04, 0x00, 0x02, 0x06, 0x34, 0xF0}) {
     StuckDevice device{iir};
     pc::MapPorts(0x2E8, 8, pc::PortDevice{StuckDevice::Read, StuckDevice::Write, &device});
     ASSERT_EQ(ComSetPort(4, 0x2E8, 3), kComOk);

@@ -62,15 +62,15 @@ struct MemoryLine {
       return true;
     };
     line.modemInputs = [](void* c) { return static_cast<MemoryLine*>(c)->inputs; };
-    line.modemOutputs = [](void* c, bool dtr, bool rts) {
-      static_cast<MemoryLine*>(c)->dtr = dtr;
-      static_cast<MemoryLine*>(c)->rts = rts;
+    line.modemOutputs = [](void* c, bool dtrUp, bool rtsUp) {
+      static_cast<MemoryLine*>(c)->dtr = dtrUp;
+      static_cast<MemoryLine*>(c)->rts = rtsUp;
     };
-    line.lineSettings = [](void* c, uint16_t divisor, uint8_t lcr) {
+    line.lineSettings = [](void* c, uint16_t rateDivisor, uint8_t lineControl) {
       auto* self = static_cast<MemoryLine*>(c);
       ++self->settingsCalls;
-      self->divisor = divisor;
-      self->lcr = lcr;
+      self->divisor = rateDivisor;
+      self->lcr = lineControl;
     };
     return line;
   }

@@ -28,7 +28,9 @@ class SerialTest : public ::testing::Test {
   void TearDown() override { serial::ResetState(); }
 
   // A UART register of the port at `base`, read as a program would.
-  static uint8_t Reg(uint16_t base, int offset) { return pc::inp(base + offset); }
+  static uint8_t Reg(uint16_t base, int offset) {
+    return pc::inp(static_cast<uint16_t>(base + offset));
+  }
   static uint16_t Divisor(uint16_t base) { return testsupport::UartDivisor(base); }
   // One BIOS timer tick of the manual clock.
   static void Tick() { pc::AdvanceClock(1.0 / pc::kTicksPerSecond); }

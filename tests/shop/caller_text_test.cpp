@@ -51,7 +51,7 @@ TEST_F(CallerText, TheOrderFormTakesAndShowsWhatTheCallerTyped) {
        "d\x1a\x01\x1b",
        "A[1MBCD"},
   };
-  const int lengths[6] = {25, 25, 25, 16, 2, 5};
+  const size_t lengths[6] = {25, 25, 25, 16, 2, 5};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.taken);
     Boot();
@@ -85,7 +85,7 @@ TEST_F(CallerText, TheOrderFormTakesAndShowsWhatTheCallerTyped) {
       ASSERT_EQ(form.size(), 13u);
       for (const std::string& line : form) EXPECT_EQ(line.size(), 79u) << line;
       EXPECT_EQ(form[7].substr(31, 25), Pad("SHIP TO:", 25));
-      for (int k = 0; k < 4; ++k) EXPECT_EQ(form[8 + k].substr(31, 25), Pad(shipTo[k], 25));
+      for (size_t k = 0; k < 4; ++k) EXPECT_EQ(form[8 + k].substr(31, 25), Pad(shipTo[k], 25));
     }
     EXPECT_EQ(forms[0], forms[1]);
 

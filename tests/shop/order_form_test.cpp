@@ -78,7 +78,7 @@ TEST_F(OrderFormTest, TheMenuBox) {
                          "R)eceive Order Form", "V)iew Order Form", "Q)uit Order System"};
   ASSERT_GE(lines.size(), 9u);
   EXPECT_EQ(lines[0], top);
-  for (int i = 0; i < 6; ++i) {
+  for (size_t i = 0; i < 6; ++i) {
     std::string item = std::string(18, ' ') + kBoxVertical + std::string(10, ' ') + items[i];
     item += std::string(60 - item.size(), ' ') + kBoxVertical;
     EXPECT_EQ(lines[1 + i], item);

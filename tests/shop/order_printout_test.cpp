@@ -3,6 +3,8 @@
 // capture prompts and the ordering instructions.
 #include "shop/order_printout.h"
 
+#include <algorithm>
+
 #include "door/door_state.h"
 #include "pc/display.h"
 #include "shop/order_form.h"
@@ -33,9 +35,9 @@ TEST(CloseColumnGaps, MovesLinesUpOncePerBlankLine) {
   };
   for (const Case& c : cases) {
     std::string column[6];
-    for (int k = 0; k < 6; ++k) column[k] = Pad(c.column[k], 25);
+    for (size_t k = 0; k < 6; ++k) column[k] = Pad(c.column[k], 25);
     CloseColumnGaps(column);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(column[k], Pad(c.closed[k], 25)) << c.column[0] << k;
+    for (size_t k = 0; k < 6; ++k) EXPECT_EQ(column[k], Pad(c.closed[k], 25)) << c.column[0] << k;
   }
 }
 
@@ -70,9 +72,10 @@ class PrintOrderFormTest : public ShopTest {
   // The lines of the screen or capture that holds the form's top.
   std::vector<std::string> FormLines(const std::string& text) {
     std::vector<std::string> lines = Lines(text);
-    for (size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].rfind(" \xDA", 0) == 0) return {lines.begin() + i, lines.end()};
-    return {};
+    const auto top = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind(" \xDA", 0) == 0;
+    });
+    return {top, lines.end()};
   }
   static size_t Count(const std::string& text, const std::string& piece) {
     size_t count = 0;

@@ -113,7 +113,7 @@ TEST_F(ShopSettingsFile, AnEmptyLineFiveLeavesTheSysopNameEmpty) {
 }
 
 TEST_F(ShopSettingsFile, AFileEndingEarlyEndsTheProgramNamingTheLine) {
-  for (int lines = 0; lines < 8; ++lines) {
+  for (size_t lines = 0; lines < 8; ++lines) {
     Boot();
     std::vector<std::string> shopLines(lines, "x");
     OpenConfig(shopLines);

@@ -120,7 +120,8 @@ class ShopTest : public testsupport::DoorSessionTest {
       if (product.deleted) MarkDeleted(record);
       StoreWriteProduct(files, ++number, record);
     }
-    for (size_t i = 0; i < dataLines.size(); ++i) StoreWriteLine(files, i + 1, dataLines[i]);
+    for (size_t i = 0; i < dataLines.size(); ++i)
+      StoreWriteLine(files, static_cast<long>(i) + 1, dataLines[i]);
     StoreClose(files);
   }
   // Products P00001, P00002, ... costing 1, 2, ... dollars.

@@ -219,7 +219,7 @@ TEST_F(BrowseStoreTest, TheProductScreen) {
       side + blank + end,
       std::string(" ") + kBoxBottomLeft + BoxLine(76) + kBoxBottomRight,
   };
-  for (int i = 0; i < 12; ++i) {
+  for (size_t i = 0; i < 12; ++i) {
     EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
     EXPECT_EQ(lines[i].size(), 79u) << "line " << i + 1;
   }

@@ -10,6 +10,7 @@
 
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "tests/scratch_root.h"
 #include "tests/test_machine.h"
 
 using namespace store;
@@ -43,7 +44,7 @@ TEST(IndexRecord, EncodesEachFieldAtItsOffsetLittleEndian) {
   EXPECT_EQ(bytes.substr(8, 54), "Brass lantern" + std::string(41, ' '));
   const uint8_t lines[14] = {0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0xFE,
                              0xFF, 0x2C, 0x01, 0xFF, 0x7F, 0x00, 0x80};
-  for (int i = 0; i < 14; ++i) EXPECT_EQ(At(bytes, 62 + i), lines[i]) << "line byte " << i;
+  for (size_t i = 0; i < 14; ++i) EXPECT_EQ(At(bytes, 62 + i), lines[i]) << "line byte " << i;
   EXPECT_EQ(At(bytes, 76), 0x12);
   EXPECT_EQ(At(bytes, 77), 0x34);
   // 12.5 in IEEE single precision is 41480000h.
@@ -68,7 +69,7 @@ TEST(IndexRecord, DecodesWhatItEncodesWithReservedBytesKept) {
 TEST(IndexRecord, DecodesAnyBytesAndShortInputAsZeros) {
   // Every byte value survives a round trip through the record.
   std::string bytes(82, '\0');
-  for (int i = 0; i < 82; ++i) bytes[i] = static_cast<char>(i * 37 + 11);
+  for (size_t i = 0; i < 82; ++i) bytes[i] = static_cast<char>(i * 37 + 11);
   EXPECT_EQ(EncodeIndexRecord(DecodeIndexRecord(bytes)), bytes);
 
   StoreIndexRecord shortRecord = DecodeIndexRecord(std::string("\x01\x02XY", 4));
@@ -110,7 +111,7 @@ TEST(DataLine, PadsAndCutsTo72) {
 class StoreFilesOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
+    directory_ = testsupport::ScratchRoot() /
                  ("store_files_test_" + std::to_string(getpid()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(directory_);
