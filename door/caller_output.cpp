@@ -4,6 +4,7 @@
 #include "door/caller_output.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "door/caller_record.h"
@@ -14,6 +15,7 @@
 #include "door/session_end.h"
 #include "door/status_line.h"
 #include "pc/bios.h"
+#include "pc/clock.h"
 #include "pc/idle.h"
 #include "serial/com_driver.h"
 
@@ -36,9 +38,11 @@ int HexDigit(const std::string& text, size_t position) {
 
 // One wait at the machine's idle point while the UART works through the
 // transmit queue; a carrier lost meanwhile ends the session there, as at
-// the door's other waits.
+// the door's other waits. Nothing of the door's own is due meanwhile: the
+// machine sleeps through timer ticks to the UART's or the line's next
+// change (a byte's end, room on a held line, its stall limit).
 void WaitForTransmitter() {
-  pc::Idle();
+  pc::IdleUntil(UINT64_MAX);
   if (!CarrierPresent()) CarrierLost();
 }
 
@@ -350,10 +354,16 @@ void GraphicsBack() {
 void Pause(int seconds) {
   long start = CurrentSecondOfDay();
   for (;;) {
+    // The clock read before the second: the pause's end is never placed late.
+    const uint64_t nanos = pc::ClockNanos();
+    const double now = pc::ClockSeconds();
     long elapsed = (CurrentSecondOfDay() - start + kSecondsPerDay) % kSecondsPerDay;
     if (elapsed >= seconds) return;
     if (!IsLocalSession() && !CarrierPresent()) CarrierLost();
-    pc::Idle();
+    // Nothing changes before the end: the machine sleeps through the ticks
+    // to just past its second's turn, where the clock reads that second.
+    const double end = std::floor(now) + static_cast<double>(seconds - elapsed);
+    pc::IdleUntil(nanos + static_cast<uint64_t>(std::ceil((end - now) * 1e9)) + 1000);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "door/comm_port.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -175,11 +176,13 @@ bool CarrierPresent() {
 void ComDrain() {
   // No time limit is needed: without flow control the transmitter never
   // stops, and after a hang-up the UART shifts the bytes out into nothing.
+  // Nothing of the door's own is due: the machine sleeps through timer
+  // ticks to the UART's or the line's next change.
   for (;;) {
     int sent = 0, queued = 0;
     serial::ComOutStatus(callerRecord.comPort, sent, queued);
     if (queued == 0) return;
-    pc::Idle();
+    pc::IdleUntil(UINT64_MAX);
   }
 }
 

@@ -80,32 +80,36 @@ void KeepQuietAtLook(uint64_t now) {
   idle.quietFresh = false;
 }
 
-// One look, and a block when nothing changed: to the next tick, or through
-// ticks to a quiet time that still holds.
-void IdleStep() {
+// The idle work at a look: the hooks (a line writes its collected output),
+// then the display.
+void RunIdleWork() {
   SafePoint();
   RunIdleHooks();
   DisplayFlush();
+}
 
-  const uint64_t now = ClockNanos();
+// The look's verdict: the machine time the wait may last to. After a
+// change only look (now); with nothing changed block, to the next tick or
+// through ticks to a quiet time that still holds, and never past a
+// device's wake-up time.
+uint64_t WaitUntilAtLook(uint64_t now) {
   idle.lastLook = now;
   if (idle.wakeAt <= now) idle.wakeAt = UINT64_MAX;
   KeepQuietAtLook(now);
   const bool block = !activity.noted;
   activity.noted = false;
-  uint64_t until = now;  // not blocking: only look
-  if (block) {
-    // Ticks still owed (after a sleep through them) are run first.
-    const uint64_t tick = NextTickNanos();
-    const uint64_t limit = tick > now && idle.quietUntil ? idle.quietUntil : tick;
-    until = limit < idle.wakeAt ? limit : idle.wakeAt;
-    Tell(observer.idleBlocks);
-  }
+  if (!block) return now;
+  // Ticks still owed (after a sleep through them) are run first.
+  const uint64_t tick = NextTickNanos();
+  const uint64_t limit = tick > now && idle.quietUntil ? idle.quietUntil : tick;
+  const uint64_t until = limit < idle.wakeAt ? limit : idle.wakeAt;
+  Tell(observer.idleBlocks);
+  return until;
+}
 
-  // Taken out while in use: a ready callback that idles again gets lists of
-  // its own.
-  std::vector<pollfd> fds = std::move(idle.fds);
-  std::vector<int> ids = std::move(idle.ids);
+// The poll list: every source that has a descriptor and asks for events,
+// with its id beside it.
+void GatherPollList(std::vector<pollfd>& fds, std::vector<int>& ids) {
   fds.clear();
   ids.clear();
   for (const Source& s : idle.sources) {
@@ -113,38 +117,66 @@ void IdleStep() {
     fds.push_back({s.source.fd, s.source.events, 0});
     ids.push_back(s.id);
   }
+}
+
+// The wait itself. On a manual clock this does not block: with nothing
+// ready the clock runs on to `until`. A signal that came since the look
+// (the board's hang-up) ends the wait at once.
+int WaitForInput(std::vector<pollfd>& fds, uint64_t until) {
   Tell(observer.waitEntered);
-  // On a manual clock this does not block: with nothing ready the clock
-  // runs on to `until`. A signal that came since the look above (the
-  // board's hang-up) ends the wait at once.
   const uint64_t lookWithin = idle.lookWithin;
   idle.lookWithin = UINT64_MAX;  // asked for again by whoever still needs it
   const int ready = ClockPoll(fds.data(), fds.size(), until, lookWithin, true);
   // A signal ended the wait: the program gets a pass to see what it
   // changed.
   if (ready < 0 && errno == EINTR) activity.noted = true;
-  if (ready > 0) {
-    for (size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].revents == 0) continue;
-      // A callback may have removed this source or another.
-      for (const Source& s : idle.sources) {
-        if (s.id != ids[i]) continue;
-        if (s.source.ready) {
-          const PollSource source = s.source;
-          source.ready(source.context, fds[i].revents);
-        }
-        break;
-      }
-      activity.noted = true;  // the program gets a pass to look at what came
+  return ready;
+}
+
+// The source with this id, if it is still there.
+const Source* FindSource(int id) {
+  for (const Source& s : idle.sources)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+// Tells each source what poll() reported for it.
+void RunReadySources(const std::vector<pollfd>& fds, const std::vector<int>& ids) {
+  for (size_t i = 0; i < fds.size(); ++i) {
+    if (fds[i].revents == 0) continue;
+    // A callback may have removed this source or another.
+    const Source* s = FindSource(ids[i]);
+    if (s && s->source.ready) {
+      const PollSource source = s->source;
+      source.ready(source.context, fds[i].revents);
     }
+    activity.noted = true;  // the program gets a pass to look at what came
   }
+}
+
+// After the wait: a wake-up time that has come is spent, and a quiet time
+// that has come gives the loop its pass now, wherever in the loop the wait
+// was.
+void EndTimesCome() {
   if (ClockNanos() >= idle.wakeAt) idle.wakeAt = UINT64_MAX;
   if (idle.quietUntil && ClockNanos() >= idle.quietUntil) {
-    // The time the loop waits for has come: it gets its pass now, wherever
-    // in the loop the wait was.
     idle.quietUntil = 0;
     activity.noted = true;
   }
+}
+
+// One look, and a block when nothing changed: to the next tick, or through
+// ticks to a quiet time that still holds.
+void IdleStep() {
+  RunIdleWork();
+  const uint64_t until = WaitUntilAtLook(ClockNanos());
+  // Taken out while in use: a ready callback that idles again gets lists of
+  // its own.
+  std::vector<pollfd> fds = std::move(idle.fds);
+  std::vector<int> ids = std::move(idle.ids);
+  GatherPollList(fds, ids);
+  if (WaitForInput(fds, until) > 0) RunReadySources(fds, ids);
+  EndTimesCome();
   idle.fds = std::move(fds);
   idle.ids = std::move(ids);
   SafePoint();
@@ -164,6 +196,12 @@ void QuietUntil(uint64_t clockNanos) {
 
 void IdleQuiet() {
   IdleStep();
+}
+
+void IdleUntil(uint64_t clockNanos) {
+  QuietUntil(clockNanos);
+  IdleStep();
+  QuietUntil(0);
 }
 
 bool TimeToLook() {

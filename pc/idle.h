@@ -32,6 +32,12 @@ void Idle();
 void QuietUntil(uint64_t clockNanos);
 // Idle() that keeps the quiet time.
 void IdleQuiet();
+// One Idle() for a wait with nothing of its own due before `clockNanos`
+// (UINT64_MAX: nothing; a device's wake-up, input or a signal ends it):
+// with nothing changed it may sleep through timer ticks to that time, and
+// runs the ticks it slept through as it wakes. It leaves no quiet time
+// behind, as Idle() does.
+void IdleUntil(uint64_t clockNanos);
 
 // Something changed (a device got data, a program wrote a byte, a key was
 // pushed): the next Idle() does not block. Inline: the UART notes every

@@ -186,6 +186,10 @@ bool ShiftOut(Uart& u) {
     if (u.shiftBusyUntil <= now) NoteActivity();
   } else {
     u.lsr |= kLsrTransmitIdle;
+    // The holding register is free again, here too when a held line took
+    // the byte at a look: the program's next wait only looks, so its driver
+    // refills the register before the machine sleeps.
+    NoteActivity();
   }
   return true;
 }

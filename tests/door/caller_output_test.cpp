@@ -353,6 +353,58 @@ TEST_F(CallerOutput, RemoteSessionThroughTheSerialPort) {
   EXPECT_EQ(Row(4), "Carrier Dropped...");
 }
 
+// The door's waits for its pause's end and for the caller to take its
+// output sleep through timer ticks to their next change: the pause's end,
+// or the caller's line's own wake-up while it holds, where the byte the
+// line takes then is followed by the rest at once. Each sees its change at
+// once (waking at every tick, each took some ninety wake-ups and came up
+// to a tick late).
+TEST_F(CallerOutput, WaitsSleepThroughTicksToTheirNextChange) {
+  constexpr double kStart = 12 * 3600 + 0.5;
+  struct Case {
+    const char* name;
+    void (*wait)();
+    bool callerHolds;  // until 5 seconds on
+    double endsAt;
+  } cases[] = {
+      {"Pause", [] { Pause(5); }, false, 12 * 3600 + 5},  // counted in whole seconds
+      {"RemoteSend", [] { RemoteSend("slowly"); }, true, kStart + 5},
+      {"ComDrain",
+       [] {
+         ASSERT_EQ(ComWrite(1, "slowly"), kComOk);
+         ComDrain();
+       },
+       true, kStart + 5},
+  };
+  static uint64_t heldUntil;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Boot();
+    pc::SetManualClock(kStart);
+    MakeRemote();
+    WaitsForTheClock();
+    line_.accepting = !c.callerHolds;
+    heldUntil = pc::ClockNanos() + 5'000'000'000;
+    // The caller's line as a device that asks for its look at the time it
+    // takes output again (and for one a second later: a wait that missed
+    // the change ends late instead of never).
+    const int hook = pc::AddIdleHook(
+        [](void* line) {
+          auto& held = *static_cast<serialtest::MemoryLine*>(line);
+          if (!held.accepting && pc::ClockNanos() >= heldUntil) held.Accept(true);
+          pc::WakeAt(held.accepting ? heldUntil + 1'000'000'000 : heldUntil);
+        },
+        &line_);
+    const int blocksBefore = testsupport::machineProbe.idleBlocks;
+    c.wait();
+    pc::RemoveIdleHook(hook);
+    EXPECT_GE(pc::ClockSeconds(), c.endsAt);
+    EXPECT_LT(pc::ClockSeconds(), c.endsAt + 1e-3);
+    EXPECT_LT(testsupport::machineProbe.idleBlocks - blocksBefore, 5);
+    EXPECT_EQ(Sent(), c.callerHolds ? "slowly" : "");
+  }
+}
+
 TEST_F(CallerOutput, PauseWaitsTheSecondsAcrossMidnight) {
   pc::SetManualClock(86398);  // 23:59:58
   ClockRunsAtEachWait(1);
