@@ -151,7 +151,8 @@ void PutNumber(TextWriteBack& w, double value, double (*asRead)(double)) {
   const std::string* old = OldLine(w);
   if (old && !old->empty() && old->front() != ' ') text = text::TrimBoth(text);
   Put(
-      w, [&](const std::string& old) { return asRead(text::NumberValue(LineItem(old))) == value; },
+      w,
+      [&](const std::string& line) { return asRead(text::NumberValue(LineItem(line))) == value; },
       text);
 }
 

@@ -10,6 +10,7 @@
 
 #include "door/door_state.h"
 #include "pc/bios.h"
+#include "pc/bits.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
@@ -127,7 +128,7 @@ void WrapWord(WindowRecord& w) {
   }
   NextLine(w);
   for (int i = 0; i < length; ++i) {
-    PutCell(w, CellOffset(w, w.cursorRow, w.left + i), word[i] & 0xFF, word[i] >> 8);
+    PutCell(w, CellOffset(w, w.cursorRow, w.left + i), pc::LowByte(word[i]), pc::HighByte(word[i]));
   }
   w.cursorColumn = static_cast<uint8_t>(w.left + length);
 }
@@ -205,8 +206,8 @@ void Tab(WindowRecord& w) {
 // are enough for the speaker to sound.
 void SpeakerTone(uint16_t divisor) {
   pc::outp(0x43, 0xB6);  // channel 2, low then high byte, square wave
-  pc::outp(0x42, divisor & 0xFF);
-  pc::outp(0x42, divisor >> 8);
+  pc::outp(0x42, pc::LowByte(divisor));
+  pc::outp(0x42, pc::HighByte(divisor));
   const uint8_t previous = pc::inp(0x61);
   pc::outp(0x61, previous | 0x03);  // gate the timer to the speaker, speaker on
   for (int i = 0; i < 4; ++i) pc::inp(0x61);

@@ -11,6 +11,7 @@
 #include "door/local_windows.h"
 #include "door/session_end.h"
 #include "pc/bios.h"
+#include "pc/bits.h"
 #include "pc/memory.h"
 
 namespace door {
@@ -144,7 +145,7 @@ void ShowStatusLine() {
   int row = 0, column = 0;
   WinGetCursor(doorSession.currentWindow, row, column);
   uint16_t shape = pc::PeekWord(pc::kBiosDataSegment, pc::kBdaCursorShape);
-  uint8_t start = shape >> 8, end = shape & 0xFF;
+  uint8_t start = pc::HighByte(shape), end = pc::LowByte(shape);
   if (start & kCursorHidden) {  // never seen shown: the usual underline
     start = 6;
     end = 7;

@@ -23,7 +23,7 @@ void TimerTick(Registers&) {
     Poke(kBiosDataSegment, kBdaMidnightFlag, 1);
   }
   PokeWord(kBiosDataSegment, kBdaTickCount, count & 0xFFFF);
-  PokeWord(kBiosDataSegment, kBdaTickCount + 2, count >> 16);
+  PokeWord(kBiosDataSegment, kBdaTickCount + 2, static_cast<uint16_t>(count >> 16));
   Registers hook;
   Int(0x1C, hook);
   outp(kMasterCommand, kNonSpecificEoi);

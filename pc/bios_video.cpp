@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pc/bios.h"
+#include "pc/bits.h"
 #include "pc/devices.h"
 #include "pc/display.h"
 #include "pc/idle.h"
@@ -46,14 +47,17 @@ void WriteCell(uint8_t page, int row, int column, uint16_t cell) {
   PokeWord(video.segment, CellOffset(page, row, column), cell);
 }
 
+// The page's word in the cursor positions of the BIOS data area.
+uint16_t CursorPosOffset(uint8_t page) {
+  return static_cast<uint16_t>(kBdaCursorPos + (page & 7) * 2);
+}
 void GetCursor(uint8_t page, int& row, int& column) {
-  uint16_t position = PeekWord(kBiosDataSegment, kBdaCursorPos + (page & 7) * 2);
+  uint16_t position = PeekWord(kBiosDataSegment, CursorPosOffset(page));
   row = position >> 8;
   column = position & 0xFF;
 }
 void SetCursor(uint8_t page, int row, int column) {
-  PokeWord(kBiosDataSegment, kBdaCursorPos + (page & 7) * 2,
-           static_cast<uint16_t>(row << 8 | column));
+  PokeWord(kBiosDataSegment, CursorPosOffset(page), static_cast<uint16_t>(row << 8 | column));
 }
 
 // A rectangle of one page, moved as whole spans of video memory: the door
@@ -70,8 +74,8 @@ struct ScrollArea {
   void BlankRow(int row) const {
     uint8_t* cell = Cells(row);
     for (size_t i = 0; i < Span(); i += 2) {
-      cell[i] = blank & 0xFF;
-      cell[i + 1] = blank >> 8;
+      cell[i] = LowByte(blank);
+      cell[i + 1] = HighByte(blank);
     }
   }
 };
@@ -153,7 +157,7 @@ void Teletype(uint8_t character) {
   }
   if (lineFeed && ++row >= kScreenRows) {
     row = kScreenRows - 1;
-    uint8_t attribute = ReadCell(page, row, column) >> 8;
+    uint8_t attribute = HighByte(ReadCell(page, row, column));
     Scroll(page, 1, attribute, 0, 0, kScreenRows - 1, kScreenColumns - 1);
   }
   SetCursor(page, row, column);

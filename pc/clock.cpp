@@ -153,7 +153,7 @@ void Rebase(double secondsOfDay, long days, double rate, bool manual) {
   clock.noTickBefore = 0;
   const uint32_t count = uint32_t(TickOfDay(secondsOfDay));
   PokeWord(kBiosDataSegment, kBdaTickCount, count & 0xFFFF);
-  PokeWord(kBiosDataSegment, kBdaTickCount + 2, count >> 16);
+  PokeWord(kBiosDataSegment, kBdaTickCount + 2, static_cast<uint16_t>(count >> 16));
 }
 
 // "HH:MM:SS", "HH:MM:SS@R" (a rate) or "HH:MM:SS@fd:N" (steps from

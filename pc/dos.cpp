@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "pc/bios.h"
+#include "pc/bits.h"
 #include "pc/com_wiring.h"
 #include "pc/detached_command.h"
 #include "pc/devices.h"
@@ -265,7 +266,7 @@ std::string DosLineInput(int maxLength) {
       continue;
     }
     const uint16_t key = BiosReadKey();
-    const uint8_t ascii = key & 0xFF;
+    const uint8_t ascii = LowByte(key);
     if (ascii == '\r') {
       BiosTeletype('\r');
       return line;

@@ -53,8 +53,8 @@ std::string DosErrorLine(int code, const std::string& file) {
 
 }  // namespace
 
-DosError::DosError(int code, const std::string& file)
-    : std::runtime_error(DosErrorLine(code, file)), code(code), file(file) {}
+DosError::DosError(int errorCode, const std::string& fileName)
+    : std::runtime_error(DosErrorLine(errorCode, fileName)), code(errorCode), file(fileName) {}
 
 std::string DosErrorMessage(const DosError& error) {
   return DosErrorLine(error.code, error.file);

@@ -12,20 +12,22 @@
 #include <cstdint>
 #include <ctime>
 
+#include "pc/bits.h"
+
 namespace pc {
 
 struct Registers {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
   bool carry = false;  // set by a service that failed
 
-  uint8_t al() const { return ax & 0xFF; }
-  uint8_t ah() const { return ax >> 8; }
-  uint8_t bl() const { return bx & 0xFF; }
-  uint8_t bh() const { return bx >> 8; }
-  uint8_t cl() const { return cx & 0xFF; }
-  uint8_t ch() const { return cx >> 8; }
-  uint8_t dl() const { return dx & 0xFF; }
-  uint8_t dh() const { return dx >> 8; }
+  uint8_t al() const { return LowByte(ax); }
+  uint8_t ah() const { return HighByte(ax); }
+  uint8_t bl() const { return LowByte(bx); }
+  uint8_t bh() const { return HighByte(bx); }
+  uint8_t cl() const { return LowByte(cx); }
+  uint8_t ch() const { return HighByte(cx); }
+  uint8_t dl() const { return LowByte(dx); }
+  uint8_t dh() const { return HighByte(dx); }
   void setAl(uint8_t v) { ax = (ax & 0xFF00) | v; }
   void setAh(uint8_t v) { ax = static_cast<uint16_t>((ax & 0x00FF) | (v << 8)); }
   void setBl(uint8_t v) { bx = (bx & 0xFF00) | v; }

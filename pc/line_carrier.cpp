@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc/bits.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/line_parts.h"
@@ -41,7 +42,7 @@ uint8_t ModemInputs(void* context) {
   Line& l = *static_cast<Line*>(context);
   if (l.carrier && HangUpSignalled()) LineLoseCarrier(l);
   uint8_t inputs = l.deviceModem ? l.deviceInputs : kModemDcd | kModemDsr | kModemCts;
-  if (!l.carrier) inputs &= ~kModemDcd;
+  if (!l.carrier) ClearBits(inputs, kModemDcd);
   return inputs;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "pc/bits.h"
+
 namespace pc {
 
 namespace {
@@ -38,8 +40,8 @@ uint16_t PeekWord(uint16_t segment, uint16_t offset) {
 }
 
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
-  Poke(segment, offset, value & 0xFF);
-  Poke(segment, uint16_t(offset + 1), value >> 8);
+  Poke(segment, offset, LowByte(value));
+  Poke(segment, uint16_t(offset + 1), HighByte(value));
 }
 
 uint8_t* MemoryAt(uint32_t linearAddress) {

@@ -4,6 +4,7 @@
 // priority, and the slave on the master's IRQ 2.
 #include "pc/pic.h"
 
+#include "pc/bits.h"
 #include "pc/devices.h"
 #include "pc/ports.h"
 
@@ -38,16 +39,21 @@ struct Pic {
 
 Pic master, slave;
 
+// A level's bit in the request, in-service and mask registers (level 0-7).
+constexpr uint8_t LevelBit(int level) {
+  return static_cast<uint8_t>(1 << level);
+}
+
 void UpdateCascade();
 
 // The slave's INT output: a request that is unmasked and not held back by a
 // level of equal or higher priority in service.
 int HighestRequest(const Pic& pic) {
-  const uint8_t requests = pic.irr & ~pic.imr;
+  const uint8_t requests = WithoutBits(pic.irr, pic.imr);
   if (requests == 0) return -1;  // the usual answer, asked at every safe point
   for (int level = 0; level < 8; ++level) {
-    if (pic.isr & (1 << level)) return -1;
-    if (requests & (1 << level)) return level;
+    if (pic.isr & LevelBit(level)) return -1;
+    if (requests & LevelBit(level)) return level;
   }
   return -1;
 }
@@ -70,12 +76,12 @@ void WriteCommand(Pic& pic, uint8_t value) {
   }
   if (!(value & kOcw2Eoi)) return;  // rotation commands without EOI: not used
   if (value & kOcw2Specific) {
-    pic.isr &= ~(1 << (value & 7));
+    ClearBits(pic.isr, LevelBit(value & 7));
     return;
   }
   for (int level = 0; level < 8; ++level) {
-    if (pic.isr & (1 << level)) {
-      pic.isr &= ~(1 << level);
+    if (pic.isr & LevelBit(level)) {
+      ClearBits(pic.isr, LevelBit(level));
       return;
     }
   }
@@ -116,8 +122,8 @@ void PicWrite(void* device, uint16_t offset, uint8_t value) {
 
 // The master's IRQ 2 input follows the slave's INT output.
 void UpdateCascade() {
-  const uint8_t bit = 1 << kCascadeIrq;
-  master.irr = HighestRequest(slave) >= 0 ? (master.irr | bit) : (master.irr & ~bit);
+  const uint8_t bit = LevelBit(kCascadeIrq);
+  master.irr = HighestRequest(slave) >= 0 ? (master.irr | bit) : WithoutBits(master.irr, bit);
 }
 
 }  // namespace
@@ -125,7 +131,7 @@ void UpdateCascade() {
 PicInput PicInputFor(int irq) {
   if (unsigned(irq) > 15 || irq == kCascadeIrq) return {};
   Pic& pic = irq < 8 ? master : slave;
-  return {&pic.irr, &pic.lines, uint8_t(1 << (irq & 7)), irq >= 8};
+  return {&pic.irr, &pic.lines, LevelBit(irq & 7), irq >= 8};
 }
 
 void PicSlaveChanged() {
@@ -146,15 +152,15 @@ int PicPendingIrq() {
 
 uint8_t PicAcknowledge(int irq) {
   if (irq >= 8) {
-    const auto bit = static_cast<uint8_t>(1 << (irq - 8));
-    slave.irr &= ~bit;
+    const uint8_t bit = LevelBit(irq - 8);
+    ClearBits(slave.irr, bit);
     slave.isr |= bit;
-    master.isr |= 1 << kCascadeIrq;
+    master.isr |= LevelBit(kCascadeIrq);
     UpdateCascade();
     return static_cast<uint8_t>(slave.vectorBase + (irq - 8));
   }
-  const auto bit = static_cast<uint8_t>(1 << irq);
-  master.irr &= ~bit;
+  const uint8_t bit = LevelBit(irq);
+  ClearBits(master.irr, bit);
   master.isr |= bit;
   return static_cast<uint8_t>(master.vectorBase + irq);
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/bits.h"
+
 namespace pc {
 
 // A device's interrupt output. Requests are edge-triggered, as the PC's
@@ -34,8 +36,8 @@ inline void PicSetInput(const PicInput in, bool level) {
   } else {
     // A request whose line falls before it is taken is withdrawn: the
     // processor sees no interrupt for it.
-    *in.irr &= uint8_t(~in.bit);
-    *in.levels &= uint8_t(~in.bit);
+    ClearBits(*in.irr, in.bit);
+    ClearBits(*in.levels, in.bit);
   }
   // The cascade follows the slave's requests only (a UART's line on the
   // master changes at every byte it sends).

@@ -1,6 +1,7 @@
 // Timer channel 2 and port 61h: the PC speaker, heard as the terminal bell.
 #include "pc/speaker.h"
 
+#include "pc/bits.h"
 #include "pc/clock.h"
 #include "pc/devices.h"
 #include "pc/display.h"
@@ -54,13 +55,13 @@ uint8_t TimerRead(void*, uint16_t offset) {
   const uint16_t value = c.latched ? c.latch : CurrentCount(c);
   uint8_t byte;
   if (c.access == 1) {
-    byte = value & 0xFF;
+    byte = LowByte(value);
     c.latched = false;
   } else if (c.access == 2) {
-    byte = value >> 8;
+    byte = HighByte(value);
     c.latched = false;
   } else {
-    byte = c.readHighNext ? value >> 8 : value & 0xFF;
+    byte = c.readHighNext ? HighByte(value) : LowByte(value);
     if (c.readHighNext) c.latched = false;
     c.readHighNext = !c.readHighNext;
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "pc/bits.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/interrupts.h"
@@ -265,7 +266,7 @@ uint8_t ReadData(void* device, uint16_t) {
   Uart& u = Chip(device);
   if (u.lcr & kLcrDlab) return u.dll;
   const uint8_t value = u.rbr;
-  u.lsr &= ~kLsrDataReady;
+  ClearBits(u.lsr, kLsrDataReady);
   ReceiveIn(u);
   UpdateInterrupt(u);
   return value;
@@ -301,7 +302,7 @@ uint8_t ReadMcr(void* device, uint16_t) {
   Refresh(u);
   const uint8_t value = u.lsr;
   if (value & kLsrErrors) {
-    u.lsr &= ~kLsrErrors;
+    ClearBits(u.lsr, kLsrErrors);
     UpdateInterrupt(u);
   }
   return value;
@@ -342,7 +343,7 @@ void WriteData(void* device, uint16_t, uint8_t value) {
     return;
   }
   u.thr = value;
-  u.lsr &= ~(kLsrThrEmpty | kLsrTransmitIdle);
+  ClearBits(u.lsr, kLsrThrEmpty | kLsrTransmitIdle);
   u.thrEmptyInterrupt = false;
   NoteActivity();
   if (u.paced) {

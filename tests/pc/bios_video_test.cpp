@@ -166,9 +166,9 @@ TEST_P(Scroll, MovesOnlyTheRectangle) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rectangles, Scroll, testing::ValuesIn(kScrollCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Rectangles, Scroll, testing::ValuesIn(kScrollCases), [](const auto& test) {
   std::string name;
-  for (char ch : std::string(info.param.name))
+  for (char ch : std::string(test.param.name))
     name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
   return name;
 });

@@ -170,13 +170,14 @@ TEST(RenderFrame, TurnsAnyFrameIntoAnyOther) {
     Frame next = shown.valid ? shown : BlankFrame();
     int changes = round % 3 == 0 ? 2000 : static_cast<int>(random() % 40);
     for (int i = 0; i < changes; ++i) {
-      int r = random() % kScreenRows, c = random() % kScreenColumns;
+      int r = static_cast<int>(random() % kScreenRows),
+          c = static_cast<int>(random() % kScreenColumns);
       if (random() % 4 == 0) c = kScreenColumns - 1 - static_cast<int>(random() % 2);  // edges
       next.cells[r][c] =
           Cell{static_cast<uint8_t>(1 + random() % 255), static_cast<uint8_t>(random() % 256)};
     }
-    next.cursorRow = random() % kScreenRows;
-    next.cursorColumn = random() % kScreenColumns;
+    next.cursorRow = static_cast<int>(random() % kScreenRows);
+    next.cursorColumn = static_cast<int>(random() % kScreenColumns);
     next.cursorVisible = random() % 5 != 0;
     next.valid = true;
     terminal.Apply(RenderFrame(shown, next));

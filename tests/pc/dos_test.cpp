@@ -337,6 +337,6 @@ const LineCase kLines[] = {
     {"AfterAWait", "a{WAIT}b{ENTER}", 79, "ab", "ab"},
 };
 INSTANTIATE_TEST_SUITE_P(Dos, LineInput, ::testing::ValuesIn(kLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -84,9 +84,9 @@ TEST_P(Decode, SplitAcrossTwoReadsAnywhere) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, Decode, testing::ValuesIn(kDecodeCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Keys, Decode, testing::ValuesIn(kDecodeCases), [](const auto& test) {
   std::string name;
-  for (char c : std::string(info.param.name))
+  for (char c : std::string(test.param.name))
     name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
 });

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "pc/bits.h"
 #include "pc/clock.h"
 #include "pc/com_wiring.h"
 #include "pc/dos.h"
@@ -471,9 +472,9 @@ TEST_F(Line, AnInterruptHandledAsAWaitEndsGivesTheProgramItsLook) {
                   pc::inp(kMsr);
                   pc::outp(0x20, 0x20);  // end of interrupt
                 }));
-  pc::outp(kIer, 0x08);                   // modem status changes
-  pc::outp(0x3FC, 0x08);                  // OUT2: the UART's IRQ reaches the PIC
-  pc::outp(0x21, pc::inp(0x21) & ~0x10);  // IRQ 4 unmasked
+  pc::outp(kIer, 0x08);                                  // modem status changes
+  pc::outp(0x3FC, 0x08);                                 // OUT2: the UART's IRQ reaches the PIC
+  pc::outp(0x21, pc::WithoutBits(pc::inp(0x21), 0x10));  // IRQ 4 unmasked
   pc::inp(kMsr);
   Pump();
   raiseAtWaitEntry = true;

@@ -194,9 +194,9 @@ TEST_P(WaysOut, EndThroughDosThenRunTheExitChainOnce) {
   EXPECT_EQ(events, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machine, WaysOut, ::testing::ValuesIn(kWaysOut), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Machine, WaysOut, ::testing::ValuesIn(kWaysOut), [](const auto& test) {
   std::string name;
-  for (const char* p = info.param.name; *p; ++p)
+  for (const char* p = test.param.name; *p; ++p)
     if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
   return name;
 });

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "pc/bits.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/interrupts.h"
@@ -92,7 +93,7 @@ TEST_F(Uart, ReceivedBytesArriveOneAtATimeThroughRbr) {
 // each is cleared by its own action.
 TEST_F(Uart, InterruptIdentificationFollowsThePriorityOrder) {
   line_.incoming = {'k'};
-  line_.inputs &= ~pc::kModemCts;  // a delta bit for the modem status
+  pc::ClearBits(line_.inputs, pc::kModemCts);  // a delta bit for the modem status
   Changed();
   pc::outp(kIer, 0x0F);
   EXPECT_EQ(pc::inp(kIir), 0x04) << "received data";
@@ -165,7 +166,7 @@ void CountingHandler(pc::Registers&) {
 TEST_F(Uart, Out2GatesTheInterruptOntoIrq4) {
   irqCalls = 0;
   pc::SetVector(0x0C, pc::RegisterEntry(CountingHandler));
-  pc::outp(0x21, pc::inp(0x21) & ~0x10);
+  pc::outp(0x21, pc::WithoutBits(pc::inp(0x21), 0x10));
   pc::outp(kIer, 0x01);
   pc::outp(kMcr, 0x03);
   line_.incoming = {'1'};

@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 
+#include "pc/bits.h"
 #include "pc/uart.h"
 
 namespace serialtest {
@@ -33,7 +34,7 @@ struct MemoryLine {
     inputs = value;
     pc::UartLineChanged(uart);
   }
-  void DropCarrier() { SetInputs(inputs & ~pc::kModemDcd); }
+  void DropCarrier() { SetInputs(pc::WithoutBits(inputs, pc::kModemDcd)); }
   void Accept(bool on) {
     accepting = on;
     pc::UartLineChanged(uart);

@@ -32,7 +32,8 @@ TEST_F(StoreImport, DescriptionsWrapAsTheEditorWrapsTypedLines) {
   for (int round = 0; round < 12; ++round) {
     std::string text;
     while (text.size() < 300) {
-      std::string word(1 + random() % (round < 6 ? 12 : 30), 'a' + random() % 26);
+      std::string word(1 + random() % (round < 6 ? 12 : 30),
+                       static_cast<char>('a' + random() % 26));
       text += word + (random() % 9 == 0 ? "  " : " ");
       if (random() % 17 == 0 && text.back() == ' ') text.back() = '\n';
     }

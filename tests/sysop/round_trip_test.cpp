@@ -78,7 +78,7 @@ class StoreRoundTrip : public ShopTest {
   FixtureStore SoundStore(const std::vector<float>& prices) {
     FixtureStore store;
     std::set<std::string> references = {kDeletedReferenceId};
-    const int products = 1 + random() % 30;
+    const int products = 1 + static_cast<int>(random() % 30);
     for (int p = 0; p < products; ++p) {
       std::string reference;
       do {
