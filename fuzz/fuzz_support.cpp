@@ -108,6 +108,8 @@ std::string ReadHostFile(const std::string& name) {
 }
 
 void BootDoor(const pc::Settings& settings) {
+  // The door's ends write the sysop's log in the working directory.
+  EnterScratchDirectory();
   StopWaitHook();
   pc::FileCloseAll();
   testsupport::BootTestMachine(settings);

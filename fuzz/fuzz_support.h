@@ -43,7 +43,7 @@ std::string ReadHostFile(const std::string& name);
 
 // A fresh machine (no display, manual clock at 12:00:00 on 2026-12-22) and
 // the door's records as start-up leaves them for a local caller: both
-// windows, 60 minutes left.
+// windows, 60 minutes left; the scratch directory the working one.
 void BootDoor(const pc::Settings& settings = pc::Settings{});
 
 // Settings with COM1 to COM`ports` wired to socket pairs the process holds
