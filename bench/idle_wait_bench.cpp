@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,6 +28,7 @@
 #include "pc/bios.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
+#include "tests/pty_session.h"
 
 namespace {
 
@@ -160,11 +160,7 @@ void BM_EditorIdle(benchmark::State& state, const char* keys) {
   const pid_t pid = fork();
   if (pid < 0) std::abort();
   if (pid == 0) {
-    setsid();
-    const int fd = open(slave.c_str(), O_RDWR);
-    if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) _exit(125);
-    for (int standard = 0; standard <= 2; ++standard) dup2(fd, standard);
-    close(master);
+    testsupport::LeadSessionOnPty(slave, master);
     if (chdir(directory) != 0) _exit(126);
     execve(argv[0], argv, envp);
     _exit(127);

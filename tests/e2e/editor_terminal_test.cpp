@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/pty_session.h"
 #include "tests/scratch_root.h"
 
 namespace {
@@ -86,13 +86,7 @@ TEST_F(EditorTerminal, APtyTheEditorLeadsIsTheSysopsTerminal) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    // As sshd starts a command with -t: a new session, the pty its
-    // controlling terminal and standard handles.
-    setsid();
-    const int fd = open(slave.c_str(), O_RDWR);
-    if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) _exit(125);
-    for (int standard = 0; standard <= 2; ++standard) dup2(fd, standard);
-    close(master);
+    testsupport::LeadSessionOnPty(slave, master);
     Exec(command);
   }
   std::string shown;
