@@ -327,12 +327,14 @@ uint64_t Later(uint64_t from, uint64_t step) {
 }
 
 // ClockPoll on the manual clock: a look, and with nothing ready the clock
-// runs on to `until` (no further than a stepped clock's steps allow), at
-// once, or at `realPace` in real time. With no time to run on to (no deadline and no look asked
-// for, or a stepped clock with no step left) it waits for real until something is ready or the look
-// asked for is due, the clock standing still. A stepped clock's every wait watches the step
-// descriptor too, whatever else it waits for, and a step that ends a wait lets the clock run on at
-// once.
+// runs on to `until` (no further than a stepped clock's steps allow): at
+// once, or, where `realPace` and a look is asked for, once that much real
+// time has passed. With no time to run on to (no deadline and no look
+// asked for, or a stepped clock with no step left) it waits for real until
+// something is ready or the look asked for is due, the clock standing
+// still. A stepped clock's every wait watches the step descriptor too,
+// whatever else it waits for, and a step that ends a wait lets the clock
+// run on at once.
 int ManualPoll(pollfd* fds, size_t count, uint64_t until, uint64_t lookWithinNanos, bool realPace) {
   const uint64_t now = clock.manualNanos;
   const bool stepped = clock.stepsComing;

@@ -126,7 +126,7 @@ int WaitForInput(std::vector<pollfd>& fds, uint64_t until) {
   Tell(observer.waitEntered);
   const uint64_t lookWithin = idle.lookWithin;
   idle.lookWithin = UINT64_MAX;  // asked for again by whoever still needs it
-  const int ready = ClockPoll(fds.data(), fds.size(), until, lookWithin, true);
+  const int ready = ClockPoll(fds.data(), fds.size(), until, lookWithin, /*realPace=*/true);
   // A signal ended the wait: the program gets a pass to see what it
   // changed.
   if (ready < 0 && errno == EINTR) activity.noted = true;
